@@ -1,0 +1,12 @@
+// The DOS flavour (kelpo).
+#include "panes/flavour.h"
+
+namespace kelpo::panes {
+
+const Flavour& dos_flavour() {
+    static const Flavour f{"kelpo", "Quit Kelpo session? (<ESC> (Y)es)  (N)o  (C)hange to active path..", true,
+                           false, true};
+    return f;
+}
+
+}  // namespace kelpo::panes

@@ -1,0 +1,56 @@
+// The central records of the panes: one directory entry with its action mark, the statistics of
+// a pane's marks, and a pane with its lists, cursor, layout and figures.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kelpo::panes {
+
+struct FileEntry {
+    char mark = ' ';    // the action code; a blank when unmarked
+    uint8_t attr = 0;   // 01h read-only, 02h hidden, 04h system, 10h directory, 20h archive, 80h shareable
+    uint16_t time = 0;  // packed: hours x 2048 + minutes x 32 + seconds / 2
+    uint16_t date = 0;  // packed: (year - 1980) x 512 + month x 32 + day
+    uint64_t size = 0;  // bytes (0 for directories); 64-bit inside
+    std::string name;   // 8.3 DOS name
+    bool is_directory() const { return (attr & 0x10) != 0; }
+};
+
+using EntryRef = std::shared_ptr<FileEntry>;
+using EntryList = std::vector<EntryRef>;
+
+struct PaneStats {
+    int copies = 0, deletes = 0, moves = 0, crypts = 0, squeezes = 0, modes = 0, prints = 0;
+    uint64_t delete_bytes = 0, copy_bytes = 0, move_bytes = 0;
+    void clear() { *this = PaneStats{}; }
+};
+
+struct Pane {
+    bool cmd_mode = false;
+    int drive = 3;  // 1 = A
+    int last_dir = -1;
+    int last_file = -1;
+    int cursor_index = 0;
+    int cursor_row = 8;
+    int field = 1;
+    int list_left = 3, list_right = 32;
+    int marker_left = 1, marker_right = 33;
+    int mark_col = 3, name_col = 5, size_col = 18;
+    int dirs_count_col = 5, files_count_col = 20;
+    uint64_t dir_space = 0;
+    uint64_t disk_total = 0;
+    std::string path;  // "X:\DIR", upper case; "X:\" for a root
+    PaneStats* stats = nullptr;
+    EntryList dir_list;
+    EntryList file_list;
+
+    int entry_count() const { return last_dir + last_file + 2; }
+    bool has_entries() const { return last_dir >= 0 || last_file >= 0; }
+    // The combined list: directories first, then files; nullptr past the last entry.
+    FileEntry* entry_at(int index) const;
+};
+
+}  // namespace kelpo::panes

@@ -1,0 +1,78 @@
+// The session: the globals that the loops and most features share (the two panes and their
+// statistics, the display form, the command line, the function-key bar), held in one object.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "config/user_menu.h"
+#include "panes/flavour.h"
+#include "panes/pane.h"
+#include "platform/dosfs.h"
+#include "toolkit/ui.h"
+
+namespace kelpo::panes {
+
+// Thrown to end the program with an exit status; caught by the program entry.
+struct SessionEnd {
+    int status;
+};
+
+inline constexpr char kShiftMark = 0x18;  // the up arrow that stands for Shift in the key bar
+
+struct FunctionKeyLines {
+    static constexpr const char* kLongLine =
+        "23,c:F1=Help;F2=Scan;F3=Dual;F4=Menu;F5=Do Marks;F6=Swch Path;F7=CMD/WINDO;F8=View";
+    static constexpr const char* kDualLine =
+        "23,c:F1=Help;F2=Scan;F3=Long;F4=Menu;F5=Do Marks;F6=Swch Path;F7=CMD/WINDO;F8=View";
+    static const std::string kSecondLine;
+};
+
+class Session {
+public:
+    Session(toolkit::Ui& ui, platform::DosFs& fs, const Flavour& flavour);
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    toolkit::Ui& ui;
+    platform::DosFs& fs;
+    const Flavour& flavour;
+
+    Pane pane1, pane2;
+    PaneStats stats1, stats2;
+    Pane* active_pane = &pane1;
+    bool pane1_active() const { return active_pane == &pane1; }
+    Pane& other_pane() { return active_pane == &pane1 ? pane2 : pane1; }
+
+    bool display_dual = false;
+    bool scan_mode = false;
+    std::string command_text;  // at most 63 characters shown on row 20
+    int last_key = 0;
+    bool enter_pane_mode_first = true;
+    bool batch_mode = false;
+    bool abort_requested = false;
+    int field_count = 0;
+    std::vector<std::string> exclude_masks;
+    std::vector<std::string> attribute_changes;  // "+R", "-A", ...
+    bool unattended_mode = false;
+    std::string net_password;
+    std::vector<std::string> fkey_lines;  // the function-key bar, line 1 switched by F3
+    std::string comspec;
+    std::string start_path;
+    std::string doc_path;  // KELPO.DOC found at start-up; empty: no help file
+    std::string ini_path;
+
+    std::string dir_mask = "*.*";
+    int sort_key = 0;       // 0 name, 1 extension, 2 size, 3 date
+    char sort_order = 'A';  // 'A' ascending, 'D' descending
+
+    int active_high_fg = 14, active_high_bg = 1;  // path-line colours kept at start-up
+    config::UserMenu menu;
+
+    bool netbios_session = false;  // a NetBIOS session is set up (client or server side)
+    bool netbios_server = false;   // this copy is the server
+    bool client_session() const { return netbios_session && !netbios_server; }
+};
+
+}  // namespace kelpo::panes

@@ -1,0 +1,33 @@
+// The one narrow interface between the program and its terminal: a video buffer to draw into,
+// keys in the program's key-code convention, the break (Ctrl-C) flag and hand-over to children.
+#pragma once
+
+#include "platform/video_buffer.h"
+
+namespace kelpo::platform {
+
+class Console {
+public:
+    virtual ~Console() = default;
+
+    VideoBuffer& video() { return video_; }
+    const VideoBuffer& video() const { return video_; }
+
+    // Brings the terminal up to date with the cells that changed since the last update.
+    virtual void update() = 0;
+    // Waits up to timeout_ms for a key; true when one is waiting (it is not read).
+    virtual bool poll_key(int timeout_ms) = 0;
+    // Reads one key (waiting for it when none is there): a character code 1-255, or 2700 plus
+    // the PC scan code for an extended key.
+    virtual int read_key() = 0;
+    // True once after a break request (Ctrl-C) arrived; the request is then cleared.
+    virtual bool take_break() = 0;
+    // Hands the terminal to a child program in its normal mode, and takes it back.
+    virtual void suspend() {}
+    virtual void resume() {}
+
+private:
+    VideoBuffer video_;
+};
+
+}  // namespace kelpo::platform

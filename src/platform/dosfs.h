@@ -1,0 +1,150 @@
+// The DOS file-system view of the host: drive letters mapped to host directories, a current
+// directory per drive, DOS paths resolved one component at a time below a drive's root, 8.3 names
+// and stable aliases, attribute bits, packed dates, directory search and volume figures.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelpo::platform {
+
+enum DosAttr : uint8_t {
+    kAttrReadOnly = 0x01, kAttrHidden = 0x02, kAttrSystem = 0x04, kAttrVolume = 0x08,
+    kAttrDirectory = 0x10, kAttrArchive = 0x20, kAttrShareable = 0x80
+};
+
+// DOS-style result codes; host errno values map onto these.
+enum class DosResult : int {
+    ok = 0,
+    file_not_found = 2,
+    path_not_found = 3,
+    too_many_open = 4,
+    access_denied = 5,
+    invalid_handle = 6,
+    out_of_memory = 8,
+    invalid_drive = 15,
+    current_directory = 16,  // removing the current directory
+    not_same_device = 17,
+    no_more_files = 18,
+    write_protected = 19,
+    drive_not_ready = 21,
+    write_fault = 29,
+    read_fault = 30,
+    sharing_violation = 32,
+    disk_full = 39,
+    file_exists = 80,
+    path_too_long = 206,
+};
+
+inline constexpr size_t kMaxDosPath = 63;
+
+// One found directory entry, as the 43-byte search record carries it.
+struct FindData {
+    uint8_t attr = 0;
+    uint16_t time = 0;
+    uint16_t date = 0;
+    uint64_t size = 0;     // 64-bit inside; the record carries it capped at FFFFFFFFh
+    std::string name;      // DOS 8.3 name, upper case (or the alias)
+    std::string host_name; // the name on the host
+};
+// The search record: 21 reserved bytes, attribute, time, date, size (little-endian), name.
+std::array<uint8_t, 43> to_search_record(const FindData& d);
+FindData from_search_record(const std::array<uint8_t, 43>& r);
+
+struct VolumeInfo {
+    uint64_t bytes_per_cluster = 0;
+    uint64_t total_clusters = 0;
+    uint64_t free_clusters = 0;
+    uint64_t total_bytes() const { return bytes_per_cluster * total_clusters; }
+    uint64_t free_bytes() const { return bytes_per_cluster * free_clusters; }
+};
+
+struct DriveMapping {
+    char letter;            // 'A'-'Z'
+    std::string host_root;  // absolute host directory, no trailing '/' (except "/")
+};
+
+// An open directory search.
+class FindHandle {
+public:
+    virtual ~FindHandle() = default;
+};
+
+// An open file.
+class FileHandle {
+public:
+    virtual ~FileHandle() = default;
+};
+
+enum class OpenMode { read, write, read_write };
+
+class DosFs {
+public:
+    // drives: the letter map; start_dir: the host directory the program started in.
+    DosFs(std::vector<DriveMapping> drives, const std::string& start_dir);
+    ~DosFs();
+    // From KELPO_DRIVES (C=/ when unset) and the process's current directory.
+    static std::unique_ptr<DosFs> from_environment();
+    // Parses "C=/;D=/mnt/usb"; entries that make no sense (bad letter, relative or missing root)
+    // are skipped and described in problems.
+    static std::vector<DriveMapping> parse_drive_map(std::string_view text, std::vector<std::string>* problems = nullptr);
+
+    // Drives are numbered 1 = A.
+    bool drive_valid(int drive) const;
+    int current_drive() const;
+    DosResult select_drive(int drive);
+    // The drive's current directory without drive and leading '\' ("DIR\SUB", "" at the root).
+    DosResult current_directory(int drive, std::string& out) const;
+    // "X:\DIR\SUB" of the drive's current directory.
+    std::string drive_path(int drive) const;
+    // Changes the current directory of the path's drive (or the current drive).
+    DosResult change_directory(std::string_view dos_path);
+    // Makes a DOS path absolute: "X:\..." with '.' and '..' resolved, upper case.
+    std::string make_absolute(std::string_view dos_path) const;
+
+    // Directory search: a pattern such as "C:\DIR\*.*" and a DOS attribute mask (normal files
+    // always; hidden, system and directory entries only when the mask asks for them).
+    DosResult find_first(std::string_view pattern, uint8_t attr_mask, FindData& out, std::unique_ptr<FindHandle>& handle);
+    DosResult find_next(FindHandle& handle, FindData& out);
+
+    DosResult volume_info(int drive, VolumeInfo& out) const;
+
+    DosResult get_attributes(std::string_view dos_path, uint8_t& attr) const;
+    DosResult set_attributes(std::string_view dos_path, uint8_t attr);
+    DosResult get_stamp(std::string_view dos_path, uint16_t& date, uint16_t& time) const;
+    DosResult set_stamp(std::string_view dos_path, uint16_t date, uint16_t time);
+
+    DosResult make_directory(std::string_view dos_path);
+    DosResult remove_directory(std::string_view dos_path);
+    DosResult remove_file(std::string_view dos_path);
+    DosResult rename(std::string_view from, std::string_view to);
+
+    DosResult open_file(std::string_view dos_path, OpenMode mode, std::unique_ptr<FileHandle>& out);
+    DosResult create_file(std::string_view dos_path, std::unique_ptr<FileHandle>& out);
+    DosResult read_file(FileHandle& f, void* buf, size_t len, size_t& got);
+    DosResult write_file(FileHandle& f, const void* buf, size_t len, size_t& put);
+    DosResult close_file(std::unique_ptr<FileHandle>& f);
+
+    // The host path a DOS path resolves to (confined below its drive's root), or nullopt.
+    std::optional<std::string> host_path(std::string_view dos_path) const;
+    // Whether two DOS paths name the same host file (same device and inode).
+    bool same_file(std::string_view a, std::string_view b) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Packed DOS date and time of a host time (local time; clamped to 1980-01-01 .. 2107-12-31).
+void pack_dos_time(int64_t unix_seconds, uint16_t& date, uint16_t& time);
+int64_t unpack_dos_time(uint16_t date, uint16_t time);
+// The DOS name of a host name: itself upper-cased when a valid 8.3 name, else an alias.
+std::string dos_alias(std::string_view host_name);
+bool is_valid_83(std::string_view name);
+
+}  // namespace kelpo::platform

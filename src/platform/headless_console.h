@@ -1,0 +1,64 @@
+// A console without a terminal, for tests: keys come from a script, the clock is advanced by
+// waits, and the screen is the video buffer that the test reads.
+#pragma once
+
+#include <deque>
+#include <stdexcept>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+
+namespace kelpo::platform {
+
+// Thrown when the program asks for a key after the script has run out.
+struct ScriptExhausted : std::runtime_error {
+    ScriptExhausted() : std::runtime_error("key script exhausted") {}
+};
+
+class HeadlessConsole : public Console {
+public:
+    // clock may be null; with a TestClock, waiting advances it.
+    explicit HeadlessConsole(TestClock* clock = nullptr) : clock_(clock) {}
+
+    void push_key(int key) { script_.push_back({Step::kKey, key}); }
+    void push_keys(std::initializer_list<int> keys) {
+        for (int k : keys) push_key(k);
+    }
+    // Ordinary characters, one key each.
+    void push_text(const std::string& text) {
+        for (unsigned char c : text) push_key(c);
+    }
+    // The user does nothing for ms milliseconds.
+    void push_wait(int ms) { script_.push_back({Step::kWait, ms}); }
+    // A Ctrl-C break request at this point of the script.
+    void push_break() { script_.push_back({Step::kBreak, 0}); }
+    bool script_empty() const { return script_.empty(); }
+    size_t keys_left() const { return script_.size(); }
+
+    void update() override { ++updates_; }
+    bool poll_key(int timeout_ms) override;
+    int read_key() override;
+    bool take_break() override;
+    void suspend() override { ++suspends_; }
+    void resume() override { ++resumes_; }
+
+    int updates() const { return updates_; }
+    int suspends() const { return suspends_; }
+
+private:
+    struct Step {
+        enum Kind { kKey, kWait, kBreak } kind;
+        int value;
+    };
+    void settle_front();
+
+    TestClock* clock_;
+    std::deque<Step> script_;
+    bool break_pending_ = false;
+    int updates_ = 0;
+    int suspends_ = 0;
+    int resumes_ = 0;
+};
+
+}  // namespace kelpo::platform

@@ -1,0 +1,54 @@
+// The live clock of the screen corner: a software clock that ticks every second from the main
+// thread and is set again from the system every ten seconds; idle counting for the blanker.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kelpo::toolkit {
+
+class Ui;
+
+struct IdleState {
+    int seconds = 0;             // 0-59
+    int minutes = 0;
+    bool blank_request = false;  // the idle minutes reached blank_time
+    bool blanker_running = false;
+    bool move_request = false;   // set every 10 seconds while the blanker runs
+    int direction = 0;           // blanker's travel: 0 up, 1 left, 2 down, 3 right
+    void reset_idle() { seconds = 0; minutes = 0; }
+};
+
+class ClockDisplay {
+public:
+    explicit ClockDisplay(Ui& ui) : ui_(ui) {}
+
+    int hour = 0, minute = 0, second = 0;
+    int day = 1, month = 1, year = 1980, weekday = 2;
+    bool ten_second_flag = false;
+    bool clock_visible = false;
+    int time_row = 1, time_col = 34, weekday_row = 3, weekday_col = 29, date_row = 3, date_col = 39;
+
+    // Sets the software clock from the system clock and starts the tick count.
+    void start();
+    // Runs the one-second ticks that fell due since the last call (main thread).
+    void run_due_ticks();
+    // Milliseconds until the next tick is due (for the key wait's poll timeout).
+    int ms_until_tick() const;
+    // One second passes.
+    void clock_tick();
+    void draw_clock_time();
+    void draw_clock_date();
+    void refresh_clock();
+
+private:
+    Ui& ui_;
+    int64_t next_tick_ms_ = 0;
+};
+
+// "%.2i:%.2i:%.2i" from the system clock.
+std::string time_string(Ui& ui);
+// Month, day and year less 1900 ("%.2i/%.2i/%.2i": three year digits from 2000 on).
+std::string date_string(Ui& ui);
+
+}  // namespace kelpo::toolkit

@@ -1,0 +1,33 @@
+// The one-line field editor through which the program reads nearly all input, the idle wait that
+// runs while it waits, and the screen blanker that the wait starts.
+#pragma once
+
+#include <string>
+
+namespace kelpo::toolkit {
+
+class Ui;
+
+enum FieldFlags : int { kFieldUpper = 0x01, kFieldHidden = 0x80 };
+
+class FieldEditor {
+public:
+    explicit FieldEditor(Ui& ui) : ui_(ui) {}
+
+    // Edits text (padded to length on return) at (row, col); type 'A' any character or 'N'
+    // numeric. Returns the key code that ended the edit.
+    int edit_field(char type, int length, std::string& text, int flags, int row, int col, int fg, int bg);
+
+    // Returns when a key is waiting (not read); runs the blanker and the ten-second refresh.
+    void wait_for_key();
+    // Blanks the screen until a key (which it consumes) is pressed.
+    void run_screen_blanker();
+
+    bool insert_mode = false;
+    int field_start_offset = 0;
+
+private:
+    Ui& ui_;
+};
+
+}  // namespace kelpo::toolkit

@@ -1,0 +1,27 @@
+// Formatting and name-matching routines shared by many parts: thousands separators, scaled
+// figures, the 8.3 wildcard match, path joining and small string helpers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kelpo::toolkit {
+
+// width characters: blanks, then the digits with ',' before every group of three from the right.
+std::string format_thousands(int width, std::string_view digits);
+// value with thousands separators right-aligned in width columns; when it does not fit, scaled
+// by powers of 1024 with a unit (K, M, G, T), still right-aligned in width.
+std::string format_figure(uint64_t value, int width, bool thousands = true);
+// 0 when the 8.3 name matches the mask, 1 otherwise (case matters).
+int match_wildcard(std::string_view name, std::string_view mask);
+// directory and name with one '\' between them (see the rules in the source).
+std::string join_path(std::string_view directory, std::string_view name);
+
+std::string trim_right(std::string_view s);      // trailing blanks removed
+std::string trim_left(std::string_view s);       // leading blanks removed
+std::string squeeze_blanks(std::string_view s);  // every blank removed
+std::string to_upper(std::string_view s);        // ASCII letters upper-cased
+std::string pad_right(std::string_view s, size_t width);  // cut or blank-padded to width
+
+}  // namespace kelpo::toolkit

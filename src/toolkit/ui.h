@@ -1,0 +1,60 @@
+// The toolkit's global state as one object that a test can create fresh: the console, the
+// colours and screen options, the window stack, the field editor, the clock and the list windows.
+#pragma once
+
+#include <functional>
+
+#include "config/color_scheme.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "toolkit/clock_display.h"
+#include "toolkit/field_editor.h"
+#include "toolkit/list_window.h"
+#include "toolkit/screen.h"
+#include "toolkit/window.h"
+
+namespace kelpo::toolkit {
+
+struct ScreenOptions {
+    bool snow = true;    // retrace wait of window copies; kept for the init file, no effect here
+    int blank_time = 0;  // minutes without a key before the blanker starts; 0 or less: never
+};
+
+class Ui {
+public:
+    Ui(platform::Console& console, platform::Clock& clock);
+    Ui(const Ui&) = delete;
+    Ui& operator=(const Ui&) = delete;
+
+    platform::Console& console;
+    platform::Clock& system_clock;
+    config::ColorScheme colors;
+    ScreenOptions options;
+    IdleState idle;
+    Screen screen;
+    WindowStack windows;
+    FieldEditor editor;
+    ClockDisplay clock;
+    ListWindows lists;
+
+    // Runs at the next safe point after a break request (Ctrl-C): the quit question.
+    std::function<void()> break_handler;
+
+    // Every key read of the program goes through these two: they bring the terminal up to date,
+    // run the clock's due ticks and answer a pending break request.
+    // True when a key is waiting; waits at most timeout_ms.
+    bool poll_input(int timeout_ms);
+    // Returns when a key is waiting (clock ticks and break checks go on meanwhile).
+    void wait_for_input();
+    // Reads one key, waiting for it. Every keystroke clears the idle time.
+    int read_key();
+    // The safe point of long work: ticks the clock, brings the screen up to date (at most every
+    // 50 ms) and answers a pending break request.
+    void check_break();
+
+private:
+    void answer_break();
+    int64_t last_update_ms_ = -1000;
+};
+
+}  // namespace kelpo::toolkit
