@@ -1,8 +1,64 @@
-// Placeholder entry; start-up is being written.
+// The program entry shared by kelpo and pkelpo: the real terminal, clock and drives.
 #include "panes/program.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "panes/startup.h"
+#include "platform/terminal_console.h"
 
 namespace kelpo::panes {
 
-int program_main(int, char**, const Flavour&) { return 0; }
+namespace {
+
+std::string env_or_empty(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+// A shell cannot be moved by its child; a wrapper function reads the directory the user chose
+// with "C" at the quit question from KELPO_CWD_FILE and changes to it.
+void write_exit_directory(const std::string& dir) {
+    std::string file = env_or_empty("KELPO_CWD_FILE");
+    if (dir.empty() || file.empty()) return;
+    std::ofstream out(file, std::ios::trunc);
+    out << dir << '\n';
+}
+
+}  // namespace
+
+int program_main(int, char**, const Flavour& flavour) {
+    std::unique_ptr<platform::Console> console = platform::open_terminal_console();
+    if (!console) {
+        std::fprintf(stderr, "%s: needs a terminal\n", std::string(flavour.program_name).c_str());
+        return 1;
+    }
+    platform::RealClock clock;
+    std::unique_ptr<platform::DosFs> fs = platform::DosFs::from_environment();
+    StartupEnvironment env;
+    std::error_code ec;
+    env.current_dir = std::filesystem::current_path(ec).string();
+    env.init_env = env_or_empty("INIT");
+    env.path_env = env_or_empty("PATH");
+    env.comspec = env_or_empty("COMSPEC");
+    int status = 0;
+    std::string exit_dir;
+    {
+        toolkit::Ui ui(*console, clock);
+        Session session(ui, *fs, flavour);
+        try {
+            start_up(session, env);
+        } catch (const SessionEnd& end) {
+            status = end.status;
+            exit_dir = session.exit_directory;
+        }
+        console->update();
+    }
+    console.reset();  // the terminal is given back before anything is printed
+    write_exit_directory(exit_dir);
+    return status & 0xFF;
+}
 
 }  // namespace kelpo::panes

@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "command/history.h"
 #include "config/user_menu.h"
 #include "panes/flavour.h"
 #include "panes/pane.h"
 #include "platform/dosfs.h"
 #include "toolkit/ui.h"
+#include "toolkit/user_menu_window.h"
 
 namespace kelpo::panes {
 
@@ -69,6 +71,11 @@ public:
 
     int active_high_fg = 14, active_high_bg = 1;  // path-line colours kept at start-up
     config::UserMenu menu;
+    toolkit::UserMenuRunner menu_runner{ui, menu};
+    command::CommandHistory history;
+    // Set by the quit question's "C": the host directory to leave the user in.
+    std::string exit_directory;
+    bool in_quit_prompt = false;
 
     bool netbios_session = false;  // a NetBIOS session is set up (client or server side)
     bool netbios_server = false;   // this copy is the server

@@ -32,6 +32,7 @@ int HeadlessConsole::read_key() {
         Step s = script_.front();
         if (s.kind == Step::kKey) {
             script_.pop_front();
+            if (before_key) before_key(video());
             return s.value;
         }
         poll_key(1000);

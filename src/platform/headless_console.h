@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -44,6 +45,9 @@ public:
     void resume() override { ++resumes_; }
 
     int updates() const { return updates_; }
+    // Called with the screen just before each scripted key is handed out, so a test can see what
+    // the program showed while it waited for that key.
+    std::function<void(const VideoBuffer&)> before_key;
     int suspends() const { return suspends_; }
 
 private:

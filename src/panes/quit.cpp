@@ -1,0 +1,62 @@
+#include "panes/quit.h"
+
+#include "toolkit/keys.h"
+
+namespace kelpo::panes {
+
+namespace {
+
+[[noreturn]] void end_program(Session& s, int status) {
+    s.ui.clock.clock_visible = false;  // the tick stops with the session
+    s.ui.screen.set_cursor_pos(24, 1);
+    throw SessionEnd{status};
+}
+
+// "C": make the active pane's drive and path current; the program ends either way.
+void change_to_active_path(Session& s) {
+    const Pane& p = *s.active_pane;
+    bool ok = s.fs.select_drive(p.drive) == platform::DosResult::ok &&
+              s.fs.change_directory(p.path) == platform::DosResult::ok;
+    if (auto host = ok ? s.fs.host_path(p.path) : std::nullopt)
+        s.exit_directory = *host;
+    else
+        s.ui.screen.show_error_line(22, "Path not found");
+}
+
+}  // namespace
+
+void quit_prompt(Session& s) {
+    if (s.abort_requested) end_program(s, -1);
+    if (!s.batch_mode) {
+        if (s.in_quit_prompt) return;  // a second break while the question is up
+        s.in_quit_prompt = true;
+        auto& scr = s.ui.screen;
+        int row, col;
+        scr.get_cursor_pos(row, col);
+        scr.show_prompt_line(22, s.flavour.quit_question);
+        scr.hide_cursor();
+        int key;
+        try {
+            key = s.ui.read_key();
+        } catch (...) {
+            s.in_quit_prompt = false;
+            throw;
+        }
+        s.in_quit_prompt = false;
+        scr.clear_message_row(22);
+        if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
+        if (key != keys::Esc && key != 'Y' && key != 'C') {
+            scr.set_cursor_pos(row, col);
+            install_break_handler(s);
+            return;
+        }
+        if (key == 'C' && s.flavour.quit_c_changes_directory) change_to_active_path(s);
+    }
+    end_program(s, 0);
+}
+
+void install_break_handler(Session& s) {
+    s.ui.break_handler = [&s] { quit_prompt(s); };
+}
+
+}  // namespace kelpo::panes

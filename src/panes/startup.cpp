@@ -1,0 +1,99 @@
+#include "panes/startup.h"
+
+#include "config/init_file.h"
+#include "panes/directory.h"
+#include "panes/drives.h"
+#include "panes/main_loop.h"
+#include "panes/main_screen.h"
+#include "panes/pane_display.h"
+#include "panes/quit.h"
+
+namespace kelpo::panes {
+
+using namespace config;
+
+void init_state(Session& s) {
+    auto& clock = s.ui.clock;
+    clock.time_row = 1;
+    clock.time_col = 34;
+    clock.weekday_row = 3;
+    clock.weekday_col = 29;
+    clock.date_row = 3;
+    clock.date_col = 39;
+    s.exclude_masks.clear();
+    s.attribute_changes.clear();
+    s.history.reset();
+    s.sort_key = 0;
+    s.sort_order = 'A';
+    s.active_pane = &s.pane1;
+    s.pane1.cmd_mode = s.pane2.cmd_mode = false;
+    s.stats1.clear();
+    for (Pane* p : {&s.pane1, &s.pane2}) {
+        p->last_dir = p->last_file = -1;
+        p->cursor_index = 0;
+        p->cursor_row = 8;
+        p->field = 1;
+        p->dir_space = 0;
+        p->disk_total = 0;
+        p->dir_list.clear();
+        p->file_list.clear();
+    }
+    s.display_dual = s.scan_mode = s.unattended_mode = s.batch_mode = false;
+    s.command_text.clear();
+    s.active_high_fg = s.ui.colors[scrn_high_for];
+    s.active_high_bg = s.ui.colors[scrn_high_bck];
+    int drive = s.fs.current_drive();
+    s.pane1.drive = s.pane2.drive = drive;
+    s.pane1.path = s.pane2.path = s.start_path = s.fs.drive_path(drive);
+    platform::VolumeInfo v;
+    if (query_disk(s, s.pane1.drive, v) != 0) s.ui.screen.show_error_line(21, "Invalid Input Drive spec");
+    s.pane1.disk_total = s.pane2.disk_total = v.total_bytes();
+    platform::VolumeInfo v2;
+    if (query_disk(s, s.pane2.drive, v2) != 0) s.ui.screen.show_error_line(21, "Invalid Destination Drive spec");
+    s.net_password.clear();
+}
+
+void locate_support_files(Session& s, const StartupEnvironment& env) {
+    auto& scr = s.ui.screen;
+    scr.show_error_line(22, "Locating Kelpo document file...");
+    if (locate_support_file("KELPO.DOC", s.doc_path, env.current_dir, env.init_env, env.path_env) == 0)
+        scr.show_error_line(22, "Kelpo document file found .........");
+    else
+        scr.show_error_line(22, "Kelpo document file not found .....");
+    scr.show_error_line(22, "Locating Kelpo init file...");
+    if (locate_support_file("KELPO.INI", s.ini_path, env.current_dir, env.init_env, env.path_env) == 0)
+        scr.show_error_line(22, "Reading Kelpo init file ........");
+    else
+        scr.show_error_line(22, "Kelpo init file not found .....");
+    if (!s.ini_path.empty())
+        read_init_file(s.ini_path, {&s.ui.colors, &s.ui.options.snow, &s.ui.options.blank_time, &s.menu});
+}
+
+void start_session(Session& s, const StartupEnvironment& env) {
+    s.abort_requested = false;
+    s.ui.windows.set_startup_style();
+    draw_splash(s);
+    s.ui.lists.list_reset_all();
+    s.comspec = env.comspec;
+    init_state(s);
+    install_break_handler(s);
+    locate_support_files(s, env);
+    draw_main_screen(s);
+    s.ui.clock.start();
+    s.ui.clock.clock_visible = true;
+    s.ui.clock.draw_clock_time();
+    s.ui.clock.draw_clock_date();
+    draw_header(s);
+    s.active_pane = &s.pane1;
+    read_directory(s, s.pane1.path);
+    copy_pane1_to_pane2(s);
+    draw_list(s);
+    s.ui.screen.clear_message_row(22);
+}
+
+void start_up(Session& s, const StartupEnvironment& env) {
+    start_session(s, env);
+    for (;;) main_loop_step(s);
+}
+
+}  // namespace kelpo::panes

@@ -1,0 +1,71 @@
+# Helpers for end-to-end tests: the real program in a tmux pane of 80 x 25.
+# Each test sources this file with the build directory as $1.
+set -euo pipefail
+
+BUILD_DIR="$(cd "${1:?build directory}" && pwd)"
+E2E_TMP="$(mktemp -d /tmp/kelpo-e2e.XXXXXX)"
+E2E_SOCKET="kelpo-e2e-$$"
+E2E_SESSION="kelpo"
+
+e2e_cleanup() {
+  tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true
+  rm -rf "$E2E_TMP"
+}
+trap e2e_cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  if tmux -L "$E2E_SOCKET" has-session -t "$E2E_SESSION" 2>/dev/null; then
+    echo "--- screen:" >&2
+    tmux -L "$E2E_SOCKET" capture-pane -p -t "$E2E_SESSION" >&2 || true
+  fi
+  exit 1
+}
+
+# start_program DIR COMMAND...: runs the command in DIR inside tmux; its exit status goes to
+# $E2E_TMP/status when it ends.
+start_program() {
+  local dir="$1"; shift
+  local cmd
+  printf -v cmd '%q ' "$@"
+  tmux -L "$E2E_SOCKET" -f /dev/null new-session -d -s "$E2E_SESSION" -x 80 -y 25 \
+    "cd $(printf %q "$dir") && env TERM=tmux-256color LANG=C.UTF-8 $cmd; echo \$? > $E2E_TMP/status; sleep 30"
+  tmux -L "$E2E_SOCKET" set-option -t "$E2E_SESSION" status off >/dev/null
+}
+
+screen_text() { tmux -L "$E2E_SOCKET" capture-pane -p -t "$E2E_SESSION"; }
+screen_escapes() { tmux -L "$E2E_SOCKET" capture-pane -p -e -t "$E2E_SESSION"; }
+send_keys() { tmux -L "$E2E_SOCKET" send-keys -t "$E2E_SESSION" "$@"; }
+
+# wait_for TEXT [SECONDS]: until the screen shows TEXT.
+wait_for() {
+  local text="$1" limit="${2:-10}" i
+  for ((i = 0; i < limit * 20; i++)); do
+    if screen_text | grep -qF -- "$text"; then return 0; fi
+    sleep 0.05
+  done
+  fail "screen never showed: $text"
+}
+
+# wait_gone TEXT [SECONDS]: until the screen no longer shows TEXT.
+wait_gone() {
+  local text="$1" limit="${2:-10}" i
+  for ((i = 0; i < limit * 20; i++)); do
+    if ! screen_text | grep -qF -- "$text"; then return 0; fi
+    sleep 0.05
+  done
+  fail "screen still shows: $text"
+}
+
+# wait_exit [SECONDS]: until the program has ended; prints its exit status.
+wait_exit() {
+  local limit="${1:-10}" i
+  for ((i = 0; i < limit * 20; i++)); do
+    if [ -s "$E2E_TMP/status" ]; then cat "$E2E_TMP/status"; return 0; fi
+    sleep 0.05
+  done
+  fail "program did not end"
+}
+
+# row N: one row of the screen (1-based).
+row() { screen_text | sed -n "${1}p"; }

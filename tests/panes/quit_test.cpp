@@ -1,0 +1,112 @@
+#include "panes/quit.h"
+
+#include <gtest/gtest.h>
+
+#include "support/session_fixture.h"
+#include "toolkit/keys.h"
+
+using namespace kelpo;
+using kelpo::testing::SessionFixture;
+
+namespace {
+
+// The exit status quit_prompt ended with, or -99 when it returned.
+int run_quit(SessionFixture& f) {
+    try {
+        panes::quit_prompt(f.session);
+    } catch (const panes::SessionEnd& e) {
+        return e.status;
+    }
+    return -99;
+}
+
+}  // namespace
+
+TEST(QuitPrompt, AnswersTable) {
+    struct Case { int key; int status; } cases[] = {
+        {keys::Esc, 0}, {'y', 0}, {'Y', 0}, {'n', -99}, {'x', -99}, {keys::F1, -99}, {keys::Enter, -99},
+    };
+    for (const auto& c : cases) {
+        SessionFixture f;
+        f.console.push_key(c.key);
+        EXPECT_EQ(run_quit(f), c.status) << c.key;
+        EXPECT_EQ(f.row(22).substr(2, 75), std::string(75, ' ')) << "row 22 is cleared after the answer";
+    }
+}
+
+TEST(QuitPrompt, ShowsTheFlavoursQuestionWithTheCursorHidden) {
+    struct Case { const panes::Flavour* flavour; const char* question; } cases[] = {
+        {&panes::dos_flavour(), "Quit Kelpo session? (<ESC> (Y)es)  (N)o  (C)hange to active path.."},
+        {&panes::os2_flavour(), "Quit Kelpo session? (<ESC> (Y)es)  (N)o ..."},
+    };
+    for (const auto& c : cases) {
+        SessionFixture f(*c.flavour);
+        std::string shown;
+        bool cursor_visible = true;
+        f.console.before_key = [&](const platform::VideoBuffer& vb) {
+            shown = vb.row_text(22);
+            cursor_visible = vb.cursor_visible();
+        };
+        f.console.push_key('n');
+        run_quit(f);
+        EXPECT_NE(shown.find(c.question), std::string::npos) << shown;
+        EXPECT_FALSE(cursor_visible);
+    }
+}
+
+TEST(QuitPrompt, DecliningKeepsCtrlCWorking) {
+    SessionFixture f;
+    panes::install_break_handler(f.session);
+    f.console.push_break();
+    f.console.push_key('n');  // answer to the first break
+    f.console.push_break();
+    f.console.push_key('y');  // answer to the second
+    f.console.push_key('z');  // never read
+    int status = -99;
+    try {
+        f.ui.read_key();
+    } catch (const panes::SessionEnd& e) {
+        status = e.status;
+    }
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(f.console.keys_left(), 1u);
+}
+
+TEST(QuitPrompt, AbortEndsWithMinusOneAtOnce) {
+    SessionFixture f;
+    f.session.abort_requested = true;
+    EXPECT_EQ(run_quit(f), -1);
+}
+
+TEST(QuitPrompt, BatchModeEndsWithoutAsking) {
+    SessionFixture f;
+    f.session.batch_mode = true;
+    EXPECT_EQ(run_quit(f), 0);
+    EXPECT_EQ(f.row(22).find("Quit"), std::string::npos);
+}
+
+TEST(QuitPrompt, ChangeToActivePathOnlyInTheDosFlavour) {
+    SessionFixture dos;
+    dos.session.pane1.path = "C:\\";
+    dos.session.pane1.drive = 3;
+    dos.console.push_key('C');
+    EXPECT_EQ(run_quit(dos), 0);
+    EXPECT_EQ(dos.session.exit_directory, dos.dir.str());
+
+    SessionFixture os2(panes::os2_flavour());
+    os2.session.pane1.path = "C:\\";
+    os2.session.pane1.drive = 3;
+    os2.console.push_key('c');
+    EXPECT_EQ(run_quit(os2), 0);
+    EXPECT_EQ(os2.session.exit_directory, "");
+}
+
+TEST(QuitPrompt, ChangeToAMissingPathSaysSoAndStillEnds) {
+    SessionFixture f;
+    f.session.pane1.path = "C:\\NOWHERE";
+    f.session.pane1.drive = 3;
+    f.console.push_key('C');
+    EXPECT_EQ(run_quit(f), 0);
+    EXPECT_NE(f.row(22).find("Path not found"), std::string::npos);
+    EXPECT_EQ(f.session.exit_directory, "");
+}
