@@ -119,18 +119,14 @@ void ListWindows::draw_row(const ListWindow& l, int row, bool highlight) {
     ui_.screen.put_attr_text(shown, l.top + 1 + row, l.left + 1, attr);
 }
 
-// The items of the page from first_visible on; padded rows also blank the rest of each row.
-void ListWindows::draw_page(ListWindow& l, bool padded) {
+// The items of the page from first_visible on, over an area that was just blanked.
+void ListWindows::draw_page(ListWindow& l) {
     int span = l.width - 2;
-    for (int row = 0; row < area_rows(l); ++row) {
-        int item = l.first_visible + row;
-        if (padded) {
-            draw_row(l, row, false);
-        } else if (item <= l.last_item && span > 0) {
-            const ListItem& it = l.items[static_cast<size_t>(item)];
-            std::string full = static_cast<char>(it.check) + it.text;
-            ui_.screen.put_attr_text(full.substr(0, static_cast<size_t>(span)), l.top + 1 + row, l.left + 1, kNormal);
-        }
+    if (span <= 0) return;
+    for (int row = 0; row < area_rows(l) && l.first_visible + row <= l.last_item; ++row) {
+        const ListItem& it = l.items[static_cast<size_t>(l.first_visible + row)];
+        std::string full = static_cast<char>(it.check) + it.text;
+        ui_.screen.put_attr_text(full.substr(0, static_cast<size_t>(span)), l.top + 1 + row, l.left + 1, kNormal);
     }
 }
 
@@ -176,7 +172,7 @@ int ListWindows::list_show(int id, std::string_view title) {
     if (l.top + 2 < last_row) ui_.screen.set_cell(l.top + 2, bar, {219, 0x00});
 
     l.current_item = l.current_row = l.first_visible = 0;
-    draw_page(l, false);
+    draw_page(l);
     return 0;
 }
 
@@ -244,7 +240,7 @@ int ListWindows::list_run(int id) {
     auto new_page = [&](int first) {
         ui_.windows.wipe_region(5, 0, 1, l.top + 1, l.left + 1, l.top + rows, l.left + l.width - 2);
         l.first_visible = first;
-        draw_page(l, false);
+        draw_page(l);
         l.current_item = first;
         l.current_row = 0;
         draw_row(l, 0, true);

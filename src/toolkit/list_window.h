@@ -56,7 +56,7 @@ public:
 private:
     ListWindow* slot_of(int id);
     void draw_row(const ListWindow& l, int row, bool highlight);
-    void draw_page(ListWindow& l, bool padded);
+    void draw_page(ListWindow& l);
     void move_to(ListWindow& l, int item, bool highlight);
     bool move_down(ListWindow& l);
     bool move_up(ListWindow& l);

@@ -16,6 +16,7 @@ constexpr int kLineWidth = 39;
 constexpr int kMaxLines = 18;  // (20 - 18) / 2 + 18 + 5 = row 24: the last that fits
 constexpr int kBoxLeft = 20, kBoxRight = 64;
 constexpr int kTitleWidth = 43;
+static_assert((20 - kMaxLines) / 2 >= 1 && (20 - kMaxLines) / 2 + kMaxLines + 5 <= 25, "box leaves the screen");
 
 struct BoxButton {
     std::string_view label;  // '~' before the hot letter
