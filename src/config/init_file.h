@@ -2,6 +2,7 @@
 // program's support files along the current directory, INIT and PATH.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,41 @@
 
 namespace kelpo::config {
 
+// Codes of the keys that are not colour slots.
+enum InitKeyCode : int { kKeyMenu = 60, kKeySnow = 70, kKeyBlankTime = 71 };
+
+// The three-digit code in front of a key ("071blank_time=" -> 71).
+constexpr int init_key_code(std::string_view key) {
+    return (key[0] - '0') * 100 + (key[1] - '0') * 10 + (key[2] - '0');
+}
+
+// Every key the init file knows, in the order they are tried: the colour slots of kColorSlots,
+// then the menu and the two screen options.
+inline constexpr int kInitKeyCount = kColorSlotCount + 3;
+constexpr std::array<std::string_view, kInitKeyCount> make_init_keys() {
+    std::array<std::string_view, kInitKeyCount> keys{};
+    for (int i = 0; i < kColorSlotCount; ++i) keys[static_cast<size_t>(i)] = kColorSlots[static_cast<size_t>(i)].key;
+    keys[kColorSlotCount] = "060menu=";
+    keys[kColorSlotCount + 1] = "070snow=";
+    keys[kColorSlotCount + 2] = "071blank_time=";
+    return keys;
+}
+inline constexpr std::array<std::string_view, kInitKeyCount> kInitKeys = make_init_keys();
+
+constexpr bool init_keys_well_formed() {
+    for (int i = 0; i < kInitKeyCount; ++i) {
+        std::string_view k = kInitKeys[static_cast<size_t>(i)];
+        if (k.size() < 5 || k.back() != '=') return false;
+        if (i < kColorSlotCount && init_key_code(k) != i) return false;  // slot = code
+        if (i > 0 && init_key_code(k) <= init_key_code(kInitKeys[static_cast<size_t>(i - 1)])) return false;
+    }
+    return init_key_code(kInitKeys[kColorSlotCount]) == kKeyMenu &&
+           init_key_code(kInitKeys[kColorSlotCount + 1]) == kKeySnow &&
+           init_key_code(kInitKeys[kColorSlotCount + 2]) == kKeyBlankTime;
+}
+static_assert(init_keys_well_formed());
+
+// Where read_init_file puts what it reads; a null member is not touched.
 struct InitSettings {
     ColorScheme* colors;
     bool* snow;
