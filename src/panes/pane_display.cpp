@@ -33,6 +33,9 @@ void put(Session& s, std::string_view text, int row, int col, int fg_slot, int b
 
 std::string size_text(const FileEntry& e) { return toolkit::format_figure(e.size, 11); }
 
+// An 8.3 name takes at most 12 columns; a longer one (a damaged record) never runs into the size.
+std::string_view name_text(const FileEntry& e) { return std::string_view(e.name).substr(0, 12); }
+
 }  // namespace
 
 std::string pane_date_text(uint16_t date) {
@@ -53,7 +56,7 @@ std::string pane_time_text(uint16_t time) {
 
 void draw_entry_long(Session& s, const FileEntry& e, int row) {
     if (!s.batch_mode) put(s, std::string(1, e.mark), row, 3, ColorSlot::scrn_high_for, ColorSlot::scrn_high_bck);
-    put(s, e.name, row, 5, ColorSlot::scrn_oldinfo_for, ColorSlot::scrn_oldinfo_bck);
+    put(s, name_text(e), row, 5, ColorSlot::scrn_oldinfo_for, ColorSlot::scrn_oldinfo_bck);
     if (e.is_directory())
         put(s, "<Directory>", row, 18, ColorSlot::scrn_high_for, ColorSlot::scrn_high_bck);
     else
@@ -67,7 +70,7 @@ void draw_entry_long(Session& s, const FileEntry& e, int row) {
 void draw_entry_dual(Session& s, const FileEntry& e, int row) {
     const Pane& p = *s.active_pane;
     if (!s.batch_mode) put(s, std::string(1, e.mark), row, p.mark_col, ColorSlot::scrn_high_for, ColorSlot::scrn_high_bck);
-    put(s, e.name, row, p.name_col, ColorSlot::scrn_oldinfo_for, ColorSlot::scrn_oldinfo_bck);
+    put(s, name_text(e), row, p.name_col, ColorSlot::scrn_oldinfo_for, ColorSlot::scrn_oldinfo_bck);
     if (e.is_directory())
         put(s, "<Directory>", row, p.size_col, ColorSlot::scrn_high_for, ColorSlot::scrn_high_bck);
     else
