@@ -8,21 +8,25 @@
 
 namespace kelpo::panes {
 
-// Asks the disk of a drive; 0 and the figures, or -1.
+// Asks the disk of a drive (1 = A): 0 and the figures, which are also kept in the session as
+// those of the drive queried last; -1 for an unusable drive, the kept figures unchanged.
 int query_disk(Session& s, int drive, platform::VolumeInfo& out);
-// Free bytes of the pane's drive at this moment (0 when it cannot be asked).
+int query_disk(Session& s, int drive);
+// Free bytes of a drive (or of the pane's drive) at this moment; 0 when it cannot be asked.
+uint64_t free_bytes(Session& s, int drive);
 uint64_t free_bytes(Session& s, const Pane& pane);
 void enter_directory(Session& s, FileEntry& entry);
-void go_up(Session& s);
-void go_down(Session& s, const std::string& name);
+// Both return false when the pane stayed where it was (a path too long to enter).
+bool go_up(Session& s);
+bool go_down(Session& s, const std::string& name);
 void change_drive(Session& s);
-// A line ending in ':' names a drive: true when the active pane moved there.
+// A line of a drive letter and ':' names a drive: true when the active pane moved there.
 bool typed_drive_change(Session& s, const std::string& line);
 std::string make_absolute(Session& s, const std::string& path);
 std::string cut_last_component(const std::string& path);
-// 0 when the directory exists or was created; -1 otherwise.
-int ensure_output_directory(Session& s, const std::string& path, bool ask);
-// Moves the active pane to the directory chosen in the tree.
+// 0 when the directory exists or was created; -1 otherwise. resolved receives the absolute path.
+int ensure_output_directory(Session& s, const std::string& path, bool ask, std::string* resolved = nullptr);
+// Moves the active pane to the directory chosen in the tree (nothing while no tree view is wired).
 void tree_select(Session& s, const std::string& start);
 
 }  // namespace kelpo::panes

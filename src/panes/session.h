@@ -80,6 +80,23 @@ public:
     bool netbios_session = false;  // a NetBIOS session is set up (client or server side)
     bool netbios_server = false;   // this copy is the server
     bool client_session() const { return netbios_session && !netbios_server; }
+
+    // Pane display and drives
+    platform::VolumeInfo disk_figures;  // of the drive that was queried last
+    // Seams to parts that are wired in at start-up; each may be left empty.
+    std::function<void()> draw_header_hook;                   // the whole header of the main screen
+    std::function<void(Pane&)> draw_volume_figures_hook;      // percent full and free bytes of a pane
+    std::function<void(FileEntry*)> pane_key_hook;            // the pane-mode key dispatcher
+    std::function<void(const std::string&)> execute_file_hook;  // X: runs the file (full DOS path)
+    // The tree view from a start path: the chosen directory, or nullopt when left without one.
+    std::function<std::optional<std::string>(const std::string&)> tree_view_hook;
+    // NetBIOS client: the server's directory search (status 0 found, negative: none or failed).
+    std::function<int(const std::string& spec, platform::FindData&)> remote_find_first;
+    std::function<int(platform::FindData&)> remote_find_next;
+    // NetBIOS server: every local search step of read_directory is passed on to the client.
+    std::function<void(int status, const platform::FindData&)> serve_search_step;
+    // NetBIOS client: the server's current directory of a drive and its disk figures; 0 or -1.
+    std::function<int(int drive, std::string& path, platform::VolumeInfo&)> remote_change_drive;
 };
 
 }  // namespace kelpo::panes

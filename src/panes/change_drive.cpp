@@ -1,0 +1,90 @@
+// F10 in the DOS flavour: the " Change Drive " window asks for a drive letter until a usable
+// drive or Esc, and the active pane moves to that drive's current directory.
+#include <cctype>
+
+#include "panes/directory.h"
+#include "panes/drives.h"
+#include "panes/pane_display.h"
+#include "panes/pane_messages.h"
+#include "toolkit/function_key_bar.h"
+#include "toolkit/keys.h"
+
+namespace kelpo::panes {
+
+namespace {
+
+using config::ColorSlot;
+
+constexpr int kF10Number = 10;
+
+// The drive number typed in the window, or 0 after Esc.
+int ask_drive(Session& s) {
+    toolkit::Ui& ui = s.ui;
+    const auto& c = ui.colors;
+    ui.windows.open_window(" Change Drive ", c[ColorSlot::windo_title], 8, 15, 15, 45, c[ColorSlot::windo_border_for],
+                           c[ColorSlot::windo_border_bck], c[ColorSlot::windo_background]);
+    int hf = c[ColorSlot::windo_heading_for], hb = c[ColorSlot::windo_heading_bck];
+    ui.screen.put_text("Active drive is " + s.active_pane->path.substr(0, 2), 10, 17, hf, hb);
+    ui.screen.put_text("Change drive to:", 12, 17, hf, hb);
+    int drive = 0;
+    for (;;) {
+        std::string text;
+        int key = ui.editor.edit_field('A', 1, text, toolkit::kFieldUpper, 12, 34, c[ColorSlot::windo_newinfo_for],
+                                       c[ColorSlot::windo_newinfo_bck]);
+        if (key == keys::Esc) break;
+        int ch = text.empty() ? ' ' : std::toupper(static_cast<unsigned char>(text[0]));
+        int typed = ch - 64;
+        // The server checks its own drives; locally the drive must answer a disk query.
+        if (s.client_session() && s.pane1_active()) {
+            drive = typed;
+            break;
+        }
+        if (query_disk(s, typed) == 0) {
+            drive = typed;
+            break;
+        }
+        ui.screen.put_text(msg::kInputDrive, 14, 17, c[ColorSlot::error_for], c[ColorSlot::error_bck]);
+    }
+    ui.windows.close_window();
+    return drive;
+}
+
+}  // namespace
+
+void change_drive(Session& s) {
+    toolkit::Ui& ui = s.ui;
+    const auto& c = ui.colors;
+    toolkit::draw_function_key_bar(ui, s.fkey_lines, kF10Number, c[ColorSlot::scrn_background]);
+    ui.windows.set_shadow_style(c[ColorSlot::windo_shadow]);
+    int drive = ask_drive(s);
+    ui.windows.set_standard_style();
+    toolkit::draw_function_key_bar(ui, s.fkey_lines, 0, c[ColorSlot::scrn_background]);
+    if (drive == 0) return;
+
+    Pane& pane = *s.active_pane;
+    std::string path;
+    if (s.client_session() && s.pane1_active()) {
+        platform::VolumeInfo figures;
+        if (!s.remote_change_drive || s.remote_change_drive(drive, path, figures) != 0) {
+            ui.screen.show_error_line(22, msg::kServerDrive);
+            return;
+        }
+        s.disk_figures = figures;
+    } else {
+        path = s.fs.drive_path(drive);
+    }
+    if (path.size() > platform::kMaxDosPath) {
+        ui.screen.show_error_line(22, msg::kPathTooLong);
+        return;
+    }
+    pane.drive = drive;
+    pane.disk_total = s.disk_figures.total_bytes();
+    redraw_volume_figures(s, pane);
+    // A diskette is always read anew: it may have been changed.
+    move_pane_to(s, path, drive <= 2);
+    reset_cursor(s);
+    redraw_header(s);
+    draw_list(s);
+}
+
+}  // namespace kelpo::panes

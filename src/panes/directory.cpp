@@ -1,0 +1,160 @@
+// Reading a directory into the active pane (from the local drives or, on the client side of a
+// NetBIOS session, from the server) and moving a pane to another directory.
+#include "panes/directory.h"
+
+#include <new>
+
+#include "panes/pane_display.h"
+#include "panes/pane_messages.h"
+#include "toolkit/text.h"
+
+namespace kelpo::panes {
+
+namespace {
+
+// One directory search, local or through the server, one record at a time.
+class Search {
+public:
+    Search(Session& s, bool remote) : s_(s), remote_(remote) {}
+
+    // 0 when a record was found, negative when not.
+    int first(const std::string& spec, platform::FindData& out) {
+        int status;
+        if (remote_) {
+            status = s_.remote_find_first ? s_.remote_find_first(spec, out) : -1;
+        } else {
+            status = s_.fs.find_first(spec, kSearchMask, out, handle_) == platform::DosResult::ok ? 0 : -1;
+            pass_on(status, out);
+        }
+        return status;
+    }
+    int next(platform::FindData& out) {
+        int status;
+        if (remote_) {
+            status = s_.remote_find_next ? s_.remote_find_next(out) : -1;
+        } else {
+            status = handle_ && s_.fs.find_next(*handle_, out) == platform::DosResult::ok ? 0 : -1;
+            pass_on(status, out);
+        }
+        return status;
+    }
+
+private:
+    void pass_on(int status, const platform::FindData& d) {
+        if (s_.netbios_session && s_.netbios_server && s_.serve_search_step) s_.serve_search_step(status, d);
+    }
+    Session& s_;
+    bool remote_;
+    std::unique_ptr<platform::FindHandle> handle_;
+};
+
+EntryRef make_entry(const platform::FindData& d) {
+    auto e = std::make_shared<FileEntry>();
+    e->mark = ' ';
+    e->attr = d.attr;
+    e->time = d.time;
+    e->date = d.date;
+    e->size = d.size;
+    e->name = d.name;
+    return e;
+}
+
+}  // namespace
+
+int read_directory(Session& s, const std::string& path) {
+    Pane& pane = *s.active_pane;
+    toolkit::Screen& scr = s.ui.screen;
+    scr.show_prompt_line(22, msg::kReading);
+    pane.dir_space = 0;
+    bool seen_dotdot = false;
+    bool nothing_found = false;
+
+    std::string spec = toolkit::join_path(toolkit::trim_right(path), toolkit::trim_right(s.dir_mask));
+    free_entries(s);
+
+    Search search(s, s.client_session() && s.pane1_active());
+    platform::FindData found;
+    int status = search.first(spec, found);
+    if (status < 0) {
+        nothing_found = true;
+        scr.clear_message_row(22);
+        scr.show_error_line(22, msg::kNoMatch);
+        settle_stats(s);
+    }
+    try {
+        while (status >= 0 && pane.last_file <= kMaxFileIndex) {
+            s.ui.check_break();
+            if (found.name == "..") seen_dotdot = true;
+            if (found.name != ".") {
+                EntryRef e = make_entry(found);
+                if (e->is_directory()) {
+                    pane.dir_list.push_back(std::move(e));
+                    ++pane.last_dir;
+                } else {
+                    pane.dir_space += e->size;
+                    pane.file_list.push_back(std::move(e));
+                    ++pane.last_file;
+                }
+            }
+            status = search.next(found);
+        }
+        std::string trimmed = toolkit::trim_right(path);
+        if (!seen_dotdot && trimmed.size() > 3) {
+            platform::FindData up;
+            up.attr = platform::kAttrDirectory;
+            up.name = "..";
+            pane.dir_list.push_back(make_entry(up));
+            ++pane.last_dir;
+        }
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+
+    // Marks went with the old entries. A record that the other pane still counts its own marks
+    // in (it shows another path and shared until now) is left to rearrange_stats.
+    Pane& other = s.other_pane();
+    if (pane.stats != other.stats || other.path == pane.path) pane.stats->clear();
+
+    if (!nothing_found) {
+        scr.show_prompt_line(22, msg::kSorting);
+        sort_entries(s, pane);
+        scr.clear_message_row(22);
+    }
+    draw_dir_space(s);
+    return 0;
+}
+
+void free_entries(Session& s) {
+    // Entries are reference counted: those that the other pane shares stay alive with it.
+    Pane& pane = *s.active_pane;
+    pane.dir_list = EntryList{};
+    pane.file_list = EntryList{};
+    pane.last_dir = pane.last_file = -1;
+}
+
+void move_pane_to(Session& s, const std::string& path, bool force_read) {
+    Pane& pane = *s.active_pane;
+    Pane& other = s.other_pane();
+    pane.path = path;
+    if (path.size() >= 2 && path[1] == ':') pane.drive = toolkit::to_upper(path.substr(0, 1))[0] - 'A' + 1;
+    bool same = other.path == pane.path;
+    if (same && !force_read && !s.netbios_session) {
+        take_other_entries(s);
+    } else {
+        bool shared = pane.stats == other.stats;
+        read_directory(s, pane.path);
+        if (same && shared && !s.netbios_session) {
+            // A fresh reading of the directory both panes show: both show the fresh entries.
+            Pane& from = pane;
+            other.dir_list = from.dir_list;
+            other.file_list = from.file_list;
+            other.last_dir = from.last_dir;
+            other.last_file = from.last_file;
+            other.dir_space = from.dir_space;
+            return;
+        }
+    }
+    if (pane.stats == other.stats) rearrange_stats(s);
+}
+
+}  // namespace kelpo::panes

@@ -1,0 +1,152 @@
+// Drawing the active pane's list: one line per entry in the Long form (mark, name, size, date,
+// time, attribute flags) or the Dual form (mark, name, size), the entry counts and the markers.
+#include "panes/pane_display.h"
+
+#include <cstdio>
+
+#include "panes/pane_messages.h"
+#include "toolkit/text.h"
+
+namespace kelpo::panes {
+
+namespace {
+
+using config::ColorSlot;
+
+struct AttributeFlag {
+    uint8_t bit;
+    const char* text;
+    int col;
+};
+constexpr AttributeFlag kAttributeFlags[] = {
+    {platform::kAttrShareable, "SHR", 47}, {platform::kAttrReadOnly, "RDO", 51}, {platform::kAttrHidden, "HID", 55},
+    {platform::kAttrSystem, "SYS", 59},    {platform::kAttrArchive, "ARC", 63},
+};
+
+constexpr char kMarkerRight = 0x10;  // right-pointing triangle, at the left edge
+constexpr char kMarkerLeft = 0x11;   // left-pointing triangle, at the right edge
+constexpr char kFrameVertical = static_cast<char>(186);
+
+void put(Session& s, std::string_view text, int row, int col, int fg_slot, int bg_slot) {
+    s.ui.screen.put_text(text, row, col, s.ui.colors[fg_slot], s.ui.colors[bg_slot]);
+}
+
+std::string size_text(const FileEntry& e) { return toolkit::format_figure(e.size, 11); }
+
+// An 8.3 name takes at most 12 columns; a longer one (a damaged record) never runs into the size.
+std::string_view name_text(const FileEntry& e) { return std::string_view(e.name).substr(0, 12); }
+
+}  // namespace
+
+std::string pane_date_text(uint16_t date) {
+    int year = 1980 + (date >> 9);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", (date >> 5) & 0x0F, date & 0x1F, year % 100);
+    return buf;
+}
+
+std::string pane_time_text(uint16_t time) {
+    int hour = time >> 11;
+    int minute = (time >> 5) & 0x3F;
+    bool pm = hour > 12;
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d:%02d%s", pm ? hour - 12 : hour, minute, pm ? "pm" : "am");
+    return buf;
+}
+
+void draw_entry_long(Session& s, const FileEntry& e, int row) {
+    if (!s.batch_mode) put(s, std::string(1, e.mark), row, 3, ColorSlot::scrn_high_for, ColorSlot::scrn_high_bck);
+    put(s, name_text(e), row, 5, ColorSlot::scrn_oldinfo_for, ColorSlot::scrn_oldinfo_bck);
+    if (e.is_directory())
+        put(s, "<Directory>", row, 18, ColorSlot::scrn_high_for, ColorSlot::scrn_high_bck);
+    else
+        put(s, size_text(e), row, 18, ColorSlot::scrn_oldinfo_for, ColorSlot::scrn_oldinfo_bck);
+    put(s, pane_date_text(e.date), row, 30, ColorSlot::scrn_oldinfo_for, ColorSlot::scrn_oldinfo_bck);
+    put(s, pane_time_text(e.time), row, 39, ColorSlot::scrn_oldinfo_for, ColorSlot::scrn_oldinfo_bck);
+    for (const AttributeFlag& f : kAttributeFlags)
+        if (e.attr & f.bit) put(s, f.text, row, f.col, ColorSlot::scrn_oldinfo_for, ColorSlot::scrn_oldinfo_bck);
+}
+
+void draw_entry_dual(Session& s, const FileEntry& e, int row) {
+    const Pane& p = *s.active_pane;
+    if (!s.batch_mode) put(s, std::string(1, e.mark), row, p.mark_col, ColorSlot::scrn_high_for, ColorSlot::scrn_high_bck);
+    put(s, name_text(e), row, p.name_col, ColorSlot::scrn_oldinfo_for, ColorSlot::scrn_oldinfo_bck);
+    if (e.is_directory())
+        put(s, "<Directory>", row, p.size_col, ColorSlot::scrn_high_for, ColorSlot::scrn_high_bck);
+    else
+        put(s, size_text(e), row, p.size_col, ColorSlot::scrn_oldinfo_for, ColorSlot::scrn_oldinfo_bck);
+}
+
+void erase_marker(Session& s, int row) {
+    if (row <= 0) return;
+    const Pane& p = *s.active_pane;
+    int left = s.display_dual ? p.marker_left : 1;
+    int right = s.display_dual ? p.marker_right : 66;
+    std::string bar(1, kFrameVertical);
+    put(s, bar, row, left, ColorSlot::scrn_border_for, ColorSlot::scrn_border_bck);
+    put(s, bar, row, right, ColorSlot::scrn_border_for, ColorSlot::scrn_border_bck);
+}
+
+void draw_marker(Session& s, int row) {
+    if (row <= 0) return;
+    const Pane& p = *s.active_pane;
+    int left = s.display_dual ? p.marker_left : 1;
+    int right = s.display_dual ? p.marker_right : 66;
+    put(s, std::string(1, kMarkerRight), row, left, ColorSlot::scrn_high_for, ColorSlot::scrn_high_bck);
+    put(s, std::string(1, kMarkerLeft), row, right, ColorSlot::scrn_high_for, ColorSlot::scrn_high_bck);
+}
+
+void draw_list(Session& s) {
+    Pane& p = *s.active_pane;
+    erase_marker(s, p.cursor_row);
+    if (p.cursor_index > p.last_dir + p.last_file + 1 || p.cursor_index < 0) {
+        p.cursor_row = kFirstListRow;
+        p.cursor_index = 0;
+    }
+    // The first entry shown is cursor_index - (cursor_row - 8); keep that inside the list.
+    if (p.cursor_row < kFirstListRow || p.cursor_row > kLastListRow) p.cursor_row = kFirstListRow;
+    if (p.cursor_row - kFirstListRow > p.cursor_index) p.cursor_row = kFirstListRow + p.cursor_index;
+
+    int left = s.display_dual ? p.list_left : 2;
+    int right = s.display_dual ? p.list_right : 65;
+    int bg = s.ui.colors[ColorSlot::scrn_background];
+    std::string blanks(static_cast<size_t>(right - left + 1), ' ');
+    for (int row = kFirstListRow; row <= kLastListRow; ++row) s.ui.screen.put_text(blanks, row, left, 0, bg);
+
+    if (!p.has_entries()) {
+        s.ui.screen.show_error_line(22, msg::kNoFiles);
+    } else {
+        int index = p.cursor_index - (p.cursor_row - kFirstListRow);
+        for (int row = kFirstListRow; row <= kLastListRow; ++row, ++index) {
+            const FileEntry* e = p.entry_at(index);
+            if (!e) break;
+            if (s.display_dual)
+                draw_entry_dual(s, *e, row);
+            else
+                draw_entry_long(s, *e, row);
+        }
+    }
+
+    int dirs_col = s.display_dual ? p.dirs_count_col : 22;
+    int files_col = s.display_dual ? p.files_count_col : 49;
+    put(s, toolkit::format_figure(static_cast<uint64_t>(p.last_dir + 1), 5), 7, dirs_col,
+        ColorSlot::scrn_oldinfo_for, ColorSlot::scrn_oldinfo_bck);
+    put(s, toolkit::format_figure(static_cast<uint64_t>(p.last_file + 1), 5), 7, files_col,
+        ColorSlot::scrn_oldinfo_for, ColorSlot::scrn_oldinfo_bck);
+    draw_marker(s, p.cursor_row);
+}
+
+void redraw_header(Session& s) {
+    if (s.draw_header_hook) {
+        s.draw_header_hook();
+    } else {
+        draw_dir_space(s);
+        draw_stats(s);
+    }
+}
+
+void redraw_volume_figures(Session& s, Pane& pane) {
+    if (s.draw_volume_figures_hook) s.draw_volume_figures_hook(pane);
+}
+
+}  // namespace kelpo::panes

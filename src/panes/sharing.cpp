@@ -1,0 +1,71 @@
+// The sharing of entries and statistics between the panes: while both show the same path they
+// hold the same FileEntry records and use one PaneStats record. Pane 1 owns stats1, pane 2 stats2.
+#include "panes/directory.h"
+
+namespace kelpo::panes {
+
+namespace {
+
+PaneStats* own_record(Session& s, const Pane& pane) { return &pane == &s.pane1 ? &s.stats1 : &s.stats2; }
+
+}  // namespace
+
+void copy_pane(Pane& from, Pane& to) {
+    to.dir_list = from.dir_list;
+    to.file_list = from.file_list;
+    to.last_dir = from.last_dir;
+    to.last_file = from.last_file;
+    to.cursor_index = from.cursor_index;
+    to.cursor_row = from.cursor_row;
+    to.field = from.field;
+    to.dir_space = from.dir_space;
+    to.disk_total = from.disk_total;
+    to.stats = from.stats;
+}
+
+void copy_pane1_to_pane2(Session& s) { copy_pane(s.pane1, s.pane2); }
+
+void take_other_entries(Session& s) {
+    free_entries(s);
+    Pane& pane = *s.active_pane;
+    Pane& other = s.other_pane();
+    pane.dir_list = other.dir_list;
+    pane.file_list = other.file_list;
+    pane.last_dir = other.last_dir;
+    pane.last_file = other.last_file;
+    pane.dir_space = other.dir_space;
+    pane.stats = other.stats;
+}
+
+void settle_stats(Session& s) {
+    Pane& pane = *s.active_pane;
+    Pane& other = s.other_pane();
+    if (pane.path != other.path) {
+        PaneStats* mine = own_record(s, pane);
+        if (other.stats == mine) {
+            // The other pane still counts its marks in this record: it keeps them in its own.
+            PaneStats* theirs = own_record(s, other);
+            *theirs = *mine;
+            other.stats = theirs;
+        }
+        pane.stats = mine;
+        mine->clear();
+    } else {
+        other.stats = pane.stats;
+    }
+}
+
+void rearrange_stats(Session& s) {
+    Pane* panes[] = {&s.pane1, &s.pane2};
+    PaneStats* shared = s.active_pane->stats;
+    for (Pane* p : panes) {
+        PaneStats* own = own_record(s, *p);
+        if (p->stats == shared && own != shared) {
+            *own = *shared;
+            p->stats = own;
+        }
+    }
+    settle_stats(s);
+}
+
+}  // namespace kelpo::panes
