@@ -4,6 +4,8 @@
 
 #include "panes/drives.h"
 #include "panes/pane_display.h"
+
+#include "panes/main_loop.h"
 #include "panes/pane_messages.h"
 #include "toolkit/keys.h"
 #include "toolkit/text.h"
@@ -144,8 +146,8 @@ void mark_field(Session& s, FileEntry* entry) {
         apply_mark(s, *entry, buffer[0]);
     if (s.last_key == keys::F1)
         mark_help(s);
-    else if (s.pane_key_hook)
-        s.pane_key_hook(entry);
+    else
+        dispatch_pane_key(s, entry);
 }
 
 void mark_all_files(Session& s, char letter, std::string_view mask) {

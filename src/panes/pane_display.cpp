@@ -2,6 +2,8 @@
 // time, attribute flags) or the Dual form (mark, name, size), the entry counts and the markers.
 #include "panes/pane_display.h"
 
+#include "panes/main_screen.h"
+
 #include <cstdio>
 
 #include "panes/pane_messages.h"
@@ -136,17 +138,8 @@ void draw_list(Session& s) {
     draw_marker(s, p.cursor_row);
 }
 
-void redraw_header(Session& s) {
-    if (s.draw_header_hook) {
-        s.draw_header_hook();
-    } else {
-        draw_dir_space(s);
-        draw_stats(s);
-    }
-}
+void redraw_header(Session& s) { draw_header(s); }
 
-void redraw_volume_figures(Session& s, Pane& pane) {
-    if (s.draw_volume_figures_hook) s.draw_volume_figures_hook(pane);
-}
+void redraw_volume_figures(Session& s, Pane& pane) { draw_volume_figures(s, pane); }
 
 }  // namespace kelpo::panes

@@ -84,9 +84,6 @@ public:
     // Pane display and drives
     platform::VolumeInfo disk_figures;  // of the drive that was queried last
     // Seams to parts that are wired in at start-up; each may be left empty.
-    std::function<void()> draw_header_hook;                   // the whole header of the main screen
-    std::function<void(Pane&)> draw_volume_figures_hook;      // percent full and free bytes of a pane
-    std::function<void(FileEntry*)> pane_key_hook;            // the pane-mode key dispatcher
     std::function<void(const std::string&)> execute_file_hook;  // X: runs the file (full DOS path)
     // The tree view from a start path: the chosen directory, or nullopt when left without one.
     std::function<std::optional<std::string>(const std::string&)> tree_view_hook;

@@ -11,7 +11,7 @@ class MarksTest : public PanesTest {
 protected:
     void SetUp() override {
         fill(s.pane1, {{"..", 0, true}, {"DIR", 0, true}, {"A.BAK", 10}, {"B.TXT", 1000}, {"C.TXT", 20}});
-        s.pane_key_hook = [this](FileEntry* e) { dispatched.push_back({s.last_key, e}); };
+        s.field_count = 9;
         s.execute_file_hook = [this](const std::string& cmd) { executed.push_back(cmd); };
         draw_list(s);
     }
@@ -20,7 +20,6 @@ protected:
         s.pane1.cursor_row = 8 + index;
     }
     FileEntry& at(int i) { return *s.pane1.entry_at(i); }
-    std::vector<std::pair<int, FileEntry*>> dispatched;
     std::vector<std::string> executed;
 };
 
@@ -92,14 +91,12 @@ TEST_F(MarksTest, EnterOnADirectoryEntersItAndOtherKeysGoToTheDispatcher) {
     mark_field(s, &at(1));
     EXPECT_EQ(s.pane1.path, "C:\\DIR");
     EXPECT_EQ(s.pane1.cursor_index, 0);
-    EXPECT_TRUE(dispatched.empty());
+    EXPECT_EQ(s.pane1.field, 1);
 
     fill(s.pane1, {{"F.TXT", 1}});
-    con.push_key(keys::Tab);
+    con.push_key(keys::Tab);  // the dispatcher moves to the next field
     mark_field(s, &at(0));
-    ASSERT_EQ(dispatched.size(), 1u);
-    EXPECT_EQ(dispatched[0].first, keys::Tab);
-    EXPECT_EQ(dispatched[0].second, &at(0));
+    EXPECT_EQ(s.pane1.field, 2);
 }
 
 TEST_F(MarksTest, F1ShowsTheHelpAndWaitsForAKey) {
@@ -107,7 +104,8 @@ TEST_F(MarksTest, F1ShowsTheHelpAndWaitsForAKey) {
     con.push_keys({keys::F1, 'x'});
     mark_field(s, &at(3));
     EXPECT_TRUE(con.script_empty());
-    EXPECT_TRUE(dispatched.empty());
+    EXPECT_EQ(s.pane1.field, 1);
+    EXPECT_EQ(s.pane1.cursor_index, 3);
     EXPECT_EQ(at(3).mark, ' ');
 }
 
@@ -197,16 +195,15 @@ TEST_F(ScanTest, F2StaysForTheLoopAndOtherExtendedKeysEndTheMode) {
 }
 
 TEST_F(ScanTest, TheMarkFieldEndsScanAndActsOnTheKeyThatEndedIt) {
-    std::vector<int> keys_seen;
-    s.pane_key_hook = [&](FileEntry*) { keys_seen.push_back(s.last_key); };
+    s.field_count = 9;
     con.push_keys({'R'});
     mark_field(s, s.pane1.entry_at(0));
     EXPECT_EQ(s.pane1.cursor_index, 1);
-    EXPECT_TRUE(keys_seen.empty());
+    EXPECT_EQ(s.pane1.field, 1);
     con.push_keys({keys::Tab});
     mark_field(s, s.pane1.entry_at(1));
     EXPECT_FALSE(s.scan_mode);
-    EXPECT_EQ(keys_seen, std::vector<int>{keys::Tab});
+    EXPECT_EQ(s.pane1.field, 2);  // Tab reached the dispatcher
 }
 
 }  // namespace kelpo::panes::testing
