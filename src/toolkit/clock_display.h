@@ -15,6 +15,7 @@ struct IdleState {
     bool blank_request = false;  // the idle minutes reached blank_time
     bool blanker_running = false;
     bool move_request = false;   // set every 10 seconds while the blanker runs
+    int move_seconds = 0;        // seconds towards the next move request
     int direction = 0;           // blanker's travel: 0 up, 1 left, 2 down, 3 right
     void reset_idle() { seconds = 0; minutes = 0; }
 };
@@ -29,7 +30,11 @@ public:
     bool clock_visible = false;
     int time_row = 1, time_col = 34, weekday_row = 3, weekday_col = 29, date_row = 3, date_col = 39;
 
-    // Sets the software clock from the system clock and starts the tick count.
+    // Most seconds one call catches up on; after a longer stall the clock is set from the system.
+    static constexpr int kMaxCatchUp = 60;
+
+    // Sets the software clock from the system clock and starts the tick count. The first
+    // run_due_ticks does this itself when nobody called it.
     void start();
     // Runs the one-second ticks that fell due since the last call (main thread).
     void run_due_ticks();
@@ -37,15 +42,25 @@ public:
     int ms_until_tick() const;
     // One second passes.
     void clock_tick();
+    // " 9:05:07 pm" in slots 13/14 at the time's position, if clock_visible.
     void draw_clock_time();
+    // Weekday and "Dec 21,1992" in slots 13/14 at their positions, if clock_visible.
     void draw_clock_date();
+    // Sets the clock from the system, redraws time and date, clears the ten-second flag.
     void refresh_clock();
 
 private:
+    void set_from_system();
+    void next_day();
+
     Ui& ui_;
+    bool started_ = false;
+    int ten_count_ = 0;
     int64_t next_tick_ms_ = 0;
 };
 
+// The 12-hour text of the clock line: eleven characters, e.g. " 9:05:07 pm" or "12:30:00 am".
+std::string clock_time_text(int hour, int minute, int second);
 // "%.2i:%.2i:%.2i" from the system clock.
 std::string time_string(Ui& ui);
 // Month, day and year less 1900 ("%.2i/%.2i/%.2i": three year digits from 2000 on).

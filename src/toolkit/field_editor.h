@@ -15,12 +15,15 @@ public:
     explicit FieldEditor(Ui& ui) : ui_(ui) {}
 
     // Edits text (padded to length on return) at (row, col); type 'A' any character or 'N'
-    // numeric. Returns the key code that ended the edit.
+    // numeric (digits . - +). Returns the key code that ended the edit: Tab, Enter, Esc, an
+    // extended key without an editing meaning, or the key that moved the cursor past the last
+    // column. length is taken as 1-80, a longer text is cut to it, and field_start_offset is
+    // taken as at most length - 1.
     int edit_field(char type, int length, std::string& text, int flags, int row, int col, int fg, int bg);
 
     // Returns when a key is waiting (not read); runs the blanker and the ten-second refresh.
     void wait_for_key();
-    // Blanks the screen until a key (which it consumes) is pressed.
+    // Blanks the screen until a key (which it consumes) is pressed (blanker.cpp).
     void run_screen_blanker();
 
     bool insert_mode = false;
