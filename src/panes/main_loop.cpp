@@ -72,7 +72,7 @@ void main_loop_step(Session& s) {
     } else {
         pane.cmd_mode = true;
         std::string text = s.command_text;
-        s.last_key = s.ui.editor.edit_field('A', 63, text, toolkit::kFieldUpper, 20, 3, s.ui.colors[scrn_newinfo_for],
+        s.last_key = s.ui.editor.edit_field('A', 63, text, 0, 20, 3, s.ui.colors[scrn_newinfo_for],
                                             s.ui.colors[scrn_newinfo_bck]);
         s.command_text = toolkit::trim_right(toolkit::trim_left(text));
         s.ui.screen.clear_message_row(22);

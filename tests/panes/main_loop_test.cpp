@@ -1,0 +1,142 @@
+// The main loop: command-line mode and pane mode, the field keys, F3, F6, F7 and F2.
+#include "panes/main_loop.h"
+
+#include "panes/pane_display.h"
+#include "panes_fixture.h"
+#include "platform/headless_console.h"
+#include "toolkit/keys.h"
+
+namespace kelpo::panes::testing {
+
+namespace k = keys;
+
+class MainLoopTest : public PanesTest {
+protected:
+    void SetUp() override {
+        fill(s.pane1, {{"..", 0, true}, {"SUB", 0, true}, {"A.TXT", 10}, {"B.TXT", 20}, {"C.TXT", 30}});
+        s.pane2 = s.pane1;
+        s.pane2.stats = &s.stats2;
+        s.pane2.list_left = 35;
+        s.pane2.list_right = 65;
+        s.pane2.marker_right = 66;
+        s.pane2.marker_left = 34;
+        s.pane2.mark_col = 36;
+        s.pane2.name_col = 38;
+        s.pane2.size_col = 51;
+        s.pane2.dirs_count_col = 38;
+        s.pane2.files_count_col = 53;
+        draw_list(s);
+    }
+    // Runs main-loop passes until the key script is used up.
+    void run() {
+        try {
+            for (;;) main_loop_step(s);
+        } catch (const platform::ScriptExhausted&) {
+        }
+    }
+};
+
+TEST_F(MainLoopTest, TheSessionOpensInPaneModeAndF7SwitchesBothWays) {
+    con.push_keys({k::F7});  // ends pane mode on field 1
+    con.push_keys({k::F7});  // the command line: F7 back into pane mode
+    con.push_keys({k::Tab}); // field 2 in pane mode
+    run();
+    EXPECT_FALSE(s.enter_pane_mode_first);
+    EXPECT_EQ(s.pane1.field, 2);
+    EXPECT_FALSE(s.pane1.cmd_mode);  // still in pane mode when the script ran out
+}
+
+TEST_F(MainLoopTest, FieldKeysWrapAndEnterGoesToTheNextEntry) {
+    s.enter_pane_mode_first = true;
+    s.pane1.field = 9;
+    s.pane1.cursor_index = 2;
+    s.pane1.cursor_row = 10;
+    std::vector<int> fields;
+    s.field_count = 9;
+    s.last_key = k::Tab;
+    dispatch_pane_key(s, s.pane1.entry_at(2));
+    EXPECT_EQ(s.pane1.field, 1);
+    s.last_key = k::ShiftTab;
+    dispatch_pane_key(s, s.pane1.entry_at(2));
+    EXPECT_EQ(s.pane1.field, 9);
+    s.last_key = k::Enter;
+    dispatch_pane_key(s, s.pane1.entry_at(2));
+    EXPECT_EQ(s.pane1.field, 1);
+    EXPECT_EQ(s.pane1.cursor_index, 3);
+    s.field_count = 2;  // the Dual display
+    s.pane1.field = 1;
+    s.last_key = k::ShiftTab;
+    dispatch_pane_key(s, s.pane1.entry_at(3));
+    EXPECT_EQ(s.pane1.field, 2);
+}
+
+TEST_F(MainLoopTest, F3TwiceReturnsToTheLongDisplayWithTheSameCursor) {
+    s.enter_pane_mode_first = false;
+    s.pane1.cursor_index = 3;
+    s.pane1.cursor_row = 11;
+    con.push_keys({k::F3});
+    main_loop_step(s);
+    EXPECT_TRUE(s.display_dual);
+    EXPECT_NE(s.fkey_lines[0].find("F3=Long"), std::string::npos);
+    EXPECT_NE(row(23).find("F3=Long"), std::string::npos);
+    con.push_keys({k::F3});
+    main_loop_step(s);
+    EXPECT_FALSE(s.display_dual);
+    EXPECT_NE(row(23).find("F3=Dual"), std::string::npos);
+    EXPECT_EQ(s.pane1.cursor_index, 3);
+    EXPECT_EQ(s.pane1.cursor_row, 11);
+}
+
+TEST_F(MainLoopTest, F6FollowsTheModeTheOtherPaneWasLeftIn) {
+    // Command line in pane 1; pane 2 was last left in pane mode: F6 enters pane mode there.
+    s.enter_pane_mode_first = false;
+    s.pane2.cmd_mode = false;
+    con.push_keys({k::F6, k::F7});
+    main_loop_step(s);
+    EXPECT_EQ(s.active_pane, &s.pane2);
+    EXPECT_TRUE(s.pane2.cmd_mode);  // F7 ended pane mode
+    EXPECT_TRUE(con.script_empty());
+    // Pane mode in pane 2; pane 1 was left on the command line: F6 ends pane mode.
+    s.pane1.cmd_mode = true;
+    con.push_keys({k::F7, k::F6});
+    main_loop_step(s);
+    EXPECT_EQ(s.active_pane, &s.pane1);
+    EXPECT_TRUE(con.script_empty());
+}
+
+TEST_F(MainLoopTest, AnEmptyPaneStaysOnTheCommandLine) {
+    s.pane1.dir_list.clear();
+    s.pane1.file_list.clear();
+    s.pane1.last_dir = s.pane1.last_file = -1;
+    s.enter_pane_mode_first = true;
+    main_loop_step(s);
+    EXPECT_NE(row(22).find("No files to process"), std::string::npos);
+    EXPECT_FALSE(s.pane1.cmd_mode);
+}
+
+TEST_F(MainLoopTest, ScanModeTypedAndSwitchedOffLeavesTheCommandLineBlank) {
+    s.enter_pane_mode_first = false;
+    con.push_keys({k::F2});
+    main_loop_step(s);
+    EXPECT_TRUE(s.scan_mode);
+    con.push_keys({'R', 'E', k::F2});
+    main_loop_step(s);
+    main_loop_step(s);
+    main_loop_step(s);
+    EXPECT_FALSE(s.scan_mode);
+    EXPECT_EQ(s.command_text, "");
+    EXPECT_EQ(text(20, 3, 10), std::string(10, ' '));
+}
+
+TEST_F(MainLoopTest, CommandLinesAreRecordedAndRecalled) {
+    s.enter_pane_mode_first = false;
+    con.push_text("echo one");
+    con.push_key(k::Enter);
+    con.push_key(k::CtrlPgUp);
+    run();
+    EXPECT_EQ(s.history.count(), 1);
+    EXPECT_EQ(s.command_text, "echo one");  // typed case is kept for the shell
+    EXPECT_EQ(text(20, 3, 8), "echo one");
+}
+
+}  // namespace kelpo::panes::testing
