@@ -24,19 +24,22 @@ TempTree::TempTree() {
     }
 }
 
-TempTree::~TempTree() {
+namespace {
+
+// Gives back the permissions a test took away, so that everything can be removed.
+void restore_permissions(const fs::path& p) {
     std::error_code ec;
-    // Give back the permissions tests took away, so that everything can be removed.
-    for (auto it = fs::recursive_directory_iterator(root_, fs::directory_options::skip_permission_denied, ec);
-         it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (!it->is_symlink(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    }
-    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
-    for (int pass = 0; pass < 3; ++pass) {
-        for (auto it = fs::recursive_directory_iterator(root_, ec); it != fs::recursive_directory_iterator();
-             it.increment(ec))
-            if (!it->is_symlink(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    }
+    if (fs::is_symlink(p, ec)) return;
+    fs::permissions(p, fs::perms::owner_all, fs::perm_options::add, ec);
+    if (!fs::is_directory(p, ec)) return;
+    for (const auto& entry : fs::directory_iterator(p, ec)) restore_permissions(entry.path());
+}
+
+}  // namespace
+
+TempTree::~TempTree() {
+    restore_permissions(root_);
+    std::error_code ec;
     fs::remove_all(root_, ec);
 }
 
