@@ -14,9 +14,14 @@ namespace {
 constexpr uint8_t kAskedBits = kAttrHidden | kAttrSystem | kAttrDirectory;
 
 // The 11-character FCB form of a name or mask: 8 base and 3 extension characters, blank
-// padded, upper case; in a mask a '*' fills the rest of its part with '?'.
+// padded, upper case; in a mask a '*' fills the rest of its part with '?'. "." and ".." stand
+// in the base part as they are.
 std::string fcb_form(std::string_view text, bool is_mask) {
     std::string out(11, ' ');
+    if (text == "." || text == "..") {
+        out.replace(0, text.size(), text);
+        return out;
+    }
     size_t dot = text.find('.');
     std::string_view base = text.substr(0, dot);
     std::string_view ext = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
@@ -34,12 +39,6 @@ std::string fcb_form(std::string_view text, bool is_mask) {
     fill(base, 0, 8);
     fill(ext, 8, 3);
     return out;
-}
-
-// "." and ".." match a mask whose base part is all wildcards, as "*.*" is.
-bool mask_takes_dots(std::string_view mask) {
-    std::string m = fcb_form(mask, true);
-    return m.compare(0, 8, "????????") == 0;
 }
 
 struct Search : FindHandle {
@@ -62,7 +61,6 @@ void fill_found(const std::string& host, const struct stat& st, std::string_view
 }  // namespace
 
 bool match_dos_mask(std::string_view dos_name, std::string_view mask) {
-    if (dos_name == "." || dos_name == "..") return mask == dos_name || mask_takes_dots(mask);
     std::string n = fcb_form(dos_name, false);
     std::string m = fcb_form(mask, true);
     for (size_t i = 0; i < 11; ++i)
@@ -85,7 +83,11 @@ DosResult DosFs::find_first(std::string_view pattern, uint8_t attr_mask, FindDat
     if (!dir.is_dir) return DosResult::path_not_found;
     int err = 0;
     const detail::NameTable* table = impl_->table(dir.host, err, true);
-    if (!table) return err == ENOENT || err == ENOTDIR ? DosResult::path_not_found : dos_result_from_errno(err);
+    if (!table) {
+        struct stat st {};
+        if (stat(impl_->drive(p.drive)->root.c_str(), &st) != 0) return DosResult::drive_not_ready;
+        return err == ENOENT || err == ENOTDIR ? DosResult::path_not_found : dos_result_from_errno(err);
+    }
 
     auto s = std::make_unique<Search>();
     s->dir_host = dir.host;
@@ -94,7 +96,7 @@ DosResult DosFs::find_first(std::string_view pattern, uint8_t attr_mask, FindDat
     s->entries = table->entries;
     s->mask = p.comps.back();
     s->attr_mask = attr_mask;
-    if (!dir.dos.empty() && (attr_mask & kAttrDirectory) && mask_takes_dots(s->mask)) s->dots_left = 2;
+    if (!dir.dos.empty() && (attr_mask & kAttrDirectory) && match_dos_mask(".", s->mask)) s->dots_left = 2;
     handle = std::move(s);
     r = find_next(*handle, out);
     if (r != DosResult::ok) handle.reset();
