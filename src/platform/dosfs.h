@@ -92,6 +92,11 @@ enum class OpenMode { read, write, read_write };
 enum class CreateMode { replace, new_only };
 enum class SeekFrom { start, current, end };
 
+// The view of the host through drive letters. Every path component is matched, ignoring case,
+// against the DOS names of its directory, so aliases work wherever a name does. A symbolic link
+// is followed only when its target lies below the drive's root; a link that leads outside, or
+// nowhere (dangling, a loop), counts as not there and is not listed. Each directory's names are
+// read once and kept while the directory is unchanged; a search always reads them anew.
 class DosFs {
 public:
     // drives: the letter map; start_dir: the host directory the program started in. Mappings
