@@ -27,6 +27,7 @@ enum class DosResult : int {
     access_denied = 5,
     invalid_handle = 6,
     out_of_memory = 8,
+    invalid_data = 13,       // a date or time text that names no possible moment
     invalid_drive = 15,
     current_directory = 16,  // removing the current directory
     not_same_device = 17,
@@ -41,7 +42,12 @@ enum class DosResult : int {
     path_too_long = 206,
 };
 
-inline constexpr size_t kMaxDosPath = 63;
+// Which side of a transfer failed; EIO becomes a read or a write fault by it.
+enum class IoSide { read, write };
+// The DOS result for a host errno value (one table for the whole view).
+DosResult dos_result_from_errno(int err, IoSide side = IoSide::read);
+
+inline constexpr size_t kMaxDosPath = 63;  // "X:\..." of a directory
 
 // One found directory entry, as the 43-byte search record carries it.
 struct FindData {
@@ -75,76 +81,134 @@ public:
     virtual ~FindHandle() = default;
 };
 
-// An open file.
+// An open file. Dropping the handle closes the file; close_file reports the close's result.
 class FileHandle {
 public:
     virtual ~FileHandle() = default;
 };
 
 enum class OpenMode { read, write, read_write };
+// replace: an existing file is emptied (DOS create); new_only: an existing file is file_exists.
+enum class CreateMode { replace, new_only };
+enum class SeekFrom { start, current, end };
 
+// The view of the host through drive letters. Every path component is matched, ignoring case,
+// against the DOS names of its directory, so aliases work wherever a name does. A symbolic link
+// is followed only when its target lies below the drive's root; a link that leads outside, or
+// nowhere (dangling, a loop), counts as not there and is not listed. Each directory's names are
+// read once and kept while the directory is unchanged; a search always reads them anew.
 class DosFs {
 public:
-    // drives: the letter map; start_dir: the host directory the program started in.
+    // drives: the letter map; start_dir: the host directory the program started in. Mappings
+    // whose root is missing are skipped and described in problems().
     DosFs(std::vector<DriveMapping> drives, const std::string& start_dir);
     ~DosFs();
-    // From KELPO_DRIVES (C=/ when unset) and the process's current directory.
+    DosFs(const DosFs&) = delete;
+    DosFs& operator=(const DosFs&) = delete;
+    // From KELPO_DRIVES (C=/ when unset, or when nothing usable is left) and the process's
+    // current directory.
     static std::unique_ptr<DosFs> from_environment();
-    // Parses "C=/;D=/mnt/usb"; entries that make no sense (bad letter, relative or missing root)
-    // are skipped and described in problems.
+    // Parses "C=/;D=/mnt/usb"; entries that make no sense (bad letter, relative or missing root,
+    // a letter given twice) are skipped and described in problems.
     static std::vector<DriveMapping> parse_drive_map(std::string_view text, std::vector<std::string>* problems = nullptr);
+    // What was skipped while the drive map and the start directory were taken in.
+    const std::vector<std::string>& problems() const;
 
     // Drives are numbered 1 = A.
     bool drive_valid(int drive) const;
+    std::vector<int> drives() const;  // the mapped drives, A first
     int current_drive() const;
     DosResult select_drive(int drive);
     // The drive's current directory without drive and leading '\' ("DIR\SUB", "" at the root).
     DosResult current_directory(int drive, std::string& out) const;
-    // "X:\DIR\SUB" of the drive's current directory.
+    // "X:\DIR\SUB" of the drive's current directory ("X:\" for a drive without a mapping).
     std::string drive_path(int drive) const;
-    // Changes the current directory of the path's drive (or the current drive).
+    // Changes the current directory of the path's drive (or the current drive). The process's
+    // own working directory is left alone. A directory whose DOS path would pass 63 characters
+    // gives path_too_long and nothing changes.
     DosResult change_directory(std::string_view dos_path);
-    // Makes a DOS path absolute: "X:\..." with '.' and '..' resolved, upper case.
+    // Makes a DOS path absolute: "X:\..." with '.' and '..' resolved, upper case (text only).
     std::string make_absolute(std::string_view dos_path) const;
 
-    // Directory search: a pattern such as "C:\DIR\*.*" and a DOS attribute mask (normal files
-    // always; hidden, system and directory entries only when the mask asks for them).
+    // Directory search: a pattern such as "C:\DIR\*.*" (the last component is an 8.3 mask
+    // matched against the DOS names) and a DOS attribute mask (normal files always; hidden,
+    // system and directory entries only when the mask asks for them). Subdirectories also yield
+    // "." and ".." when the mask asks for directories. Nothing found: no_more_files.
     DosResult find_first(std::string_view pattern, uint8_t attr_mask, FindData& out, std::unique_ptr<FindHandle>& handle);
     DosResult find_next(FindHandle& handle, FindData& out);
 
+    // statvfs of the drive's root.
     DosResult volume_info(int drive, VolumeInfo& out) const;
 
     DosResult get_attributes(std::string_view dos_path, uint8_t& attr) const;
+    // Read-only sets or clears write permission; hidden, system, archive and shareable go to
+    // user.DOSATTRIB (accepted but not kept where the file system has no extended attributes).
     DosResult set_attributes(std::string_view dos_path, uint8_t attr);
     DosResult get_stamp(std::string_view dos_path, uint16_t& date, uint16_t& time) const;
+    // Sets the modification time and keeps the access time.
     DosResult set_stamp(std::string_view dos_path, uint16_t date, uint16_t time);
 
     DosResult make_directory(std::string_view dos_path);
+    // Like make_directory, but when the new DOS name is the DOS name of source_dos_path the new
+    // directory takes the source's host name.
+    DosResult make_directory_like(std::string_view dos_path, std::string_view source_dos_path);
     DosResult remove_directory(std::string_view dos_path);
+    // A read-only file is refused (access_denied), as DOS does; clear the attribute first.
     DosResult remove_file(std::string_view dos_path);
+    // Within one drive. When the new DOS name is the old one the host name is kept, so a move
+    // into another directory keeps "notes.markdown" as it is.
     DosResult rename(std::string_view from, std::string_view to);
 
+    // Opening a read-only file for writing is access_denied, also for a privileged user.
     DosResult open_file(std::string_view dos_path, OpenMode mode, std::unique_ptr<FileHandle>& out);
-    DosResult create_file(std::string_view dos_path, std::unique_ptr<FileHandle>& out);
+    // Creates (or with CreateMode::replace empties) a file for writing; the host name is the
+    // DOS name as given, with its case.
+    DosResult create_file(std::string_view dos_path, std::unique_ptr<FileHandle>& out,
+                          CreateMode mode = CreateMode::replace);
+    // Like create_file, but when the output's DOS name is the DOS name of source_dos_path the
+    // new file takes the source's host name (a copy of notes.markdown stays notes.markdown).
+    DosResult create_file_like(std::string_view dos_path, std::string_view source_dos_path,
+                               std::unique_ptr<FileHandle>& out, CreateMode mode = CreateMode::replace);
     DosResult read_file(FileHandle& f, void* buf, size_t len, size_t& got);
+    // Writes all of buf unless an error stops it; put says how much went out.
     DosResult write_file(FileHandle& f, const void* buf, size_t len, size_t& put);
     DosResult close_file(std::unique_ptr<FileHandle>& f);
+    DosResult seek_file(FileHandle& f, int64_t offset, SeekFrom from, uint64_t& position);
+    DosResult file_size(FileHandle& f, uint64_t& size);
+    DosResult truncate_file(FileHandle& f, uint64_t size);
+    // Copies up to max_bytes from the input's position to the output's (copy_file_range, else
+    // read and write); copied says how much. Stops early at the input's end.
+    DosResult copy_data(FileHandle& in, FileHandle& out, uint64_t max_bytes, uint64_t& copied);
+    DosResult get_file_stamp(FileHandle& f, uint16_t& date, uint16_t& time);
+    DosResult set_file_stamp(FileHandle& f, uint16_t date, uint16_t time);
+    // Gives to the modification time of from's file (to the nanosecond); access time kept.
+    DosResult copy_file_times(FileHandle& from, FileHandle& to);
+    // Whether two open handles are the same host file.
+    bool same_file(FileHandle& a, FileHandle& b) const;
 
     // The host path a DOS path resolves to (confined below its drive's root), or nullopt.
     std::optional<std::string> host_path(std::string_view dos_path) const;
     // Whether two DOS paths name the same host file (same device and inode).
     bool same_file(std::string_view a, std::string_view b) const;
 
-private:
+    // Whether the process can bypass file permissions (permission tests skip then).
+    static bool privileged();
+
     struct Impl;
+
+private:
     std::unique_ptr<Impl> impl_;
 };
 
 // Packed DOS date and time of a host time (local time; clamped to 1980-01-01 .. 2107-12-31).
 void pack_dos_time(int64_t unix_seconds, uint16_t& date, uint16_t& time);
+// The host time of a packed date and time; fields out of range are brought into range.
 int64_t unpack_dos_time(uint16_t date, uint16_t time);
-// The DOS name of a host name: itself upper-cased when a valid 8.3 name, else an alias.
+// The DOS name of a host name: itself upper-cased when a valid 8.3 name, else an alias (as it
+// reads in a directory where nothing clashes with it).
 std::string dos_alias(std::string_view host_name);
 bool is_valid_83(std::string_view name);
+// 8.3 mask match against a DOS name, ignoring case ('*' and '?' as DOS uses them).
+bool match_dos_mask(std::string_view dos_name, std::string_view mask);
 
 }  // namespace kelpo::platform

@@ -1,0 +1,138 @@
+// Pieces shared by the dosfs sources: the per-directory name table (host names with their DOS
+// names), the drive records, parsed DOS paths and the open file and search handles.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <ctime>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/dosfs.h"
+
+namespace kelpo::platform::detail {
+
+struct NameEntry {
+    std::string host;
+    std::string dos;
+    bool is_dir = false;       // the entry itself or, for a link, its target
+    bool is_link = false;
+    std::string link_target;   // real path of a link's target; empty when it leads nowhere
+};
+
+// The names of one directory, in byte order of the host names.
+struct NameTable {
+    std::vector<NameEntry> entries;
+    std::unordered_map<std::string, size_t> by_dos;       // DOS name -> entry
+    std::unordered_map<std::string, int> upper_hosts;     // upper-cased host name -> count
+    bool rehashed = false;  // some alias had to be hashed again because of a clash
+};
+
+// Gives every entry its DOS name (valid unique 8.3 names upper-cased, aliases for the rest,
+// clashes re-hashed in byte order of the host names) and builds the indexes.
+void assign_dos_names(NameTable& table);
+// The alias of a host name at a re-hash round (0 is the first choice).
+std::string make_alias(std::string_view host, unsigned round);
+std::string upper_ascii(std::string_view s);
+// Adds or removes one host name where no other DOS name changes by it; false when the table
+// has to be built again instead.
+bool table_insert_simple(NameTable& table, NameEntry entry);
+bool table_remove_simple(NameTable& table, const std::string& host);
+
+// Host names to try, in turn, for a new entry: the preferred one, then the DOS name as given and
+// in upper and lower case, so that a host entry whose name differs only in case is never hit.
+std::vector<std::string> host_name_candidates(const std::string& preferred, const std::string& given);
+
+// Reads a directory into a name table; 0 or the errno of the failure.
+int read_name_table(const std::string& host_dir, NameTable& out);
+
+// The modification state of a directory, to tell whether a kept name table still holds.
+struct DirStamp {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    timespec mtime{};
+    timespec ctime{};
+    bool same(const DirStamp& o) const;
+};
+bool stamp_of(const std::string& host_dir, DirStamp& out);
+
+struct Drive {
+    char letter = 'C';
+    std::string root;               // real path, no trailing '/' except "/"
+    std::vector<std::string> cwd;   // DOS components below the root
+};
+
+// A DOS path taken apart: the drive and the components below its root ('.' and '..' done).
+struct ParsedPath {
+    int drive = 0;                  // 1 = A
+    std::vector<std::string> comps; // as given (case kept)
+};
+
+// What a walk down a parsed path reached.
+struct Walked {
+    std::string host;               // host path of the last component reached
+    std::vector<std::string> dos;   // canonical DOS names of the components walked
+    bool is_dir = true;
+};
+
+std::string host_join(const std::string& dir, const std::string& name);
+std::string dos_text(char letter, const std::vector<std::string>& comps);
+bool below_root(const std::string& root, const std::string& real_path);
+
+// Attributes of a host entry (st from stat, name its host name).
+uint8_t read_attributes(const std::string& host, const struct stat& st, std::string_view host_name);
+DosResult write_attributes(const std::string& host, uint8_t attr);
+
+struct HostFile : FileHandle {
+    int fd = -1;
+    std::string host;
+    ~HostFile() override;
+};
+
+}  // namespace kelpo::platform::detail
+
+namespace kelpo::platform {
+
+struct DosFs::Impl {
+    std::array<std::optional<detail::Drive>, 26> drives;
+    int current = 3;
+    std::vector<std::string> problems;
+
+    struct CachedTable {
+        detail::DirStamp stamp;
+        detail::NameTable table;
+    };
+    mutable std::map<std::string, CachedTable> cache;
+
+    const detail::Drive* drive(int number) const;
+    detail::Drive* drive(int number);
+    // Takes a DOS path apart; path_too_long past 127 characters, invalid_drive for an unmapped
+    // letter.
+    DosResult parse(std::string_view dos_path, detail::ParsedPath& out) const;
+    // The name table of a host directory, read again when the directory changed; nullptr with
+    // err set when it cannot be read. fresh forces a new reading.
+    const detail::NameTable* table(const std::string& host_dir, int& err, bool fresh = false) const;
+    // The entry of a DOS name in a host directory (file_not_found when none; links that lead
+    // outside root or nowhere count as none). A directory that cannot be listed is tried by the
+    // name as given.
+    DosResult lookup(const std::string& host_dir, const std::string& root, const std::string& dos_name,
+                     detail::NameEntry& out) const;
+    // Walks the first n components; each but the last must be a directory.
+    DosResult walk(const detail::ParsedPath& p, size_t n, detail::Walked& out) const;
+    // Walks to an existing entry and stats it.
+    DosResult resolve(std::string_view dos_path, detail::Walked& out, struct stat& st) const;
+    // The host directory a new entry goes into (dir_out) and the host name it gets (host_out):
+    // the existing entry's name when the DOS name already names one (existing set), else the
+    // name as given, or the source's host name when the DOS names agree.
+    DosResult prepare_new(std::string_view dos_path, std::string_view source_dos_path,
+                          std::string& host_out, std::string& dir_out, bool& existing,
+                          detail::ParsedPath& parsed) const;
+    void note_created(const std::string& host_dir, const std::string& name, bool is_dir) const;
+    void note_removed(const std::string& host_dir, const std::string& name) const;
+    bool is_current_dir(const detail::ParsedPath& p) const;
+};
+
+}  // namespace kelpo::platform

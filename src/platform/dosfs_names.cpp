@@ -1,0 +1,184 @@
+// DOS names of host names: the 8.3 validity rule, aliases made from the host name and a hash of
+// it, and the name table of a directory with clashes settled by re-hashing in byte order.
+#include <algorithm>
+#include <unordered_set>
+
+#include "platform/dosfs_internal.h"
+
+namespace kelpo::platform {
+namespace {
+
+// Characters DOS accepts in a name besides letters and digits.
+constexpr std::string_view kDosNameExtras = "!#$%&'()-@^_`{}~";
+// The characters an alias is made of besides A-Z and 0-9: none that a shell treats specially.
+constexpr std::string_view kAliasExtras = "_-!#%@^{}~";
+constexpr std::string_view kHashDigits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+// After this many clashes in a row an alias trades one base character for one hash character,
+// so that even thousands of names with one stem find free aliases quickly.
+constexpr unsigned kTriesPerLevel = 32;
+constexpr unsigned kLastLevel = 5;
+
+bool is_dos_name_char(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           (c != 0 && kDosNameExtras.find(static_cast<char>(c)) != std::string_view::npos);
+}
+
+// The upper-cased characters of s that may stand in an alias, at most n of them.
+std::string alias_chars(std::string_view s, size_t n) {
+    std::string out;
+    for (unsigned char c : s) {
+        if (out.size() >= n) break;
+        if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+            (c != 0 && kAliasExtras.find(static_cast<char>(c)) != std::string_view::npos))
+            out += static_cast<char>(c);
+    }
+    return out;
+}
+
+uint64_t name_hash(std::string_view s, unsigned round) {
+    uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a
+    for (unsigned char c : s) {
+        h ^= c;
+        h *= 0x100000001b3ull;
+    }
+    h ^= static_cast<uint64_t>(round) * 0x9e3779b97f4a7c15ull;
+    h ^= h >> 33;  // final mix, so that neighbouring rounds give unrelated digits
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
+    return h;
+}
+
+}  // namespace
+
+bool is_valid_83(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    size_t dot = name.find('.');
+    std::string_view base = name.substr(0, dot);
+    std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+    if (base.empty() || base.size() > 8) return false;
+    if (dot != std::string_view::npos && (ext.empty() || ext.size() > 3)) return false;
+    for (unsigned char c : base)
+        if (!is_dos_name_char(c)) return false;
+    for (unsigned char c : ext)
+        if (!is_dos_name_char(c)) return false;
+    return true;
+}
+
+namespace detail {
+
+std::string upper_ascii(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+std::string make_alias(std::string_view host, unsigned round) {
+    // Leading dots only hide a name; the extension is what follows the last dot after them.
+    std::string_view body = host.substr(std::min(host.find_first_not_of('.'), host.size()));
+    size_t dot = body.rfind('.');
+    std::string_view base = dot == std::string_view::npos ? body : body.substr(0, dot);
+    std::string_view ext = dot == std::string_view::npos ? std::string_view() : body.substr(dot + 1);
+
+    unsigned level = std::min(round / kTriesPerLevel, kLastLevel);
+    size_t hash_len = 2 + level;
+    std::string out = alias_chars(base, 5 - level);
+    out += '~';
+    uint64_t h = name_hash(host, round);
+    for (size_t i = 0; i < hash_len; ++i) {
+        out += kHashDigits[h % kHashDigits.size()];
+        h /= kHashDigits.size();
+    }
+    std::string e = alias_chars(ext, 3);
+    if (!e.empty()) out += '.' + e;
+    return out;
+}
+
+void assign_dos_names(NameTable& table) {
+    table.by_dos.clear();
+    table.upper_hosts.clear();
+    table.rehashed = false;
+    for (const NameEntry& e : table.entries) ++table.upper_hosts[upper_ascii(e.host)];
+
+    std::vector<size_t> aliased;
+    for (size_t i = 0; i < table.entries.size(); ++i) {
+        NameEntry& e = table.entries[i];
+        std::string up = upper_ascii(e.host);
+        if (is_valid_83(e.host) && table.upper_hosts[up] == 1) {
+            e.dos = up;
+            table.by_dos.emplace(std::move(up), i);
+        } else {
+            aliased.push_back(i);
+        }
+    }
+    std::sort(aliased.begin(), aliased.end(),
+              [&](size_t a, size_t b) { return table.entries[a].host < table.entries[b].host; });
+    for (size_t i : aliased) {
+        NameEntry& e = table.entries[i];
+        for (unsigned round = 0;; ++round) {
+            std::string alias = make_alias(e.host, round);
+            if (table.by_dos.find(alias) == table.by_dos.end()) {
+                e.dos = alias;
+                table.by_dos.emplace(std::move(alias), i);
+                break;
+            }
+            table.rehashed = true;
+        }
+    }
+}
+
+bool table_insert_simple(NameTable& table, NameEntry entry) {
+    // A valid name that clashes with nothing takes no name from anyone, and no alias would have
+    // been re-hashed over it (every name an alias skipped is still taken).
+    if (!is_valid_83(entry.host)) return false;
+    std::string up = upper_ascii(entry.host);
+    if (table.upper_hosts.count(up) || table.by_dos.count(up)) return false;
+    entry.dos = up;
+    table.upper_hosts.emplace(up, 1);
+    table.by_dos.emplace(up, table.entries.size());
+    table.entries.push_back(std::move(entry));
+    return true;
+}
+
+bool table_remove_simple(NameTable& table, const std::string& host) {
+    // Removing a name frees its DOS name; only when no alias was ever re-hashed can nobody else
+    // have wanted it.
+    if (table.rehashed) return false;
+    std::string up = upper_ascii(host);
+    auto it = table.by_dos.find(up);
+    if (it == table.by_dos.end()) return false;
+    size_t index = it->second;
+    if (table.entries[index].host != host) return false;
+    table.by_dos.erase(it);
+    table.upper_hosts.erase(up);
+    size_t last = table.entries.size() - 1;
+    if (index != last) {
+        table.entries[index] = std::move(table.entries[last]);
+        table.by_dos[table.entries[index].dos] = index;
+    }
+    table.entries.pop_back();
+    return true;
+}
+
+std::vector<std::string> host_name_candidates(const std::string& preferred, const std::string& given) {
+    std::string upper = upper_ascii(given);
+    std::string lower = upper;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    std::vector<std::string> out;
+    for (const std::string& c : {preferred, given, upper, lower})
+        if (std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
+    return out;
+}
+
+}  // namespace detail
+
+std::string dos_alias(std::string_view host_name) {
+    if (is_valid_83(host_name)) return detail::upper_ascii(host_name);
+    return detail::make_alias(host_name, 0);
+}
+
+}  // namespace kelpo::platform

@@ -1,0 +1,216 @@
+// Files through the DOS view: creating with the DOS or the source's host name, reading and
+// writing, the data copy, entry operations and host failures turned into DOS results.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/dosfs.h"
+#include "support/temp_tree.h"
+
+using namespace kelpo::platform;
+using kelpo::testing::TempTree;
+namespace stdfs = std::filesystem;
+
+namespace {
+
+struct FilesTest : ::testing::Test {
+    TempTree t;
+    std::unique_ptr<DosFs> fs;
+    void SetUp() override {
+        t.file("src/notes.markdown", "markdown text");
+        t.file("src/data.bin", std::string(300000, 'x') + "end");
+        t.dir("dst");
+        fs = std::make_unique<DosFs>(std::vector<DriveMapping>{{'C', t.root()}, {'D', t.path("dst")}}, t.root());
+    }
+    std::string notes() const { return "C:\\SRC\\" + dos_alias("notes.markdown"); }
+    DosResult write(const std::string& dos, const std::string& text, CreateMode mode = CreateMode::replace) {
+        std::unique_ptr<FileHandle> f;
+        DosResult r = fs->create_file(dos, f, mode);
+        if (r != DosResult::ok) return r;
+        size_t put = 0;
+        r = fs->write_file(*f, text.data(), text.size(), put);
+        if (r != DosResult::ok) return r;
+        return fs->close_file(f);
+    }
+};
+
+}  // namespace
+
+TEST_F(FilesTest, CreatedFilesTakeTheDosNameWithItsCase) {
+    ASSERT_EQ(write("C:\\DST\\Report.Txt", "one"), DosResult::ok);
+    EXPECT_EQ(t.read("dst/Report.Txt"), "one");
+    // The DOS name now names that file: creating it again empties the same host file.
+    ASSERT_EQ(write("C:\\DST\\REPORT.TXT", "two"), DosResult::ok);
+    EXPECT_EQ(t.read("dst/Report.Txt"), "two");
+    EXPECT_FALSE(stdfs::exists(t.path("dst/REPORT.TXT")));
+    EXPECT_EQ(write("C:\\DST\\report.txt", "three", CreateMode::new_only), DosResult::file_exists);
+    EXPECT_EQ(t.read("dst/Report.Txt"), "two");
+    EXPECT_EQ(write("C:\\DST\\NOT VALID.TXT", "x"), DosResult::path_not_found);
+    EXPECT_EQ(write("C:\\NONE\\A.TXT", "x"), DosResult::path_not_found);
+    EXPECT_EQ(write("C:\\DST", "x"), DosResult::access_denied);
+}
+
+TEST_F(FilesTest, NamesThatDifferOnlyInCaseAreNeverOverwritten) {
+    t.file("dst/foo.txt", "lower");
+    t.file("dst/FOO.TXT", "upper");  // both have aliases now, FOO.TXT names neither
+    EXPECT_EQ(write("C:\\DST\\foo.txt", "new"), DosResult::file_exists);
+    EXPECT_EQ(t.read("dst/foo.txt"), "lower");
+    EXPECT_EQ(t.read("dst/FOO.TXT"), "upper");
+    ASSERT_EQ(write("C:\\DST\\Foo.txt", "third"), DosResult::ok);
+    EXPECT_EQ(t.read("dst/Foo.txt"), "third");
+}
+
+TEST_F(FilesTest, CopiesKeepTheSourceHostName) {
+    std::unique_ptr<FileHandle> in, out;
+    std::string target = "C:\\DST\\" + dos_alias("notes.markdown");
+    ASSERT_EQ(fs->open_file(notes(), OpenMode::read, in), DosResult::ok);
+    ASSERT_EQ(fs->create_file_like(target, notes(), out, CreateMode::new_only), DosResult::ok);
+    uint64_t copied = 0;
+    ASSERT_EQ(fs->copy_data(*in, *out, UINT64_MAX, copied), DosResult::ok);
+    EXPECT_EQ(copied, 13u);
+    ASSERT_EQ(fs->copy_file_times(*in, *out), DosResult::ok);
+    EXPECT_FALSE(fs->same_file(*in, *out));
+    ASSERT_EQ(fs->close_file(out), DosResult::ok);
+    EXPECT_EQ(t.read("dst/notes.markdown"), "markdown text");
+    EXPECT_EQ(stdfs::last_write_time(t.path("dst/notes.markdown")),
+              stdfs::last_write_time(t.path("src/notes.markdown")));
+    // Another output name takes that name instead.
+    ASSERT_EQ(fs->create_file_like("C:\\DST\\OTHER.MD", notes(), out), DosResult::ok);
+    EXPECT_TRUE(stdfs::exists(t.path("dst/OTHER.MD")));
+    // So does a directory.
+    t.dir("src/My Folder");
+    std::string folder = dos_alias("My Folder");
+    EXPECT_EQ(fs->make_directory_like("D:\\" + folder, "C:\\SRC\\" + folder), DosResult::ok);
+    EXPECT_TRUE(stdfs::is_directory(t.path("dst/My Folder")));
+}
+
+TEST_F(FilesTest, CopyDataStopsAtTheLimitAndAtTheEnd) {
+    std::unique_ptr<FileHandle> in, out;
+    ASSERT_EQ(fs->open_file("C:\\SRC\\DATA.BIN", OpenMode::read, in), DosResult::ok);
+    ASSERT_EQ(fs->create_file("D:\\DATA.BIN", out), DosResult::ok);
+    uint64_t size = 0, copied = 0, total = 0;
+    ASSERT_EQ(fs->file_size(*in, size), DosResult::ok);
+    EXPECT_EQ(size, 300003u);
+    do {
+        ASSERT_EQ(fs->copy_data(*in, *out, 65536, copied), DosResult::ok);
+        EXPECT_LE(copied, 65536u);
+        total += copied;
+    } while (copied == 65536);
+    EXPECT_EQ(total, size);
+    ASSERT_EQ(fs->close_file(out), DosResult::ok);
+    EXPECT_EQ(t.read("dst/DATA.BIN"), t.read("src/data.bin"));
+
+    // A partial output is cut back and removed.
+    ASSERT_EQ(fs->open_file("D:\\DATA.BIN", OpenMode::read_write, out), DosResult::ok);
+    ASSERT_EQ(fs->truncate_file(*out, 10), DosResult::ok);
+    ASSERT_EQ(fs->file_size(*out, size), DosResult::ok);
+    EXPECT_EQ(size, 10u);
+    uint64_t pos = 0;
+    ASSERT_EQ(fs->seek_file(*out, -4, SeekFrom::end, pos), DosResult::ok);
+    EXPECT_EQ(pos, 6u);
+    char buf[16];
+    size_t got = 0;
+    ASSERT_EQ(fs->read_file(*out, buf, sizeof buf, got), DosResult::ok);
+    EXPECT_EQ(got, 4u);
+    ASSERT_EQ(fs->close_file(out), DosResult::ok);
+    EXPECT_EQ(fs->close_file(out), DosResult::invalid_handle);
+    EXPECT_EQ(fs->remove_file("D:\\DATA.BIN"), DosResult::ok);
+    EXPECT_FALSE(stdfs::exists(t.path("dst/DATA.BIN")));
+}
+
+TEST_F(FilesTest, HandleStampsAndPathStamps) {
+    std::unique_ptr<FileHandle> f;
+    ASSERT_EQ(fs->open_file("C:\\SRC\\DATA.BIN", OpenMode::write, f), DosResult::ok);
+    uint16_t date = (11 << 9) | (1 << 5) | 2, time = (12 << 11) | (30 << 5) | 5;  // 1991-01-02 12:30:10
+    ASSERT_EQ(fs->set_file_stamp(*f, date, time), DosResult::ok);
+    uint16_t d2 = 0, t2 = 0;
+    ASSERT_EQ(fs->get_file_stamp(*f, d2, t2), DosResult::ok);
+    EXPECT_EQ(d2, date);
+    EXPECT_EQ(t2, time);
+    ASSERT_EQ(fs->get_stamp("C:\\SRC\\DATA.BIN", d2, t2), DosResult::ok);
+    EXPECT_EQ(d2, date);
+    ASSERT_EQ(fs->set_stamp("C:\\SRC", date, time), DosResult::ok);  // directories too
+    ASSERT_EQ(fs->get_stamp("C:\\SRC", d2, t2), DosResult::ok);
+    EXPECT_EQ(t2, time);
+}
+
+TEST_F(FilesTest, RenameMovesAndKeepsTheHostName) {
+    ASSERT_EQ(fs->rename(notes(), "C:\\DST\\" + dos_alias("notes.markdown")), DosResult::ok);
+    EXPECT_TRUE(stdfs::exists(t.path("dst/notes.markdown")));
+    ASSERT_EQ(fs->rename("C:\\DST\\" + dos_alias("notes.markdown"), "C:\\DST\\Notes.md"), DosResult::ok);
+    EXPECT_TRUE(stdfs::exists(t.path("dst/Notes.md")));
+    EXPECT_EQ(fs->rename("C:\\DST\\NOTES.MD", "C:\\DST\\notes.md"), DosResult::ok);  // itself
+    EXPECT_TRUE(stdfs::exists(t.path("dst/Notes.md")));
+    EXPECT_EQ(fs->rename("C:\\DST\\NOTES.MD", "C:\\SRC\\DATA.BIN"), DosResult::file_exists);
+    EXPECT_EQ(fs->rename("C:\\DST\\NOTES.MD", "D:\\X.MD"), DosResult::not_same_device);
+    EXPECT_EQ(fs->rename("C:\\DST\\NONE.MD", "C:\\DST\\X.MD"), DosResult::file_not_found);
+    ASSERT_EQ(fs->rename("C:\\DST", "C:\\DEST"), DosResult::ok);
+    EXPECT_TRUE(stdfs::exists(t.path("DEST/Notes.md")));
+}
+
+TEST_F(FilesTest, DirectoriesAndDeletesFollowDosRules) {
+    EXPECT_EQ(fs->make_directory("C:\\DST\\NewDir"), DosResult::ok);
+    EXPECT_TRUE(stdfs::is_directory(t.path("dst/NewDir")));
+    EXPECT_EQ(fs->make_directory("C:\\DST\\NEWDIR"), DosResult::file_exists);
+    t.file("dst/NewDir/inside.txt");
+    EXPECT_EQ(fs->remove_directory("C:\\DST\\NEWDIR"), DosResult::access_denied);  // not empty
+    ASSERT_EQ(fs->change_directory("C:\\DST\\NEWDIR"), DosResult::ok);
+    ASSERT_EQ(fs->set_attributes("INSIDE.TXT", kAttrReadOnly), DosResult::ok);
+    EXPECT_EQ(fs->remove_file("INSIDE.TXT"), DosResult::access_denied);
+    std::unique_ptr<FileHandle> f;
+    EXPECT_EQ(fs->open_file("INSIDE.TXT", OpenMode::write, f), DosResult::access_denied);
+    EXPECT_EQ(fs->create_file("INSIDE.TXT", f), DosResult::access_denied);
+    ASSERT_EQ(fs->set_attributes("INSIDE.TXT", 0), DosResult::ok);
+    EXPECT_EQ(fs->remove_file("INSIDE.TXT"), DosResult::ok);
+    EXPECT_EQ(fs->remove_directory("C:\\DST\\NEWDIR"), DosResult::current_directory);
+    ASSERT_EQ(fs->change_directory(".."), DosResult::ok);
+    EXPECT_EQ(fs->remove_directory("NEWDIR"), DosResult::ok);
+    EXPECT_EQ(fs->remove_file("C:\\DST"), DosResult::access_denied);
+    EXPECT_EQ(fs->remove_directory("C:\\SRC\\DATA.BIN"), DosResult::path_not_found);
+    EXPECT_EQ(fs->open_file("C:\\SRC", OpenMode::read, f), DosResult::access_denied);
+}
+
+TEST_F(FilesTest, NamesCreatedHereAreFoundAtOnce) {
+    // The kept name table follows changes made through the view, also within one clock tick.
+    for (int i = 0; i < 50; ++i) {
+        std::string name = "C:\\DST\\F" + std::to_string(i) + ".TXT";
+        ASSERT_EQ(write(name, "x"), DosResult::ok) << name;
+        ASSERT_TRUE(fs->host_path(name)) << name;
+        if (i % 2) {
+            ASSERT_EQ(fs->remove_file(name), DosResult::ok) << name;
+            ASSERT_FALSE(fs->host_path(name)) << name;
+        }
+    }
+    ASSERT_EQ(write("C:\\DST\\LONG NAME", "x"), DosResult::path_not_found);
+    std::unique_ptr<FileHandle> out;
+    ASSERT_EQ(fs->create_file_like("C:\\DST\\" + dos_alias("notes.markdown"), notes(), out), DosResult::ok);
+    EXPECT_TRUE(fs->host_path("C:\\DST\\" + dos_alias("notes.markdown")));
+}
+
+TEST(DosErrors, HostFailuresBecomeDosResults) {
+    struct Case { int err; IoSide side; DosResult result; } cases[] = {
+        {EROFS, IoSide::write, DosResult::write_protected}, {EIO, IoSide::read, DosResult::read_fault},
+        {EIO, IoSide::write, DosResult::write_fault},       {ENOSPC, IoSide::write, DosResult::disk_full},
+        {ENOENT, IoSide::read, DosResult::file_not_found},  {EACCES, IoSide::read, DosResult::access_denied},
+        {EPERM, IoSide::write, DosResult::access_denied},   {EEXIST, IoSide::write, DosResult::file_exists},
+        {ENOTEMPTY, IoSide::write, DosResult::access_denied}, {EXDEV, IoSide::write, DosResult::not_same_device},
+        {ENOMEDIUM, IoSide::read, DosResult::drive_not_ready}, {12345, IoSide::read, DosResult::access_denied},
+    };
+    for (const Case& c : cases) EXPECT_EQ(dos_result_from_errno(c.err, c.side), c.result) << c.err;
+}
+
+TEST(DosErrors, PermissionFailuresOfTheHost) {
+    if (DosFs::privileged()) GTEST_SKIP() << "a privileged user passes every permission check";
+    TempTree t;
+    t.file("locked.txt", "x");
+    t.file("ro/inside.txt", "x");
+    stdfs::permissions(t.path("locked.txt"), stdfs::perms::none);
+    stdfs::permissions(t.path("ro"), stdfs::perms::owner_read | stdfs::perms::owner_exec);
+    DosFs fs({{'C', t.root()}}, t.root());
+    std::unique_ptr<FileHandle> f;
+    EXPECT_EQ(fs.open_file("C:\\LOCKED.TXT", OpenMode::read, f), DosResult::access_denied);
+    EXPECT_EQ(fs.create_file("C:\\RO\\NEW.TXT", f), DosResult::access_denied);
+    EXPECT_EQ(fs.make_directory("C:\\RO\\NEW"), DosResult::access_denied);
+    EXPECT_EQ(fs.remove_file("C:\\RO\\INSIDE.TXT"), DosResult::access_denied);
+    EXPECT_EQ(fs.rename("C:\\RO\\INSIDE.TXT", "C:\\RO\\OTHER.TXT"), DosResult::access_denied);
+}

@@ -1,0 +1,198 @@
+// DOS paths on the host: drives and their current directories, resolution below a drive's
+// root, the 63-character limit and links that lead outside.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "platform/dosfs.h"
+#include "support/temp_tree.h"
+
+using namespace kelpo::platform;
+using kelpo::testing::TempTree;
+namespace stdfs = std::filesystem;
+
+namespace {
+
+struct PathsTest : ::testing::Test {
+    TempTree t, outside;
+    std::unique_ptr<DosFs> fs;
+    void SetUp() override {
+        t.file("dir/sub/deep.txt", "deep");
+        t.file("dir/file.txt", "file");
+        t.file("Long Directory Name/inner.txt");
+        outside.file("secret.txt", "secret");
+        stdfs::create_directory_symlink(outside.root(), t.path("out"));
+        stdfs::create_symlink(outside.path("secret.txt"), t.path("leak.txt"));
+        stdfs::create_directory_symlink(t.path("dir"), t.path("in"));
+        stdfs::create_symlink(t.path("loop"), t.path("loop"));
+        stdfs::create_symlink(t.path("nowhere"), t.path("dangling"));
+        fs = std::make_unique<DosFs>(std::vector<DriveMapping>{{'C', t.root()}, {'D', t.path("dir")}}, t.root());
+    }
+};
+
+}  // namespace
+
+TEST_F(PathsTest, ChangeDirectoryTable) {
+    std::string long_alias = dos_alias("Long Directory Name");
+    struct Case { const char* from; std::string path; DosResult result; std::string after; } cases[] = {
+        {"C:\\", "C:\\DIR", DosResult::ok, "C:\\DIR"},
+        {"C:\\DIR", "SUB", DosResult::ok, "C:\\DIR\\SUB"},
+        {"C:\\DIR\\SUB", "..", DosResult::ok, "C:\\DIR"},
+        {"C:\\DIR", "..\\..\\..\\..", DosResult::ok, "C:\\"},
+        {"C:\\DIR\\SUB", "\\", DosResult::ok, "C:\\"},
+        {"C:\\", "c:dir\\sub", DosResult::ok, "C:\\DIR\\SUB"},
+        {"C:\\", "C:/dir/./sub/", DosResult::ok, "C:\\DIR\\SUB"},
+        {"C:\\", "C:\\" + long_alias, DosResult::ok, "C:\\" + long_alias},
+        {"C:\\", "IN", DosResult::ok, "C:\\IN"},
+        {"C:\\DIR", "NOPE", DosResult::path_not_found, "C:\\DIR"},
+        {"C:\\DIR", "FILE.TXT", DosResult::path_not_found, "C:\\DIR"},
+        {"C:\\DIR", "NOPE\\SUB", DosResult::path_not_found, "C:\\DIR"},
+        {"C:\\", "OUT", DosResult::path_not_found, "C:\\"},
+        {"C:\\", "LOOP", DosResult::path_not_found, "C:\\"},
+        {"C:\\", "Q:\\", DosResult::invalid_drive, "C:\\"},
+        {"C:\\", "Long Directory Name", DosResult::path_not_found, "C:\\"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(fs->change_directory(c.from), DosResult::ok) << c.from;
+        EXPECT_EQ(fs->change_directory(c.path), c.result) << c.from << " + " << c.path;
+        EXPECT_EQ(fs->drive_path(3), c.after) << c.from << " + " << c.path;
+    }
+}
+
+TEST_F(PathsTest, EachDriveKeepsItsOwnDirectoryAndTheProcessStaysPut) {
+    auto before = stdfs::current_path();
+    ASSERT_EQ(fs->change_directory("D:\\SUB"), DosResult::ok);
+    ASSERT_EQ(fs->change_directory("C:\\DIR"), DosResult::ok);
+    EXPECT_EQ(fs->current_drive(), 3);
+    EXPECT_EQ(fs->drive_path(4), "D:\\SUB");
+    std::string cur;
+    EXPECT_EQ(fs->current_directory(3, cur), DosResult::ok);
+    EXPECT_EQ(cur, "DIR");
+    EXPECT_EQ(fs->host_path("D:DEEP.TXT"), t.path("dir/sub/deep.txt"));
+    EXPECT_EQ(fs->host_path("sub\\deep.txt"), t.path("dir/sub/deep.txt"));
+    EXPECT_EQ(fs->select_drive(4), DosResult::ok);
+    EXPECT_EQ(fs->host_path("DEEP.TXT"), t.path("dir/sub/deep.txt"));
+    EXPECT_EQ(fs->select_drive(5), DosResult::invalid_drive);
+    EXPECT_EQ(fs->current_drive(), 4);
+    EXPECT_EQ(fs->drives(), (std::vector<int>{3, 4}));
+    EXPECT_EQ(stdfs::current_path(), before);
+}
+
+TEST_F(PathsTest, ResolutionStaysBelowTheRoot) {
+    EXPECT_EQ(fs->host_path("C:\\..\\..\\DIR\\FILE.TXT"), t.path("dir/file.txt"));
+    EXPECT_EQ(fs->host_path("D:\\..\\FILE.TXT"), t.path("dir/file.txt"));
+    EXPECT_EQ(fs->host_path("C:\\OUT\\SECRET.TXT"), std::nullopt);
+    EXPECT_EQ(fs->host_path("C:\\LEAK.TXT"), std::nullopt);
+    EXPECT_EQ(fs->host_path("C:\\DANGLING"), std::nullopt);
+    EXPECT_EQ(fs->host_path("C:\\IN\\FILE.TXT"), t.path("in/file.txt"));
+    std::unique_ptr<FileHandle> f;
+    EXPECT_EQ(fs->open_file("C:\\LEAK.TXT", OpenMode::read, f), DosResult::file_not_found);
+    EXPECT_EQ(fs->open_file("C:\\OUT\\SECRET.TXT", OpenMode::read, f), DosResult::path_not_found);
+    // A link that leaves drive D's root is fine on drive C, whose root holds its target.
+    stdfs::create_directory_symlink(t.path("Long Directory Name"), t.path("dir/up"));
+    EXPECT_EQ(fs->host_path("D:\\UP"), std::nullopt);
+    EXPECT_EQ(fs->host_path("C:\\DIR\\UP\\INNER.TXT"), t.path("dir/up/inner.txt"));
+    EXPECT_TRUE(fs->same_file("C:\\IN\\FILE.TXT", "d:\\file.txt"));
+    EXPECT_FALSE(fs->same_file("C:\\DIR\\FILE.TXT", "C:\\DIR\\SUB\\DEEP.TXT"));
+}
+
+TEST_F(PathsTest, SearchLeavesOutLinksThatLeadOutside) {
+    std::set<std::string> names;
+    FindData d;
+    std::unique_ptr<FindHandle> h;
+    for (DosResult r = fs->find_first("C:\\*.*", 0x16, d, h); r == DosResult::ok; r = fs->find_next(*h, d))
+        names.insert(d.name);
+    EXPECT_EQ(names, (std::set<std::string>{"DIR", "IN", dos_alias("Long Directory Name")}));
+}
+
+TEST(DosPaths, DirectoriesPastSixtyThreeCharactersCannotBeEnteredOrMade) {
+    TempTree t;
+    std::string rel;
+    for (int i = 0; i < 7; ++i) rel += "AAAAAAA" + std::to_string(i) + "/";
+    t.dir(rel);  // 3 + 7 x 9 - 1 = 65 characters
+    DosFs fs({{'C', t.root()}}, t.root());
+    std::string six = "C:\\AAAAAAA0\\AAAAAAA1\\AAAAAAA2\\AAAAAAA3\\AAAAAAA4\\AAAAAAA5";
+    ASSERT_EQ(fs.change_directory(six), DosResult::ok);
+    EXPECT_EQ(fs.change_directory("AAAAAAA6"), DosResult::path_too_long);
+    EXPECT_EQ(fs.drive_path(3), six);
+    EXPECT_EQ(fs.make_directory("NEWDIR1"), DosResult::path_too_long);
+    EXPECT_EQ(fs.make_directory("NEWDIR"), DosResult::ok);  // exactly 63
+    EXPECT_EQ(fs.change_directory("NEWDIR"), DosResult::ok);
+    EXPECT_EQ(fs.drive_path(3).size(), 63u);
+
+    // A start directory deeper than a DOS path can reach: the deepest one that fits is used.
+    DosFs deep({{'C', t.root()}}, t.path(rel));
+    EXPECT_EQ(deep.drive_path(3), six);
+    EXPECT_FALSE(deep.problems().empty());
+}
+
+TEST(DosPaths, StartDirectoryPicksTheLongestRootThatHoldsIt) {
+    TempTree t;
+    t.dir("home/ann/Work Files");
+    DosFs fs({{'C', t.root()}, {'H', t.path("home/ann")}}, t.path("home/ann/Work Files"));
+    EXPECT_EQ(fs.current_drive(), 8);
+    EXPECT_EQ(fs.drive_path(8), "H:\\" + dos_alias("Work Files"));
+    EXPECT_EQ(fs.drive_path(3), "C:\\");
+
+    TempTree elsewhere;
+    DosFs none({{'E', t.path("home")}, {'D', t.root()}}, elsewhere.root());
+    EXPECT_EQ(none.current_drive(), 4);  // the first drive, at its root
+    EXPECT_EQ(none.drive_path(4), "D:\\");
+}
+
+TEST(DosPaths, DriveMapSkipsNonsense) {
+    TempTree t;
+    std::vector<std::string> problems;
+    auto map = DosFs::parse_drive_map("C=/;1=/tmp;D=relative;E=" + t.path("missing") + ";;F; C=/tmp ; g = " +
+                                          t.root() + " ;H=" + t.root() + "/../" + stdfs::path(t.root()).filename().string(),
+                                      &problems);
+    ASSERT_EQ(map.size(), 3u);
+    EXPECT_EQ(map[0].letter, 'C');
+    EXPECT_EQ(map[0].host_root, "/");
+    EXPECT_EQ(map[1].letter, 'G');
+    EXPECT_EQ(map[1].host_root, t.root());
+    EXPECT_EQ(map[2].host_root, t.root());  // made canonical
+    EXPECT_EQ(problems.size(), 5u);
+
+    // A missing root given straight to the view is skipped as well.
+    DosFs fs({{'C', t.root()}, {'D', t.path("missing")}}, t.root());
+    EXPECT_FALSE(fs.drive_valid(4));
+    EXPECT_EQ(fs.problems().size(), 1u);
+}
+
+TEST(DosPaths, MakeAbsoluteIsTextOnly) {
+    TempTree t;
+    t.dir("a/b");
+    DosFs fs({{'C', t.root()}, {'D', t.root()}}, t.path("a/b"));
+    struct Case { const char* in; const char* out; } cases[] = {
+        {"..\\X", "C:\\A\\X"}, {"\\tools", "C:\\TOOLS"}, {"d:sub", "D:\\SUB"}, {"", "C:\\A\\B"},
+        {"C:\\..\\..", "C:\\"}, {"x.txt", "C:\\A\\B\\X.TXT"}, {"C:.\\.\\y", "C:\\A\\B\\Y"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fs.make_absolute(c.in), c.out) << c.in;
+}
+
+TEST(DosPaths, VanishedDirectoriesAndMissingRoots) {
+    TempTree t;
+    t.file("gone/sub/x.txt");
+    t.dir("drive");
+    DosFs fs({{'C', t.root()}, {'E', t.path("drive")}}, t.root());
+    ASSERT_EQ(fs.change_directory("C:\\GONE\\SUB"), DosResult::ok);
+    stdfs::remove_all(t.path("gone"));
+    FindData d;
+    std::unique_ptr<FindHandle> h;
+    EXPECT_EQ(fs.find_first("*.*", 0x16, d, h), DosResult::path_not_found);
+    EXPECT_EQ(fs.change_directory(".."), DosResult::path_not_found);
+    EXPECT_EQ(fs.change_directory("\\"), DosResult::ok);
+
+    stdfs::remove(t.path("drive"));
+    EXPECT_EQ(fs.find_first("E:\\*.*", 0x16, d, h), DosResult::drive_not_ready);
+    EXPECT_EQ(fs.change_directory("E:\\"), DosResult::drive_not_ready);
+    VolumeInfo v;
+    EXPECT_EQ(fs.volume_info(5, v), DosResult::drive_not_ready);
+    EXPECT_EQ(fs.volume_info(3, v), DosResult::ok);
+    EXPECT_GT(v.bytes_per_cluster, 0u);
+    EXPECT_GT(v.total_clusters, 0u);
+    EXPECT_LE(v.free_clusters, v.total_clusters);
+    EXPECT_EQ(fs.volume_info(9, v), DosResult::invalid_drive);
+}

@@ -1,0 +1,134 @@
+// Directory search: 8.3 masks against DOS names, attribute masks, "." and "..", and the search
+// record.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "platform/dosfs.h"
+#include "support/temp_tree.h"
+
+using namespace kelpo::platform;
+using kelpo::testing::TempTree;
+
+TEST(DosMask, MatchesLikeDos) {
+    struct Case { const char* name; const char* mask; bool match; } cases[] = {
+        {"README.TXT", "*.*", true},     {"README", "*.*", true},       {"README", "*", true},
+        {"README.TXT", "*", false},      {"README.TXT", "*.TXT", true}, {"README.TXT", "*.txt", true},
+        {"README.TX", "*.TXT", false},   {"A.C", "?.C", true},          {"AB.C", "?.C", false},
+        {"A.C", "??.C", true},           {"ABC.DOC", "A*.*", true},     {"BAC.DOC", "A*.*", false},
+        {"README.MD", "READ*.M?", true}, {"README.M", "*.M?", true},    {"X.MD", "*.M", false},
+        {"FILE.TXT", "FILE.TXT", true},  {"FILE.TXT", "FILE", false},   {"FILE", "FILE.", true},
+        {"ABCDEFGH.TXT", "ABCDEFGHIJ.TXT", true},  // DOS cuts the mask to 8.3
+        {".", "*.*", true},              {"..", "*.*", true},           {"..", "*.TXT", false},
+        {"..", "..", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(match_dos_mask(c.name, c.mask), c.match) << c.name << " " << c.mask;
+}
+
+namespace {
+
+struct SearchTest : ::testing::Test {
+    TempTree t;
+    std::unique_ptr<DosFs> fs;
+    bool xattrs = false;
+    void SetUp() override {
+        t.file("sub/normal.txt", "12345");
+        t.file("sub/other.doc");
+        t.file("sub/.hidden");
+        t.file("sub/system.sys");
+        t.dir("sub/child");
+        fs = std::make_unique<DosFs>(std::vector<DriveMapping>{{'C', t.root()}}, t.root());
+        xattrs = kelpo::testing::xattrs_supported(t.root()) &&
+                 fs->set_attributes("C:\\SUB\\SYSTEM.SYS", kAttrSystem) == DosResult::ok;
+        if (!xattrs) std::filesystem::remove(t.path("sub/system.sys"));
+    }
+    std::set<std::string> find(const std::string& pattern, uint8_t mask) {
+        std::set<std::string> out;
+        FindData d;
+        std::unique_ptr<FindHandle> h;
+        for (DosResult r = fs->find_first(pattern, mask, d, h); r == DosResult::ok; r = fs->find_next(*h, d))
+            out.insert(d.name);
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(SearchTest, AttributeMasksAskForHiddenSystemAndDirectories) {
+    std::string hidden = dos_alias(".hidden");
+    std::set<std::string> sys = xattrs ? std::set<std::string>{"SYSTEM.SYS"} : std::set<std::string>{};
+    auto with = [](std::set<std::string> a, const std::set<std::string>& b) {
+        a.insert(b.begin(), b.end());
+        return a;
+    };
+    std::set<std::string> normal = {"NORMAL.TXT", "OTHER.DOC"};
+    EXPECT_EQ(find("C:\\SUB\\*.*", 0), normal);
+    EXPECT_EQ(find("C:\\SUB\\*.*", kAttrReadOnly | kAttrArchive), normal);
+    EXPECT_EQ(find("C:\\SUB\\*.*", kAttrHidden), with(normal, {hidden}));
+    EXPECT_EQ(find("C:\\SUB\\*.*", kAttrSystem), with(normal, sys));
+    EXPECT_EQ(find("C:\\SUB\\*.*", kAttrDirectory), with(normal, {"CHILD", ".", ".."}));
+    EXPECT_EQ(find("C:\\SUB\\*.*", 0x16), with(with(normal, sys), {"CHILD", ".", "..", hidden}));
+    EXPECT_EQ(find("C:\\SUB\\*.TXT", 0x16), (std::set<std::string>{"NORMAL.TXT"}));
+    EXPECT_EQ(find("C:\\*.*", 0x16), (std::set<std::string>{"SUB"}));  // a root has no dot entries
+    EXPECT_EQ(find("C:\\SUB", 0x16), (std::set<std::string>{"SUB"}));
+    EXPECT_EQ(find("C:\\SUB", 0), (std::set<std::string>{}));
+}
+
+TEST_F(SearchTest, FoundDataAndFailures) {
+    FindData d;
+    std::unique_ptr<FindHandle> h;
+    ASSERT_EQ(fs->find_first("C:\\SUB\\NORMAL.TXT", 0, d, h), DosResult::ok);
+    EXPECT_EQ(d.size, 5u);
+    EXPECT_EQ(d.attr, kAttrArchive);
+    EXPECT_EQ(d.host_name, "normal.txt");
+    uint16_t date, time;
+    ASSERT_EQ(fs->get_stamp("C:\\SUB\\NORMAL.TXT", date, time), DosResult::ok);
+    EXPECT_EQ(d.date, date);
+    EXPECT_EQ(d.time, time);
+    EXPECT_EQ(fs->find_next(*h, d), DosResult::no_more_files);
+    EXPECT_EQ(fs->find_first("C:\\SUB\\*.XYZ", 0x16, d, h), DosResult::no_more_files);
+    EXPECT_EQ(h, nullptr);
+    EXPECT_EQ(fs->find_first("C:\\NONE\\*.*", 0x16, d, h), DosResult::path_not_found);
+    EXPECT_EQ(fs->find_first("C:\\SUB\\NORMAL.TXT\\*.*", 0x16, d, h), DosResult::path_not_found);
+    EXPECT_EQ(fs->find_first("Z:\\*.*", 0x16, d, h), DosResult::invalid_drive);
+}
+
+TEST_F(SearchTest, UnreadableDirectoryIsAccessDenied) {
+    if (DosFs::privileged()) GTEST_SKIP() << "a privileged user reads every directory";
+    std::filesystem::permissions(t.path("sub"), std::filesystem::perms::owner_exec);
+    FindData d;
+    std::unique_ptr<FindHandle> h;
+    EXPECT_EQ(fs->find_first("C:\\SUB\\*.*", 0x16, d, h), DosResult::access_denied);
+    // Search permission alone still lets a name that is typed as it is be opened.
+    EXPECT_EQ(fs->host_path("C:\\SUB\\normal.txt"), t.path("sub/normal.txt"));
+}
+
+TEST(SearchRecord, LayoutAndSizeCap) {
+    FindData d;
+    d.attr = 0x21;
+    d.time = 0x1234;
+    d.date = 0xABCD;
+    d.size = 0x1'0000'0005ull;
+    d.name = "README.TXT";
+    auto r = to_search_record(d);
+    for (int i = 0; i < 21; ++i) EXPECT_EQ(r[i], 0);
+    EXPECT_EQ(r[21], 0x21);
+    EXPECT_EQ(r[22], 0x34);
+    EXPECT_EQ(r[23], 0x12);
+    EXPECT_EQ(r[24], 0xCD);
+    EXPECT_EQ(r[25], 0xAB);
+    for (int i = 26; i < 30; ++i) EXPECT_EQ(r[i], 0xFF);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&r[30])), "README.TXT");
+    FindData back = from_search_record(r);
+    EXPECT_EQ(back.attr, 0x21);
+    EXPECT_EQ(back.time, 0x1234);
+    EXPECT_EQ(back.date, 0xABCD);
+    EXPECT_EQ(back.size, 0xFFFFFFFFu);
+    EXPECT_EQ(back.name, "README.TXT");
+    d.size = 1234;
+    EXPECT_EQ(from_search_record(to_search_record(d)).size, 1234u);
+    // A record with no NUL in its name field stops at the end of the record.
+    r.fill('A');
+    EXPECT_EQ(from_search_record(r).name.size(), 13u);
+}
