@@ -7,9 +7,9 @@
 
 namespace kelpo::panes::testing {
 
-class PathsTest : public PanesTest {};
+class PanePathsTest : public PanesTest {};
 
-TEST_F(PathsTest, MakeAbsolute) {
+TEST_F(PanePathsTest, MakeAbsolute) {
     s.pane1.path = "C:\\A\\B";
     struct Case {
         const char* typed;
@@ -21,7 +21,7 @@ TEST_F(PathsTest, MakeAbsolute) {
     for (const Case& c : cases) EXPECT_EQ(make_absolute(s, c.typed), c.absolute) << c.typed;
 }
 
-TEST_F(PathsTest, ADriveOfItsOwnIsRelativeToItsCurrentDirectory) {
+TEST_F(PanePathsTest, ADriveOfItsOwnIsRelativeToItsCurrentDirectory) {
     s.batch_mode = true;
     EXPECT_EQ(make_absolute(s, "D:SUB"), dosfs.drive_path(4) + (dosfs.drive_path(4).back() == '\\' ? "" : "\\") + "SUB");
     s.batch_mode = false;

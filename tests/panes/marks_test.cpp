@@ -135,6 +135,7 @@ TEST_F(MarksTest, MarkDirsNeverMarksTheParent) {
 
 TEST_F(MarksTest, ANetBiosClientSessionRefusesTheLettersItCannotCarryOut) {
     s.netbios_session = true;
+    con.push_keys({keys::Enter, keys::Enter});  // each refusal is a message box
     put_cursor(3);
     EXPECT_EQ(apply_mark(s, at(3), 'D'), -1);  // pane 1 is the server pane: only C
     EXPECT_EQ(at(3).mark, ' ');
@@ -143,6 +144,7 @@ TEST_F(MarksTest, ANetBiosClientSessionRefusesTheLettersItCannotCarryOut) {
     fill(s.pane2, {{"F.TXT", 1}});
     EXPECT_EQ(apply_mark(s, *s.pane2.entry_at(0), 'M'), -1);
     EXPECT_EQ(apply_mark(s, *s.pane2.entry_at(0), 'P'), 0);
+    EXPECT_TRUE(con.script_empty());
 }
 
 class ScanTest : public PanesTest {
