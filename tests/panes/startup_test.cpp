@@ -1,0 +1,85 @@
+// Start-up as a whole: messages, the main screen in the Long display, both panes on the start
+// directory sharing one set of entries; golden screens of the main screen and the quit question.
+#include "panes/startup.h"
+
+#include <gtest/gtest.h>
+
+#include "panes/quit.h"
+#include "support/golden.h"
+#include "support/session_fixture.h"
+#include "toolkit/keys.h"
+
+namespace kelpo::testing {
+namespace {
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        f.clock.set(1992, 12, 21, 21, 5, 7);
+        f.dir.write("README.TXT", std::string(1234, 'r'));
+        f.dir.write("NOTES.DOC", "notes");
+        f.dir.write("SUB/INNER.TXT", "x");
+        for (const char* name : {"C:\\README.TXT", "C:\\NOTES.DOC", "C:\\SUB"})
+            f.fs.set_stamp(name, (12 << 9) | (12 << 5) | 24, (13 << 11) | (30 << 5));
+        env.current_dir = f.dir.str();
+    }
+
+    // The volume figures depend on the machine's disk: blank them before comparing.
+    static void mask_volume_figures(platform::VideoBuffer& vb) {
+        for (int c : {16, 17, 18, 68, 69, 70}) vb.at(3, c).ch = '#';
+        for (int c = 15; c < 27; ++c) vb.at(4, c).ch = '#';
+        for (int c = 67; c < 79; ++c) vb.at(4, c).ch = '#';
+    }
+
+    SessionFixture f;
+    panes::StartupEnvironment env;
+};
+
+TEST_F(StartupTest, MainScreenInTheLongDisplay) {
+    panes::start_session(f.session, env);
+    EXPECT_EQ(f.session.pane1.path, "C:\\");
+    EXPECT_EQ(f.session.pane2.path, "C:\\");
+    EXPECT_EQ(f.session.pane1.stats, f.session.pane2.stats) << "both panes share one set of entries";
+    EXPECT_EQ(f.session.pane2.entry_at(0), f.session.pane1.entry_at(0));
+    EXPECT_TRUE(f.session.enter_pane_mode_first);
+    EXPECT_FALSE(f.session.display_dual);
+    EXPECT_TRUE(f.session.doc_path.empty());
+    platform::VideoBuffer vb = f.console.video();
+    mask_volume_figures(vb);
+    EXPECT_EQ(compare_golden(vb, "main_screen_long"), "");
+}
+
+TEST_F(StartupTest, QuitQuestionOverTheMainScreen) {
+    panes::start_session(f.session, env);
+    platform::VideoBuffer seen;
+    f.console.before_key = [&](const platform::VideoBuffer& vb) { seen = vb; };
+    f.console.push_key('n');
+    panes::quit_prompt(f.session);
+    mask_volume_figures(seen);
+    EXPECT_EQ(compare_golden(seen, "quit_prompt"), "");
+}
+
+TEST_F(StartupTest, InitFileColoursAndTheMessagesOfTheSearch) {
+    f.dir.write("KELPO.INI", "002scrn_border_bck = black\n001scrn_border_for=light red # frame\n071blank_time=3");
+    panes::start_session(f.session, env);
+    EXPECT_EQ(f.ui.colors[config::scrn_border_bck], 0);
+    EXPECT_EQ(f.ui.colors[config::scrn_border_for], 12);
+    EXPECT_EQ(f.ui.options.blank_time, 3);
+    EXPECT_EQ(f.video().at(2, 1).attr, 0x0C);  // the frame: light red on black
+    // The path line of the active pane keeps the colours of before the init file was read.
+    EXPECT_EQ(f.session.active_high_fg, 14);
+}
+
+TEST_F(StartupTest, AMissingDriveIsReportedAndTheSessionGoesOn) {
+    platform::TestClock clock;
+    platform::HeadlessConsole console(&clock);
+    platform::DosFs fs({{'C', f.dir.str() + "/gone"}}, f.dir.str());
+    toolkit::Ui ui(console, clock);
+    panes::Session s(ui, fs, panes::dos_flavour());
+    panes::start_session(s, env);
+    EXPECT_EQ(s.pane1.disk_total, 0u);
+    EXPECT_EQ(console.video().text_at(3, 16, 3), "100");
+}
+
+}  // namespace
+}  // namespace kelpo::testing
