@@ -473,6 +473,7 @@ void TerminalConsole::pump() {
 }
 
 bool TerminalConsole::poll_key(int timeout_ms) {
+    if (!screen_ || suspended_) return false;
     int64_t deadline = now_ms() + (timeout_ms > 0 ? timeout_ms : 0);
     for (;;) {
         pump();
@@ -486,6 +487,7 @@ bool TerminalConsole::poll_key(int timeout_ms) {
 }
 
 int TerminalConsole::read_key() {
+    resume();  // whoever wants a key wants the terminal back
     for (;;) {
         pump();
         if (decoder_.has_key()) return decoder_.next_key();
