@@ -34,6 +34,7 @@ namespace kelpo::platform {
 namespace {
 
 constexpr int kDefaultEscDelayMs = 50;
+constexpr const char* kFallbackTerminal = "xterm";
 constexpr int kFirstPrivateKeyCode = 0x4000;  // codes we give to terminfo keys curses left unbound
 constexpr const char* kTooSmallNotice = "Please make this window at least 80 x 25 for KELPO";
 
@@ -192,10 +193,14 @@ bool TerminalConsole::open(FILE* in, FILE* out, const char* term) {
     g_emergency.have_modes = tcgetattr(in_fd_, &g_emergency.shell_modes) == 0;
 
     std::string type = choose_terminal_type(term, out_fd_);
-    if (type.empty()) return false;
     // Our handlers go in first, so that curses installs none of its own.
     install_signals();
-    screen_ = newterm(type.c_str(), out, in);
+    screen_ = type.empty() ? nullptr : newterm(type.c_str(), out, in);
+    if (!screen_) {
+        // A terminal type this system has no entry for: nearly every emulator speaks xterm.
+        type = choose_terminal_type(kFallbackTerminal, out_fd_);
+        screen_ = newterm(type.c_str(), out, in);
+    }
     if (!screen_) {
         restore_signals();
         return false;
