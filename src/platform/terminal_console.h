@@ -1,6 +1,7 @@
 // The real terminal behind the Console interface (ncursesw).
 #pragma once
 
+#include <cstdio>
 #include <memory>
 
 #include "platform/console.h"
@@ -10,5 +11,10 @@ namespace kelpo::platform {
 // Takes over the terminal (raw keys, no echo); the console's destruction gives it back.
 // nullptr when standard input/output is no terminal.
 std::unique_ptr<Console> open_terminal_console();
+
+// The same console on other streams and a given terminal type (null: $TERM), for measuring what
+// is sent to a terminal; nullptr when curses cannot start there. Only one console holds the
+// terminal at a time.
+std::unique_ptr<Console> open_terminal_console_on(FILE* in, FILE* out, const char* term);
 
 }  // namespace kelpo::platform

@@ -1,0 +1,76 @@
+// Turns terminal input (bytes, and the key codes that curses recognised from terminfo) into the
+// program's key codes: a character 1-255 in code page 437, or 2700 + the PC scan code.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace kelpo::platform {
+
+// One escape sequence that some terminal sends for a key.
+struct KeySequence {
+    std::string_view bytes;
+    int key;
+};
+
+// Every escape sequence the decoder knows, whatever TERM claims (xterm, tmux, screen, rxvt, PuTTY,
+// the Linux console). No entry is a prefix of another.
+std::span<const KeySequence> key_sequences();
+
+// How a terminal numbers its shifted function keys in terminfo: xterm's kf13 is Shift-F1, the
+// VT220 family's (rxvt, the Linux console, PuTTY) kf11 is.
+enum class FunctionKeyStyle { kXterm, kVt220 };
+// The style of a terminal whose kf13 capability is kf13 (empty when it has none).
+FunctionKeyStyle function_key_style(std::string_view kf13);
+
+// Names of the terminfo key capabilities worth asking for (standard and extended ones).
+std::vector<std::string> key_capability_names();
+// The program's key for a terminfo key capability, 0 when the program has no such key.
+int key_for_capability(std::string_view name, FunctionKeyStyle style);
+
+class KeyDecoder {
+public:
+    // utf8: input bytes above 127 are UTF-8; otherwise they are Latin-1.
+    explicit KeyDecoder(bool utf8 = true) : utf8_(utf8) {}
+
+    // Makes a terminal key code (curses' codes, 256 and up) deliver key.
+    void bind_code(int code, int key) { codes_[code] = key; }
+    bool is_bound(int code) const { return codes_.count(code) != 0; }
+    // One unit of input: a byte 0-255, or a terminal key code.
+    void feed(int unit);
+    void feed(std::string_view bytes) {
+        for (unsigned char c : bytes) feed(static_cast<int>(c));
+    }
+    // The wait for the rest of an escape or UTF-8 sequence has run out.
+    void expire();
+
+    // Inside a sequence that may still go on; the caller waits briefly and then expires it.
+    bool waiting() const { return !pending_.empty(); }
+    // Only a lone Esc is pending.
+    bool waiting_after_esc() const { return pending_.size() == 1 && pending_[0] == '\x1b'; }
+
+    bool has_key() const { return !keys_.empty(); }
+    int next_key();  // 0 when none
+    // True once after Ctrl-C arrived (it is no key); then cleared.
+    bool take_break();
+
+private:
+    void feed_byte(uint8_t b);
+    void feed_escape(uint8_t b);
+    void feed_utf8(uint8_t b);
+    void emit(int key) { keys_.push_back(key); }
+
+    bool utf8_;
+    std::string pending_;  // an unfinished escape sequence (starting with ESC) or UTF-8 character
+    size_t utf8_length_ = 0;
+    std::deque<int> keys_;
+    bool break_ = false;
+    std::unordered_map<int, int> codes_;
+};
+
+}  // namespace kelpo::platform
