@@ -1,6 +1,7 @@
 # Helpers for end-to-end tests: the real program in a tmux pane of 80 x 25.
 # Each test sources this file with the build directory as $1.
 set -euo pipefail
+export LC_ALL=C.UTF-8
 
 BUILD_DIR="$(cd "${1:?build directory}" && pwd)"
 E2E_TMP="$(mktemp -d /tmp/kelpo-e2e.XXXXXX)"
@@ -69,3 +70,13 @@ wait_exit() {
 
 # row N: one row of the screen (1-based).
 row() { screen_text | sed -n "${1}p"; }
+
+# cursor: "column,row" of the terminal cursor (1-based), as the program left it.
+cursor() {
+  tmux -L "$E2E_SOCKET" display-message -p -t "$E2E_SESSION" '#{e|+:#{cursor_x},1},#{e|+:#{cursor_y},1}'
+}
+
+# cursor_row: the screen row of the pane cursor marker (rows 8-18).
+cursor_row() { screen_text | sed -n 8,18p | grep -n '^►' | head -1 | cut -d: -f1 | awk '{print $1 + 7}'; }
+# entry_name ROW: the name column of a pane row in the Long display.
+entry_name() { row "$1" | sed 's/^.//' | cut -c4-15 | tr -d ' '; }
