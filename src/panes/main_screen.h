@@ -1,0 +1,21 @@
+// The splash and the main screen: outer frame, title, labels, the two display frames, the header
+// with both paths, and the volume figures.
+#pragma once
+
+#include "panes/session.h"
+
+namespace kelpo::panes {
+
+void draw_splash(Session& s);
+void draw_main_screen(Session& s);
+void draw_outer_frame(Session& s);
+void draw_long_frame(Session& s);
+void draw_dual_frame(Session& s);
+void draw_header(Session& s);
+void draw_volume_figures(Session& s, const Pane& pane);
+// The bar of the main screen with one key highlighted (0: none).
+void draw_main_key_bar(Session& s, int key_number);
+// Percent full from the disk total and the free bytes (100 when the total is unknown).
+unsigned percent_full(uint64_t total, uint64_t free);
+
+}  // namespace kelpo::panes
