@@ -78,6 +78,23 @@ int number_at(std::string_view text, size_t from) {
     return v;
 }
 
+// The year from position from on: two digits 80-99 are 19xx and 00-79 are 20xx; three digits
+// the year less 1900 ("100" is 2000); four the year itself; and the form '0' + decades since
+// 1900 with a digit (":3" for 2003). -1 when there is none of these.
+int year_at(std::string_view text, size_t from) {
+    size_t i = from;
+    while (i < text.size() && text[i] == ' ') ++i;
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (i + 1 < text.size() && text[i] > '9' && text[i] <= '0' + 20 && digit(text[i + 1]))
+        return 1900 + (text[i] - '0') * 10 + (text[i + 1] - '0');
+    int v = 0;
+    size_t digits = 0;
+    for (; i < text.size() && digit(text[i]) && digits < 4; ++i, ++digits) v = v * 10 + (text[i] - '0');
+    if (digits == 0) return -1;
+    if (digits <= 2) return v < 80 ? 2000 + v : 1900 + v;
+    return digits == 3 ? 1900 + v : v;
+}
+
 int days_in_month(int year, int month) {
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -152,11 +169,8 @@ void stamp_field(Session& s, FileEntry* entry, bool is_date) {
 }  // namespace
 
 std::string date_display(uint16_t date) {
-    int years = 80 + (date >> 9);  // since 1900
-    std::string s = two_digits((date >> 5) & 15) + "/" + two_digits(date & 31) + "/";
-    s += static_cast<char>('0' + years / 10);
-    s += static_cast<char>('0' + years % 10);
-    return s;
+    int year = 1980 + (date >> 9);
+    return two_digits((date >> 5) & 15) + "/" + two_digits(date & 31) + "/" + two_digits(year % 100);
 }
 
 std::string time_display(uint16_t time) {
@@ -167,19 +181,8 @@ std::string time_display(uint16_t time) {
 
 uint16_t parse_date_text(std::string_view text) {
     int month = number_at(text, 0), day = number_at(text, 3);
-    std::string y = toolkit::trim_right(text.size() > 6 ? text.substr(6) : std::string_view{});
-    int years = -1;  // since 1900
-    if (y.size() == 2 && y[0] >= '0' && y[0] <= '0' + 20 && y[1] >= '0' && y[1] <= '9') {
-        // Two characters: the display form ('0' + decades since 1900), or two digits below 80
-        // meaning 2000-2079.
-        years = (y[0] - '0') * 10 + (y[1] - '0');
-        if (y[0] <= '9' && years < 80) years += 100;
-    } else {
-        years = number_at(text, 6);
-    }
-    int year = 1900 + years;
-    if (years < 0 || year < 1980 || year > 2107 || month < 1 || month > 12 || day < 1 || day > days_in_month(year, month))
-        return 0;
+    int year = year_at(text, 6);
+    if (year < 1980 || year > 2107 || month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) return 0;
     return static_cast<uint16_t>(((year - 1980) << 9) | (month << 5) | day);
 }
 
@@ -187,7 +190,8 @@ int parse_time_text(std::string_view text) {
     int hour = number_at(text, 0), minute = number_at(text, 3);
     if (hour < 0 || minute < 0) return -1;
     std::string_view suffix = text.size() >= 7 ? text.substr(5, 2) : std::string_view{};
-    if (suffix == "pm" || suffix == "PM") hour += 12;
+    // The panes show noon to 12:59 as 12:xxam; 12:xxpm means the same, never hour 24.
+    if ((suffix == "pm" || suffix == "PM") && hour < 12) hour += 12;
     if (hour > 23 || minute > 59) return -1;
     return (hour * 64 + minute) * 32;
 }

@@ -21,12 +21,12 @@ void attr_field(Session& s, FileEntry* entry, int field);
 // cursor row; waits for one key.
 void field_help(Session& s, int field);
 
-// "MM/DD/YY"; the year characters are '0' + (year - 1900) / 10 and '0' + (year - 1900) % 10.
+// "MM/DD/YY" with the last two digits of the year, also from 2000 on (as the panes show it).
 std::string date_display(uint16_t date);
 // "HH:MMam": hours 0-12 as they are with "am", 13-23 as 1-11 with "pm".
 std::string time_display(uint16_t time);
-// The packed date of a typed "MM/DD/YY" (the year also in the display form's characters, as a
-// three-digit year less 1900, or 00-79 for 2000-2079), or 0 when it is no valid date.
+// The packed date of a typed "MM/DD/YY" (00-79 are 2000-2079; also a three-digit year less 1900,
+// a four-digit year, or ":3" for 2003), or 0 when it is no valid date.
 uint16_t parse_date_text(std::string_view text);
 // The packed time (seconds 0) of a typed "HH:MMam"/"HH:MMpm"; -1 when it is no valid time.
 int parse_time_text(std::string_view text);

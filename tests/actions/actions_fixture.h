@@ -63,12 +63,25 @@ class RecordingConsole : public platform::HeadlessConsole {
 public:
     using HeadlessConsole::HeadlessConsole;
     int read_key() override {
-        std::string screen;
-        for (int r = 1; r <= platform::kScreenRows; ++r) screen += video().row_text(r) + "\n";
-        screens.push_back(std::move(screen));
+        screens.push_back(snapshot());
         return HeadlessConsole::read_key();
     }
+    // The check for a key between files looks without waiting: the screen of the last such look.
+    bool poll_key(int timeout_ms) override {
+        if (timeout_ms == 0) between_files = snapshot();
+        return HeadlessConsole::poll_key(timeout_ms);
+    }
+    std::string snapshot() const {
+        std::string screen;
+        for (int r = 1; r <= platform::kScreenRows; ++r) screen += video().row_text(r) + "\n";
+        return screen;
+    }
+    // Text of cols [col, col + len) of a row of a snapshot.
+    static std::string text_at(const std::string& screen, int row, int col, int len) {
+        return screen.substr(static_cast<size_t>((row - 1) * (platform::kScreenCols + 1) + col - 1), static_cast<size_t>(len));
+    }
     std::vector<std::string> screens;
+    std::string between_files;
 };
 
 struct ActionsFixture : ::testing::Test {

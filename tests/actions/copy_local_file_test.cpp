@@ -1,4 +1,6 @@
 // The copy engine alone, and a full disk met for real on a small tmpfs.
+#include <algorithm>
+
 #include "actions/actions_fixture.h"
 #include "actions/copy_local_file.h"
 #include "actions/passes.h"
@@ -28,11 +30,28 @@ TEST_F(CopyLocalFile, CopiesFilesAroundTheBufferSizeExactly) {
         std::string data = pattern_bytes(n);
         write_file(src("F.BIN"), data);
         fs::remove(dst("F.BIN"));
-        int calls = 0;
-        EXPECT_EQ(copy_local_file(dosfs, "C:\\SRC\\F.BIN", "C:\\DST\\F.BIN", [&](uint64_t) { ++calls; }), 0) << n;
+        EXPECT_EQ(copy_local_file(dosfs, "C:\\SRC\\F.BIN", "C:\\DST\\F.BIN"), 0) << n;
         EXPECT_EQ(read_file(dst("F.BIN")), data) << n;
-        EXPECT_EQ(calls, static_cast<int>(n / actions::kCopyBufferSize)) << n;
     }
+}
+
+TEST_F(CopyLocalFile, ALargeFileReportsProgressOnTheWay) {
+    write_file(src("F.BIN"), pattern_bytes(20u << 20));
+    std::vector<uint64_t> seen_bytes;
+    EXPECT_EQ(copy_local_file(dosfs, "C:\\SRC\\F.BIN", "C:\\DST\\F.BIN", [&](uint64_t n) { seen_bytes.push_back(n); }), 0);
+    ASSERT_FALSE(seen_bytes.empty());
+    EXPECT_TRUE(std::is_sorted(seen_bytes.begin(), seen_bytes.end()));
+    EXPECT_LT(seen_bytes.back(), uint64_t{20} << 20);
+    EXPECT_EQ(fs::file_size(dst("F.BIN")), uint64_t{20} << 20);
+}
+
+TEST_F(CopyLocalFile, TheCopyOfALongHostNameKeepsThatName) {
+    write_file(src("notes.markdown"), "# notes");
+    load(session.pane1);
+    ASSERT_EQ(session.pane1.file_list.size(), 1u);
+    const std::string alias = session.pane1.file_list[0]->name;
+    EXPECT_EQ(copy_local_file(dosfs, "C:\\SRC\\" + alias, "C:\\DST\\" + alias), 0);
+    EXPECT_EQ(read_file(dst("notes.markdown")), "# notes");
 }
 
 TEST_F(CopyLocalFile, ResultCodesAndNothingLeftBehind) {

@@ -35,16 +35,17 @@ TEST_F(CopyMove, CopiesKeepContentDateAndTimeAndMovesRemoveTheInput) {
 TEST_F(CopyMove, ProgressLinesNameTheKindOrdinalTotalAndSize) {
     write_file(src("A.TXT"), std::string(123, 'a'));
     write_file(src("B.TXT"), "b");
+    write_file(src("Z.TXT"), "unmarked: its check shows the lines before it");
     load_both();
     mark(session.pane1, "A.TXT", 'C');
     mark(session.pane1, "B.TXT", 'M');
-    console.push_wait(5);
     actions::MarkProcessor mp(session, printer);
     idle();
     actions::copy_move_pass(mp, session.pane1, session.pane2, session.pane1.file_list, 0);
-    EXPECT_EQ(console.video().text_at(8, 3, 62), "Copying      1 of      1 : A.TXT,         " + std::string(10, ' ') +
+    const std::string& sc = console.between_files;
+    EXPECT_EQ(RecordingConsole::text_at(sc, 8, 3, 62), "Copying      1 of      1 : A.TXT,         " + std::string(10, ' ') +
                                                       "123 bytes.");
-    EXPECT_EQ(console.video().text_at(9, 3, 62), "Moving       1 of      1 : B.TXT,         " + std::string(12, ' ') +
+    EXPECT_EQ(RecordingConsole::text_at(sc, 9, 3, 62), "Moving       1 of      1 : B.TXT,         " + std::string(12, ' ') +
                                                      "1 bytes.");
 }
 
@@ -200,12 +201,15 @@ TEST_F(CopyMove, DeletePassRemovesReadOnlyAndHiddenFilesAndNamesItsPane) {
 
 TEST_F(CopyMove, DeleteProgressLine) {
     write_file(src("A.TXT"), "a");
+    write_file(src("B.TXT"), "b");
     load_both();
     mark(session.pane1, "A.TXT", 'D');
+    mark(session.pane1, "B.TXT", 'D');
     idle();
     actions::MarkProcessor mp(session, printer);
     actions::delete_pass(mp, session.pane1, session.pane1.file_list, session.pane1.path, 1);
-    EXPECT_EQ(console.video().text_at(8, 3, 38), "Deleting file      1 of      1 : A.TXT");
+    // Seen at the check before B.
+    EXPECT_EQ(RecordingConsole::text_at(console.between_files, 8, 3, 38), "Deleting file      1 of      2 : A.TXT");
     EXPECT_FALSE(fs::exists(src("A.TXT")));
 }
 

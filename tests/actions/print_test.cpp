@@ -88,7 +88,7 @@ TEST_F(Print, ThePassPrintsEachMarkedFileAsOneJobAndUnmarksIt) {
     ASSERT_EQ(printer.jobs.size(), 2u);
     EXPECT_NE(printer.jobs[1].find("\r\nc\r\n\f"), std::string::npos);
     EXPECT_EQ(entry(session.pane1, "A.TXT")->mark, ' ');
-    EXPECT_EQ(console.video().text_at(9, 3, 30), "Printing     2 of     2 :C.TXT");
+    EXPECT_EQ(RecordingConsole::text_at(console.between_files, 9, 3, 30), "Printing     2 of     2 :C.TXT");
 }
 
 TEST_F(Print, APrinterFaultIsShownInTheProgressWindow) {

@@ -98,6 +98,7 @@ TEST_F(ProcessMarks, ProgressRowsScrollAndTheErrorRowFollows) {
     actions::write_progress_line(mp, "line 17");
     EXPECT_EQ(mp.state.progress_row, 24);
     EXPECT_EQ(mp.state.error_row, 23);
+    // No window here: the lines stand on the screen itself.
     EXPECT_EQ(console.video().text_at(23, 3, 7), "line 16");
     EXPECT_EQ(console.video().text_at(23, 43, 19), "Error Writing file.");
     EXPECT_EQ(console.video().text_at(24, 3, 7), "line 17");

@@ -16,7 +16,7 @@ constexpr uint16_t pack_time(int h, int m, int s = 0) { return static_cast<uint1
 
 TEST(StampTexts, DisplayForms) {
     EXPECT_EQ(date_display(pack_date(1991, 12, 24)), "12/24/91");
-    EXPECT_EQ(date_display(pack_date(2003, 1, 2)), "01/02/:3");
+    EXPECT_EQ(date_display(pack_date(2003, 1, 2)), "01/02/03");
     EXPECT_EQ(time_display(pack_time(12, 30)), "12:30am");  // half past noon
     EXPECT_EQ(time_display(pack_time(0, 15)), "00:15am");
     EXPECT_EQ(time_display(pack_time(13, 5)), "01:05pm");
@@ -31,7 +31,8 @@ TEST(StampTexts, TypedTextsReadBack) {
     const DateCase dates[] = {
         {"01/02/91", pack_date(1991, 1, 2)},
         {"12/31/99", pack_date(1999, 12, 31)},
-        {"01/01/:3", pack_date(2003, 1, 1)},  // the display form of 2003
+        {"01/01/:3", pack_date(2003, 1, 1)},  // '0' + decades since 1900
+        {"01/01/2010", pack_date(2010, 1, 1)},
         {"01/01/100", pack_date(2000, 1, 1)},
         {"06/15/24", pack_date(2024, 6, 15)},
         {"02/29/92", pack_date(1992, 2, 29)},
@@ -41,14 +42,14 @@ TEST(StampTexts, TypedTextsReadBack) {
         {"01/02/", 0},
     };
     for (const auto& c : dates) EXPECT_EQ(parse_date_text(c.text), c.packed) << c.text;
-    for (uint16_t d : {pack_date(1980, 1, 1), pack_date(1995, 7, 4), pack_date(2009, 11, 30), pack_date(2107, 12, 31)})
+    for (uint16_t d : {pack_date(1980, 1, 1), pack_date(1995, 7, 4), pack_date(2009, 11, 30), pack_date(2079, 12, 31)})
         EXPECT_EQ(parse_date_text(date_display(d)), d) << date_display(d);
 
     EXPECT_EQ(parse_time_text("12:30am"), pack_time(12, 30));
     EXPECT_EQ(parse_time_text("01:05pm"), pack_time(13, 5));
     EXPECT_EQ(parse_time_text("01:05PM"), pack_time(13, 5));
     EXPECT_EQ(parse_time_text(" 9: 5"), pack_time(9, 5));
-    EXPECT_EQ(parse_time_text("12:30pm"), -1);
+    EXPECT_EQ(parse_time_text("12:30pm"), pack_time(12, 30));
     EXPECT_EQ(parse_time_text("10:75am"), -1);
     EXPECT_EQ(parse_time_text("xx:yy"), -1);
     for (int h = 0; h < 24; ++h) EXPECT_EQ(parse_time_text(time_display(pack_time(h, 7))), pack_time(h, 7)) << h;
