@@ -3,6 +3,7 @@
 // (KELPO_COPY_BENCH_DIR with SRC/BIG.BIN and TREE/Dnnn/...) and times cp beside these.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -31,11 +32,19 @@ namespace fs = std::filesystem;
 using namespace kelpo;
 
 // A terminal that nobody types on; it counts how often the screen would be brought up to date.
+// A prompt would wait for ever here, so one that opens ends the benchmark.
 class QuietConsole : public platform::Console {
 public:
     void update() override { ++updates; }
-    bool poll_key(int) override { return false; }
-    int read_key() override { std::abort(); }
+    bool poll_key(int timeout_ms) override {
+        if (timeout_ms > 0) no_prompts();
+        return false;
+    }
+    int read_key() override { no_prompts(); }
+    [[noreturn]] static void no_prompts() {
+        std::fputs("copy_bench: a prompt opened (is the destination empty?)\n", stderr);
+        std::abort();
+    }
     bool take_break() override { return false; }
     long updates = 0;
 };

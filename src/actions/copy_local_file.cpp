@@ -4,6 +4,7 @@
 // is short) in reads and writes of at most 65,535 bytes. Both give the same result codes.
 #include "actions/copy_local_file.h"
 
+#include <algorithm>
 #include <concepts>
 #include <memory>
 #include <new>
@@ -23,6 +24,7 @@ concept HasCopyPrimitives = requires(Fs& fs, FileHandle& h, std::unique_ptr<File
     { fs.copy_data(h, h, n, got) } -> std::same_as<DosResult>;
     { fs.create_file_like(std::string_view{}, std::string_view{}, out) } -> std::same_as<DosResult>;
     { fs.copy_file_times(h, h) } -> std::same_as<DosResult>;
+    { fs.file_size(h, got) } -> std::same_as<DosResult>;
 };
 
 constexpr uint64_t kCopySlice = 8u << 20;  // bytes between two progress calls on the fast path
@@ -104,15 +106,19 @@ template <typename Fs>
 int copy_bytes(Fs& fs, FileHandle& in, FileHandle& out, const CopyProgress& progress) {
     uint64_t total = 0;
     if constexpr (HasCopyPrimitives<Fs>) {
-        for (;;) {
-            uint64_t got = 0;
-            DosResult r = fs.copy_data(in, out, kCopySlice, got);
+        // The size the input has now; asking for no more spares copy_data a probe past the end.
+        uint64_t size = 0;
+        if (fs.file_size(in, size) != DosResult::ok) return kCopyReadInput;
+        while (total < size) {
+            uint64_t want = std::min(kCopySlice, size - total), got = 0;
+            DosResult r = fs.copy_data(in, out, want, got);
             total += got;
             if (r == DosResult::read_fault) return kCopyReadInput;
             if (r != DosResult::ok) return kCopyWrite;
-            if (got < kCopySlice) return kCopyOk;
-            if (progress) progress(total);
+            if (got < want) break;  // the input became shorter
+            if (progress && total < size) progress(total);
         }
+        return kCopyOk;
     } else {
         size_t size = 0;
         std::unique_ptr<char[]> buf = take_buffer(size);
@@ -150,12 +156,12 @@ int copy_file(Fs& fs, const std::string& input, const std::string& output, const
     InputGuard in(fs);
     if (fs.open_file(input, platform::OpenMode::read, in.file) != DosResult::ok) return kCopyOpenInput;
     uint16_t date = 0, time = 0;
-    if (fs.get_stamp(input, date, time) != DosResult::ok) return kCopyOpenInput;
+    if (!HasCopyPrimitives<Fs> && fs.get_stamp(input, date, time) != DosResult::ok) return kCopyOpenInput;
 
-    // Copying a file onto itself would destroy it once the output is written, and an existing
-    // output is never emptied here.
+    // The output must be new: an existing file is never emptied here, and so a file is never
+    // copied onto itself (which would destroy it once the output is written).
     uint8_t existing = 0;
-    if (fs.same_file(input, output) || fs.get_attributes(output, existing) == DosResult::ok) return kCopyOpenOutput;
+    if (fs.get_attributes(output, existing) == DosResult::ok) return kCopyOpenOutput;
     std::unique_ptr<FileHandle> created;
     if (create_output(fs, output, input, created) != DosResult::ok) return kCopyOpenOutput;
     OutputGuard out(fs, output);

@@ -31,8 +31,8 @@ using CopyProgress = std::function<void(uint64_t copied)>;
 
 // Copies input to output, which must not exist yet. The output gets the input's date and time
 // and normal attributes. On any failure the output, if this call created it, is removed again,
-// so no truncated file is left under its name; the input is never changed. An output that is
-// the input itself (same device and inode) is refused with kCopyOpenOutput.
+// so no truncated file is left under its name; the input is never changed. An output that
+// exists already (the input itself, too) is refused with kCopyOpenOutput.
 int copy_local_file(platform::DosFs& fs, const std::string& input, const std::string& output,
                     const CopyProgress& progress = {});
 

@@ -51,6 +51,13 @@ char ask_file_exists(MarkProcessor& mp, panes::Pane& source, const panes::FileEn
     return static_cast<char>(answer);
 }
 
+// Whether the existing file's date or time is not the entry's (either way round).
+bool stamp_differs(panes::Session& s, const panes::FileEntry& entry, const std::string& existing) {
+    uint16_t date = 0, time = 0;
+    if (s.fs.get_stamp(existing, date, time) != platform::DosResult::ok) return true;
+    return date != entry.date || time != entry.time;
+}
+
 }  // namespace
 
 int confirm_file_exists(MarkProcessor& mp, panes::Pane& source, panes::Pane& destination, panes::FileEntry& entry,
@@ -60,20 +67,16 @@ int confirm_file_exists(MarkProcessor& mp, panes::Pane& source, panes::Pane& des
     s.ui.idle.reset_idle();
     st.exists_answer = ' ';
 
+    // A file of that name, normal, hidden or system; a directory of that name does not count.
     std::string output = entry_path(destination.path, entry.name);
-    platform::FindData found;
-    std::unique_ptr<platform::FindHandle> search;
-    if (s.fs.find_first(output, platform::kAttrHidden | platform::kAttrSystem, found, search) != platform::DosResult::ok ||
-        (found.attr & platform::kAttrDirectory))
-        return 0;
-    search.reset();
+    uint8_t attr = 0;
+    if (s.fs.get_attributes(output, attr) != platform::DosResult::ok || (attr & platform::kAttrDirectory)) return 0;
 
     if (!st.add_only_mode && !st.refresh_mode && !st.overwrite_all_mode)
         st.exists_answer = ask_file_exists(mp, source, entry);
     s.ui.screen.hide_cursor();
 
-    bool replace = st.exists_answer == 'O' ||
-                   (st.refresh_mode && (entry.date != found.date || entry.time != found.time)) ||
+    bool replace = st.exists_answer == 'O' || (st.refresh_mode && stamp_differs(s, entry, output)) ||
                    st.overwrite_all_mode;
     if (replace) {
         std::string input = entry_path(source.path, entry.name);

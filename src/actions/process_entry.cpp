@@ -108,9 +108,10 @@ int process_entry(MarkProcessor& mp, char action, Pane& source, Pane& destinatio
     }
 
     // Only a finished copy takes the source's attributes; a failed one may have left nothing, or
-    // the output may be another file.
-    if (result == 0 && !s.netbios_session && direction == 0)
-        s.fs.set_attributes(output, static_cast<uint8_t>(entry->attr & ~platform::kAttrDirectory));
+    // the output may be another file. A new file reads as archive only already.
+    uint8_t attr = static_cast<uint8_t>(entry->attr & ~platform::kAttrDirectory);
+    if (result == 0 && !s.netbios_session && direction == 0 && attr != platform::kAttrArchive)
+        s.fs.set_attributes(output, attr);
     redraw_volume_figures(s);
 
     if (entry->mark == 'M' && result == 0 && !s.fs.same_file(input, output)) {
