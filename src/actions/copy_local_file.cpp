@@ -62,6 +62,9 @@ private:
     platform::DosFs& fs_;
 };
 
+// The helpers of the buffered path are templates like it, so a build with the primitives does
+// not carry them.
+template <typename Fs = void>
 std::unique_ptr<char[]> take_buffer(size_t& size) {
     for (size = kCopyBufferSize;; size -= kCopyBufferStep) {
         std::unique_ptr<char[]> buf(new (std::nothrow) char[size + 16]);
@@ -70,7 +73,8 @@ std::unique_ptr<char[]> take_buffer(size_t& size) {
 }
 
 // Fills buf from the input in chunks; got is what arrived. False on a read error.
-bool fill_buffer(platform::DosFs& fs, FileHandle& in, char* buf, size_t size, size_t& got) {
+template <typename Fs>
+bool fill_buffer(Fs& fs, FileHandle& in, char* buf, size_t size, size_t& got) {
     got = 0;
     while (got < size) {
         size_t want = std::min(kCopyChunk, size - got);
@@ -82,7 +86,8 @@ bool fill_buffer(platform::DosFs& fs, FileHandle& in, char* buf, size_t size, si
     return true;
 }
 
-bool empty_buffer(platform::DosFs& fs, FileHandle& out, const char* buf, size_t len) {
+template <typename Fs>
+bool empty_buffer(Fs& fs, FileHandle& out, const char* buf, size_t len) {
     for (size_t done = 0; done < len;) {
         size_t want = std::min(kCopyChunk, len - done);
         size_t n = 0;
@@ -121,7 +126,7 @@ int copy_bytes(Fs& fs, FileHandle& in, FileHandle& out, const CopyProgress& prog
         return kCopyOk;
     } else {
         size_t size = 0;
-        std::unique_ptr<char[]> buf = take_buffer(size);
+        std::unique_ptr<char[]> buf = take_buffer<Fs>(size);
         if (!buf) return kCopyCloseInput;
         for (;;) {
             size_t got = 0;

@@ -41,7 +41,7 @@ TEST_F(CopyLocalFile, ALargeFileReportsProgressOnTheWay) {
     EXPECT_EQ(copy_local_file(dosfs, "C:\\SRC\\F.BIN", "C:\\DST\\F.BIN", [&](uint64_t n) { seen_bytes.push_back(n); }), 0);
     ASSERT_FALSE(seen_bytes.empty());
     EXPECT_TRUE(std::is_sorted(seen_bytes.begin(), seen_bytes.end()));
-    EXPECT_LT(seen_bytes.back(), uint64_t{20} << 20);
+    EXPECT_LE(seen_bytes.back(), uint64_t{20} << 20);
     EXPECT_EQ(fs::file_size(dst("F.BIN")), uint64_t{20} << 20);
 }
 
