@@ -1,8 +1,144 @@
-// Placeholder; mark processing is being written.
+// The F5 run: change mode, print, delete, encrypt, squeeze, copy/move from Path 1, copy/move
+// from Path 2 and the directories, in that order; then both panes are read again from disk.
 #include "actions/process_marks.h"
+
+#include "actions/later_passes.h"
+#include "actions/passes.h"
+#include "panes/directory.h"
+#include "panes/main_screen.h"
+#include "panes/pane_display.h"
+#include "toolkit/function_key_bar.h"
 
 namespace kelpo::actions {
 
-int process_marks(panes::Session&) { return 0; }
+using namespace config;
+using panes::Pane;
+
+namespace {
+
+constexpr int kF5Legend = 5;
+
+void draw_key_bar(panes::Session& s, int key) {
+    toolkit::draw_function_key_bar(s.ui, s.fkey_lines, key, s.ui.colors[scrn_background]);
+}
+
+void read_pane(panes::Session& s, Pane& pane) {
+    s.active_pane = &pane;
+    panes::read_directory(s, pane.path);
+}
+
+// Step 15: the active pane back, and everything that shows the panes drawn again.
+void redraw_panes(panes::Session& s, Pane* active) {
+    if (s.display_dual) {
+        s.active_pane = active == &s.pane1 ? &s.pane2 : &s.pane1;
+        panes::draw_list(s);
+        panes::erase_marker(s, s.active_pane->cursor_row);
+    }
+    s.active_pane = active;
+    panes::draw_header(s);
+    panes::draw_list(s);
+    panes::draw_volume_figures(s, s.pane1);
+    panes::draw_volume_figures(s, s.pane2);
+    panes::draw_dir_space(s);
+    panes::draw_stats(s);
+}
+
+}  // namespace
+
+int process_marks(panes::Session& s) {
+    auto printer = platform::CommandPrinter::from_environment();
+    return process_marks(s, *printer);
+}
+
+int process_marks(panes::Session& s, platform::Printer& printer) {
+    MarkProcessor mp(s, printer);
+    return process_marks(mp);
+}
+
+int process_marks(MarkProcessor& mp) {
+    panes::Session& s = mp.s;
+    ProcessingState& st = mp.state;
+    Pane& p1 = s.pane1;
+    Pane& p2 = s.pane2;
+
+    // 1-3
+    draw_key_bar(s, kF5Legend);
+    s.ui.screen.hide_cursor();
+    const std::string path1 = p1.path, path2 = p2.path;
+    st.error_row = 0;
+    st.add_only_mode = st.refresh_mode = st.stop_requested = false;
+    st.overwrite_all_mode = s.unattended_mode;
+    Pane* active = s.active_pane;
+
+    // 4 change mode
+    if (p1.stats->modes >= 1) {
+        change_mode_pass(mp, p1, p1.file_list);
+        p1.stats->modes = 0;
+    }
+    if (!st.stop_requested && p2.stats->modes >= 1) {
+        change_mode_pass(mp, p2, p2.file_list);
+        p2.stats->modes = 0;
+    }
+    s.attribute_changes.clear();
+    s.attribute_changes.shrink_to_fit();
+
+    // 5 print
+    if (!st.stop_requested && p1.stats->prints >= 1) print_pass(mp, p1, p1.file_list, p1.path);
+    if (!st.stop_requested && p2.stats->prints >= 1) print_pass(mp, p2, p2.file_list, p2.path);
+
+    // 6 delete
+    if (!st.stop_requested && p1.stats->deletes >= 1) delete_pass(mp, p1, p1.file_list, p1.path, 1);
+    if (!st.stop_requested && p2.stats->deletes >= 1) delete_pass(mp, p2, p2.file_list, p2.path, 2);
+
+    // 7 encrypt (the password is asked by each pass)
+    if (!st.stop_requested && p1.stats->crypts >= 1) {
+        encrypt_pass(mp, p1, p1.file_list, p1.path, p2.path, true, 1);
+        p1.stats->crypts = 0;
+    }
+    if (!st.stop_requested && p2.stats->crypts >= 1) {
+        encrypt_pass(mp, p2, p2.file_list, p2.path, p2.path, true, 0);
+        p2.stats->crypts = 0;
+    }
+
+    // 8 squeeze
+    if (!st.stop_requested && p1.stats->squeezes >= 1) {
+        squeeze_pass(mp, p1, p1.file_list, p1.path, p2.path, 1);
+        p1.stats->squeezes = 0;
+    }
+    if (!st.stop_requested && p2.stats->squeezes >= 1) {
+        squeeze_pass(mp, p2, p2.file_list, p2.path, p2.path, 0);
+        p2.stats->squeezes = 0;
+    }
+
+    // 9-10 copy/move, each pane to the other
+    bool same_paths = p1.path == p2.path;
+    if (!st.stop_requested && (p1.stats->copies >= 1 || p1.stats->moves >= 1)) {
+        if (!s.netbios_session && same_paths)
+            s.ui.screen.show_error_line(22, "Path 1 and Path 2 cannot equal for file Xfer.");
+        else
+            copy_move_pass(mp, p1, p2, p1.file_list, 0);
+    }
+    if (!st.stop_requested && (p2.stats->copies >= 1 || p2.stats->moves >= 1) && !s.netbios_session &&
+        p1.path != p2.path)
+        copy_move_pass(mp, p2, p1, p2.file_list, 1);
+
+    // 11 marked directories
+    if (!st.stop_requested) directory_pass(mp, p2, p1, p2.dir_list, 1);
+    if (!st.stop_requested) directory_pass(mp, p1, p2, p1.dir_list, 0);
+
+    // 12-14
+    p1.stats->clear();
+    p2.stats->clear();
+    p1.path = path1;
+    p2.path = path2;
+    read_pane(s, p1);
+    read_pane(s, p2);
+
+    // 15-16
+    redraw_panes(s, active);
+    draw_key_bar(s, 0);
+    s.ui.idle.reset_idle();
+    return 0;
+}
 
 }  // namespace kelpo::actions

@@ -1,11 +1,308 @@
-// Placeholder; in-place editing is being written.
+// The editors of fields 2-9 of pane mode (name, date, time and the five attribute flags), their
+// help windows, and the date and time texts of the panes with their way back into a stamp.
 #include "panes/edit_fields.h"
+
+#include <array>
+
+#include "panes/drives.h"
+#include "panes/main_loop.h"
+#include "panes/pane_display.h"
+#include "toolkit/keys.h"
+#include "toolkit/text.h"
 
 namespace kelpo::panes {
 
-void name_field(Session& s, FileEntry*) { s.last_key = s.ui.read_key(); }
-void date_field(Session& s, FileEntry*) { s.last_key = s.ui.read_key(); }
-void time_field(Session& s, FileEntry*) { s.last_key = s.ui.read_key(); }
-void attr_field(Session& s, FileEntry*, int) { s.last_key = s.ui.read_key(); }
+using namespace config;
+
+namespace {
+
+constexpr int kDateCol = 30, kTimeCol = 39, kLongNameCol = 5;
+
+struct AttrField {
+    uint8_t bit;
+    const char* on;
+    const char* off;
+    int col;
+};
+
+// Fields 5 to 9.
+constexpr std::array<AttrField, 5> kAttrFields = {{
+    {platform::kAttrShareable, "SHR", "shr", 47},
+    {platform::kAttrReadOnly, "RDO", "rdo", 51},
+    {platform::kAttrHidden, "HID", "hid", 55},
+    {platform::kAttrSystem, "SYS", "sys", 59},
+    {platform::kAttrArchive, "ARC", "arc", 63},
+}};
+
+struct HelpText {
+    const char* title;
+    int rows_below;   // bottom row = top + rows_below
+    int rise;         // top = cursor row - rise in the lower half
+    std::array<const char*, 8> lines;
+};
+
+constexpr HelpText kNameHelp = {"File Name help", 5, 6, {
+    "The file name field may be any standard DOS file or directory     ",
+    "name including the extension.  Files or directories may be renamed",
+    "by simply typing over the old name with the new name.             "}};
+constexpr HelpText kDateHelp = {"Date and Time help", 5, 6, {
+    "Date and time are live fields that may be changed.  The file dates",
+    "are displayed in the MM/DD/YY fashion and the times are displayed ",
+    "as HH:MMxx (xx = am or pm).                                       "}};
+constexpr HelpText kAttrHelp = {"File Attribute help", 10, 11, {
+    "The DOS file attributes may be turned on or off by using the 'TAB'",
+    "key to position over the attribute to be changed and using the    ",
+    "gray '-' and gray '+' keys to turn off or on the attribute.  An   ",
+    "attribute displayed in lower case is off and upper case is on.    ",
+    "The attributes are:                                               ",
+    "  SHR  =  NOVELL share flag.      RDO  =  read only file.         ",
+    "  HID  =  hidden file.            SYS  =  system file.            ",
+    "  ARC  =  archive file.                                           "}};
+
+std::string two_digits(int v) {
+    std::string s(2, '0');
+    s[0] = static_cast<char>('0' + (v / 10) % 10);
+    s[1] = static_cast<char>('0' + v % 10);
+    return s;
+}
+
+// The decimal number at text[from, from + 3): leading blanks skipped, up to the first non-digit;
+// -1 when there is no digit.
+int number_at(std::string_view text, size_t from) {
+    std::string_view part = from < text.size() ? text.substr(from, 3) : std::string_view{};
+    size_t i = 0;
+    while (i < part.size() && part[i] == ' ') ++i;
+    if (i == part.size() || part[i] < '0' || part[i] > '9') return -1;
+    int v = 0;
+    for (; i < part.size() && part[i] >= '0' && part[i] <= '9'; ++i) v = v * 10 + (part[i] - '0');
+    return v;
+}
+
+// The year from position from on: two digits 80-99 are 19xx and 00-79 are 20xx; three digits
+// the year less 1900 ("100" is 2000); four the year itself; and the form '0' + decades since
+// 1900 with a digit (":3" for 2003). -1 when there is none of these.
+int year_at(std::string_view text, size_t from) {
+    size_t i = from;
+    while (i < text.size() && text[i] == ' ') ++i;
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (i + 1 < text.size() && text[i] > '9' && text[i] <= '0' + 20 && digit(text[i + 1]))
+        return 1900 + (text[i] - '0') * 10 + (text[i + 1] - '0');
+    int v = 0;
+    size_t digits = 0;
+    for (; i < text.size() && digit(text[i]) && digits < 4; ++i, ++digits) v = v * 10 + (text[i] - '0');
+    if (digits == 0) return -1;
+    if (digits <= 2) return v < 80 ? 2000 + v : 1900 + v;
+    return digits == 3 ? 1900 + v : v;
+}
+
+int days_in_month(int year, int month) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+enum class Start { edit, scanned, stay };
+
+// Scan mode first: stay when it is still on; scanned when it ended, with the entry now under the
+// cursor and the key that ended it in last_key.
+Start begin_field(Session& s, FileEntry*& entry) {
+    if (!s.scan_mode) return Start::edit;
+    scan_key(s);
+    if (s.scan_mode) return Start::stay;
+    entry = s.active_pane->entry_at(s.active_pane->cursor_index);
+    return Start::scanned;
+}
+
+void end_field(Session& s, FileEntry* entry, int field) {
+    if (s.last_key == keys::F1)
+        field_help(s, field);
+    else
+        dispatch_pane_key(s, entry);
+}
+
+std::string entry_file(Session& s, const FileEntry& e) { return toolkit::join_path(s.active_pane->path, e.name); }
+
+bool usable_name(std::string_view name) {
+    return !name.empty() && name.find_first_of("\\/:") == std::string_view::npos && name != "." && name != "..";
+}
+
+// Renames the entry's file; false (nothing changed) when the system refuses, and when the new
+// name is taken by another file, which a rename must never replace.
+bool rename_entry(Session& s, FileEntry& e, const std::string& new_name) {
+    if (!usable_name(new_name)) return false;
+    std::string from = entry_file(s, e);
+    std::string to = toolkit::join_path(s.active_pane->path, new_name);
+    uint8_t attr = 0;
+    if (s.fs.get_attributes(to, attr) == platform::DosResult::ok && !s.fs.same_file(from, to)) return false;
+    return s.fs.rename(from, to) == platform::DosResult::ok;
+}
+
+void stamp_field(Session& s, FileEntry* entry, bool is_date) {
+    Start start = begin_field(s, entry);
+    if (start == Start::stay) return;
+    if (!entry) {
+        if (start == Start::edit) s.last_key = s.ui.read_key();
+        end_field(s, entry, is_date ? 3 : 4);
+        return;
+    }
+    const auto& c = s.ui.colors;
+    int row = s.active_pane->cursor_row;
+    int col = is_date ? kDateCol : kTimeCol;
+    std::string old = is_date ? date_display(entry->date) : time_display(entry->time);
+    std::string typed = old;
+    if (start == Start::edit) {
+        s.last_key = s.ui.editor.edit_field('A', is_date ? 8 : 7, typed, 0, row, col, c[scrn_newinfo_for],
+                                            c[scrn_newinfo_bck]);
+        s.ui.screen.clear_message_row(22);
+        typed = toolkit::pad_right(typed, old.size());
+    }
+    if (typed != old) {
+        uint16_t date = entry->date, time = entry->time;
+        set_file_stamp(s.fs, entry_file(s, *entry), is_date ? typed : "", is_date ? "" : typed, date, time);
+        (is_date ? entry->date : entry->time) = is_date ? date : time;
+    } else {
+        s.ui.screen.put_text(old, row, col, c[scrn_oldinfo_for], c[scrn_oldinfo_bck]);
+    }
+    end_field(s, entry, is_date ? 3 : 4);
+}
+
+}  // namespace
+
+std::string date_display(uint16_t date) {
+    int year = 1980 + (date >> 9);
+    return two_digits((date >> 5) & 15) + "/" + two_digits(date & 31) + "/" + two_digits(year % 100);
+}
+
+std::string time_display(uint16_t time) {
+    int hour = time >> 11, minute = (time >> 5) & 63;
+    bool pm = hour > 12;
+    return two_digits(pm ? hour - 12 : hour) + ":" + two_digits(minute) + (pm ? "pm" : "am");
+}
+
+uint16_t parse_date_text(std::string_view text) {
+    int month = number_at(text, 0), day = number_at(text, 3);
+    int year = year_at(text, 6);
+    if (year < 1980 || year > 2107 || month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) return 0;
+    return static_cast<uint16_t>(((year - 1980) << 9) | (month << 5) | day);
+}
+
+int parse_time_text(std::string_view text) {
+    int hour = number_at(text, 0), minute = number_at(text, 3);
+    if (hour < 0 || minute < 0) return -1;
+    std::string_view suffix = text.size() >= 7 ? text.substr(5, 2) : std::string_view{};
+    // The panes show noon to 12:59 as 12:xxam; 12:xxpm means the same, never hour 24.
+    if ((suffix == "pm" || suffix == "PM") && hour < 12) hour += 12;
+    if (hour > 23 || minute > 59) return -1;
+    return (hour * 64 + minute) * 32;
+}
+
+int set_file_stamp(platform::DosFs& fs, std::string_view path, std::string_view date_text,
+                   std::string_view time_text, uint16_t& date, uint16_t& time) {
+    uint16_t file_date = date, file_time = time;
+    bool found = fs.get_stamp(path, file_date, file_time) == platform::DosResult::ok;
+    if (!toolkit::trim_right(time_text).empty()) {
+        int t = parse_time_text(time_text);
+        time = t >= 0 ? static_cast<uint16_t>(t) : file_time;
+    } else {
+        time = file_time;
+    }
+    if (!toolkit::trim_right(date_text).empty()) {
+        uint16_t d = parse_date_text(date_text);
+        date = d != 0 ? d : file_date;
+    } else {
+        date = file_date;
+    }
+    if (!found) return -1;
+    return fs.set_stamp(path, date, time) == platform::DosResult::ok ? 0 : -1;
+}
+
+void name_field(Session& s, FileEntry* entry) {
+    Start start = begin_field(s, entry);
+    if (start == Start::stay) return;
+    if (!entry) {
+        if (start == Start::edit) s.last_key = s.ui.read_key();
+        end_field(s, entry, 2);
+        return;
+    }
+    const auto& c = s.ui.colors;
+    Pane& pane = *s.active_pane;
+    int row = pane.cursor_row;
+    int col = s.display_dual ? pane.name_col : kLongNameCol;
+    std::string old = entry->name;
+    std::string typed = old;
+    if (start == Start::edit) {
+        s.last_key = s.ui.editor.edit_field('A', 12, typed, 0, row, col, c[scrn_newinfo_for], c[scrn_newinfo_bck]);
+        s.ui.screen.clear_message_row(22);
+        typed = toolkit::trim_right(typed);
+    }
+    if (typed != old) {
+        if (rename_entry(s, *entry, typed))
+            entry->name = typed;
+        else
+            s.ui.screen.show_error_line(22, "Error during rename");
+    } else {
+        s.ui.screen.put_text(old, row, col, c[scrn_oldinfo_for], c[scrn_oldinfo_bck]);
+        if (s.last_key == keys::Enter && entry->is_directory()) {
+            enter_directory(s, *entry);
+            return;
+        }
+    }
+    end_field(s, entry, 2);
+}
+
+void date_field(Session& s, FileEntry* entry) { stamp_field(s, entry, true); }
+void time_field(Session& s, FileEntry* entry) { stamp_field(s, entry, false); }
+
+void attr_field(Session& s, FileEntry* entry, int field) {
+    Start start = begin_field(s, entry);
+    if (start == Start::stay) return;
+    if (field < 5 || field > 9 || !entry) {
+        if (start == Start::edit) s.last_key = s.ui.read_key();
+        end_field(s, entry, field);
+        return;
+    }
+    const auto& c = s.ui.colors;
+    const AttrField& f = kAttrFields[static_cast<size_t>(field - 5)];
+    int row = s.active_pane->cursor_row;
+    bool was_on = (entry->attr & f.bit) != 0;
+    std::string typed;
+    if (start == Start::edit) {
+        s.ui.screen.show_prompt_line(22, "HIT < + > to turn on attribute  OR  < - > to turn off");
+        s.ui.screen.put_text(was_on ? f.on : f.off, row, f.col, c[scrn_newinfo_for], c[scrn_newinfo_bck]);
+        s.last_key = s.ui.editor.edit_field('A', 1, typed, 0, platform::kHiddenCursorRow, 1, c[scrn_newinfo_for],
+                                            c[scrn_newinfo_bck]);
+        s.ui.screen.clear_message_row(22);
+        if (typed.empty() || typed[0] == ' ') {
+            // The key that ended a one-character field is its character.
+            if (s.last_key == '+' || s.last_key == '-') typed = std::string(1, static_cast<char>(s.last_key));
+        }
+    }
+    char key = typed.empty() ? ' ' : typed[0];
+    std::string shown = was_on && key != '-' ? f.on : "   ";
+    if (key == '+') {
+        entry->attr = static_cast<uint8_t>(entry->attr | f.bit);
+        shown = f.on;
+    } else if (key == '-') {
+        entry->attr = static_cast<uint8_t>(entry->attr & ~f.bit);
+    }
+    s.ui.screen.put_text(shown, row, f.col, c[scrn_oldinfo_for], c[scrn_oldinfo_bck]);
+    s.fs.set_attributes(entry_file(s, *entry), static_cast<uint8_t>(entry->attr & ~platform::kAttrDirectory));
+    if (s.last_key == '+' || s.last_key == '-') s.last_key = keys::Tab;
+    end_field(s, entry, field);
+}
+
+void field_help(Session& s, int field) {
+    const HelpText& h = field == 2 ? kNameHelp : field <= 4 ? kDateHelp : kAttrHelp;
+    const auto& c = s.ui.colors;
+    int r = s.active_pane->cursor_row;
+    int top = r <= 12 ? r + 1 : r - h.rise;
+    bool opened = s.ui.windows.open_window(h.title, c[help_title_for], top, 6, top + h.rows_below, 76,
+                                           c[help_border_for], c[help_border_bck], c[help_background]) == 0;
+    int row = top + 2;
+    for (const char* line : h.lines)
+        if (line) s.ui.screen.put_text(line, row++, 8, c[help_item], c[help_background]);
+    s.ui.read_key();
+    if (opened) s.ui.windows.close_window();
+}
 
 }  // namespace kelpo::panes

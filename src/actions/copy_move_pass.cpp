@@ -1,0 +1,72 @@
+// The copy/move pass: every file marked C or M goes to the other pane's directory, with the File
+// Exists question for a file that is there already; and the texts of the copy result codes.
+#include <array>
+
+#include "actions/passes.h"
+#include "actions/progress_window.h"
+#include "panes/pane_display.h"
+
+namespace kelpo::actions {
+
+namespace {
+
+struct CopyErrorText {
+    int code;
+    const char* text;
+};
+
+constexpr std::array<CopyErrorText, 6> kCopyErrorTexts = {{
+    {1, "Error opening Input.  "},
+    {2, "Error opening Output. "},
+    {3, "Error Writing file.   "},
+    {4, "Error Closing Input.  "},
+    {5, "Error Reading Input.  "},
+    {6, "Error Closing Output. "},
+}};
+
+}  // namespace
+
+std::string copy_error_text(int code) {
+    for (const auto& t : kCopyErrorTexts)
+        if (t.code == code) return t.text;
+    return "Unknown Error = " + std::to_string(code) + "  ";
+}
+
+void show_copy_error(MarkProcessor& mp, int code) { write_progress_error(mp, copy_error_text(code)); }
+
+int copy_move_pass(MarkProcessor& mp, panes::Pane& source, panes::Pane& destination, panes::EntryList& files,
+                   int direction) {
+    ProcessingState& st = mp.state;
+    if (source.last_file < 0) return kPassDone;
+    ProgressWindow window(mp, " Copying / Moving ");
+    st.copy_ordinal = st.move_ordinal = 0;
+    st.copy_total = source.stats->copies;
+    st.move_total = source.stats->moves;
+
+    int last = std::min(source.last_file, static_cast<int>(files.size()) - 1);
+    for (st.entry_index = 0; st.entry_index <= last; ++st.entry_index) {
+        if (check_stop_key(mp)) {
+            window.close();
+            return kPassStopped;
+        }
+        panes::FileEntry& entry = *files[static_cast<size_t>(st.entry_index)];
+        char mark = entry.mark;
+        if (mark != 'C' && mark != 'M') continue;
+        if (confirm_file_exists(mp, source, destination, entry, 'N') == -1) {
+            panes::uncount_mark(*source.stats, mark, entry.size);
+            entry.mark = ' ';
+            ++(mark == 'C' ? st.copy_ordinal : st.move_ordinal);
+        } else {
+            int result = process_entry(mp, 'C', source, destination, files, direction);
+            if (result != 0) show_copy_error(mp, result);
+        }
+        if (st.exists_answer == 'Q') {
+            window.close();
+            return kPassQuit;
+        }
+    }
+    window.finish();
+    return kPassDone;
+}
+
+}  // namespace kelpo::actions

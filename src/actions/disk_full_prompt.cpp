@@ -1,0 +1,43 @@
+// The Disk Full prompt: a new diskette, I to leave this file, or Q to end the copy.
+#include "actions/passes.h"
+#include "actions/progress_window.h"
+#include "panes/drives.h"
+#include "panes/main_screen.h"
+#include "toolkit/text.h"
+
+namespace kelpo::actions {
+
+using namespace config;
+
+int prompt_disk_full(MarkProcessor& mp, panes::Pane& source, panes::Pane& destination, panes::FileEntry& entry) {
+    panes::Session& s = mp.s;
+    toolkit::Ui& ui = s.ui;
+    const auto& c = ui.colors;
+    ui.idle.reset_idle();
+    mp.state.exists_answer = ' ';
+    {
+        PopUp window(ui, " Disk Full ", 10, 5, 18, 62);
+        int hf = c[windo_heading_for], hb = c[windo_heading_bck];
+        ui.screen.put_text("This Diskette is full - Insert new, blank diskette", 12, 7, hf, hb);
+        ui.screen.put_text("and hit any key to continue ...", 13, 7, hf, hb);
+        ui.screen.put_text("'I' to ignore this file .......", 14, 7, hf, hb);
+        ui.screen.put_text("or 'Q' to Exit Copy ....... ", 15, 7, hf, hb);
+        ui.screen.put_text(entry.name, 17, 7, c[windo_oldinfo_for], c[windo_oldinfo_bck]);
+        ui.screen.put_text("File Size =", 17, 21, hf, hb);
+        ui.screen.put_text(toolkit::format_figure(entry.size, 13), 17, 33, c[windo_oldinfo_for], c[windo_oldinfo_bck]);
+        int answer = read_answer(ui, 15, 35, c[windo_newinfo_for], c[windo_newinfo_bck]);
+        mp.state.exists_answer = answer > 0 && answer < 256 ? static_cast<char>(answer) : ' ';
+    }
+    char answer = mp.state.exists_answer;
+
+    platform::VolumeInfo volume;
+    if (panes::query_disk(s, destination.drive, volume) == 0) destination.disk_total = volume.total_bytes();
+    destination.dir_space = 0;
+    panes::draw_volume_figures(s, destination);
+
+    if (answer != 'Q' && answer != 'I') panes::ensure_output_directory(s, destination.path, false);
+    if (answer == 'Q') clear_pane_marks(s, source);
+    return answer == 'Q' || answer == 'I' ? -1 : 0;
+}
+
+}  // namespace kelpo::actions

@@ -1,0 +1,94 @@
+// The File Exists question for a destination file that is there already, with its three sticky
+// modes (add only, refresh, overwrite all).
+#include "actions/passes.h"
+#include "actions/progress_window.h"
+#include "panes/pane_display.h"
+
+namespace kelpo::actions {
+
+using namespace config;
+
+void clear_pane_marks(panes::Session& s, panes::Pane& pane) {
+    for (auto* list : {&pane.dir_list, &pane.file_list})
+        for (auto& e : *list) e->mark = ' ';
+    pane.stats->clear();
+    panes::clear_stats(s, pane);
+}
+
+namespace {
+
+constexpr const char* kExistsLines[] = {
+    "do you want to Overwrite? .....................,",
+    "               Ignore this file? (skip it) ....,",
+    "               Suppress warnings? (copy all) ..,",
+    "               Add only non-existing files? ...,",
+    "               Refresh modified files? ........,",
+    "or             Q to exit kelpo ................",
+};
+
+bool valid_exists_answer(int c) { return c == 'O' || c == 'I' || c == 'S' || c == 'A' || c == 'R' || c == 'Q'; }
+
+char ask_file_exists(MarkProcessor& mp, panes::Pane& source, const panes::FileEntry& entry) {
+    toolkit::Ui& ui = mp.s.ui;
+    const auto& c = ui.colors;
+    PopUp window(ui, " File Exists ", 10, 5, 22, 62);
+    ui.screen.put_caps_text("this file, " + entry.name + " already exists in destination", 12, 7);
+    for (int i = 0; i < 6; ++i) ui.screen.put_caps_text(kExistsLines[i], 14 + i, 7);
+    int answer = 0;
+    for (;;) {
+        answer = read_answer(ui, 19, 58, c[windo_newinfo_for], c[windo_newinfo_bck]);
+        if (valid_exists_answer(answer)) break;
+        ui.screen.put_text("Invalid selection...  Must be O,I,S,A,R or Q....", 21, 7, c[error_for], c[error_bck]);
+    }
+    ProcessingState& st = mp.state;
+    switch (answer) {
+        case 'A': st.add_only_mode = true; break;
+        case 'S': st.overwrite_all_mode = true; break;
+        case 'R': st.refresh_mode = true; break;
+        case 'Q': clear_pane_marks(mp.s, source); break;
+        default: break;
+    }
+    return static_cast<char>(answer);
+}
+
+// Whether the existing file's date or time is not the entry's (either way round).
+bool stamp_differs(panes::Session& s, const panes::FileEntry& entry, const std::string& existing) {
+    uint16_t date = 0, time = 0;
+    if (s.fs.get_stamp(existing, date, time) != platform::DosResult::ok) return true;
+    return date != entry.date || time != entry.time;
+}
+
+}  // namespace
+
+int confirm_file_exists(MarkProcessor& mp, panes::Pane& source, panes::Pane& destination, panes::FileEntry& entry,
+                        char mode) {
+    panes::Session& s = mp.s;
+    ProcessingState& st = mp.state;
+    s.ui.idle.reset_idle();
+    st.exists_answer = ' ';
+
+    // A file of that name, normal, hidden or system; a directory of that name does not count.
+    std::string output = entry_path(destination.path, entry.name);
+    uint8_t attr = 0;
+    if (s.fs.get_attributes(output, attr) != platform::DosResult::ok || (attr & platform::kAttrDirectory)) return 0;
+
+    if (!st.add_only_mode && !st.refresh_mode && !st.overwrite_all_mode)
+        st.exists_answer = ask_file_exists(mp, source, entry);
+    s.ui.screen.hide_cursor();
+
+    bool replace = st.exists_answer == 'O' || (st.refresh_mode && stamp_differs(s, entry, output)) ||
+                   st.overwrite_all_mode;
+    if (replace) {
+        std::string input = entry_path(source.path, entry.name);
+        // The existing file may be the source itself (both panes on one directory, or one
+        // directory reached by two paths): it is never deleted, and the copy then fails.
+        if (s.pane1.path == s.pane2.path || mode == 'Y' || s.fs.same_file(input, output)) return 0;
+        s.fs.set_attributes(output, 0);
+        s.fs.remove_file(output);
+        return 0;
+    }
+    if (st.exists_answer == 'I') entry.mark = ' ';
+    return -1;
+}
+
+}  // namespace kelpo::actions

@@ -1,0 +1,28 @@
+// The passes and file engines that plug into the run later: encrypt, squeeze, marked
+// directories, and the NetBIOS transfers of the copy step.
+#pragma once
+
+#include <string>
+
+#include "actions/processing_state.h"
+
+namespace kelpo::actions {
+
+// Each pass returns 0, 99 (stopped) or -1 (Q) like the others.
+int encrypt_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files, const std::string& input_path,
+                 const std::string& output_path, bool ask_password, int direction);
+int squeeze_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files, const std::string& input_path,
+                 const std::string& output_path, int direction);
+// flag 1: the marked pane is Path 2.
+int directory_pass(MarkProcessor& mp, panes::Pane& marked, panes::Pane& other, panes::EntryList& dirs, int flag);
+
+// The engines of process_entry; each returns 0 or its own result code.
+int encrypt_file(MarkProcessor& mp, char action, const std::string& input, const std::string& output);
+int squeeze_file(MarkProcessor& mp, const std::string& input, const std::string& output);
+int unsqueeze_file(MarkProcessor& mp, const std::string& input, const std::string& output);
+// A copy over the NetBIOS session: direction 0 from the server pane to the client pane (the
+// entry's date and time are given to the output afterwards), 1 the other way.
+int netbios_copy_file(MarkProcessor& mp, const panes::FileEntry& entry, const std::string& input,
+                      const std::string& output, int direction);
+
+}  // namespace kelpo::actions

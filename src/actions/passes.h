@@ -1,0 +1,57 @@
+// The passes of an F5 run and the per-file work they share: copy, move and delete with their
+// prompts, print, change mode, and the per-file step of the copy, encrypt and squeeze passes.
+#pragma once
+
+#include <string>
+
+#include "actions/processing_state.h"
+
+namespace kelpo::actions {
+
+// Carries out action (C copy or move by the entry's own mark, E encrypt, D decrypt, S squeeze,
+// U un-squeeze) on the entry at state.entry_index of list. Returns 0, the non-zero result code
+// of the routine that did the work, or -1 after I or Q at the Disk Full prompt.
+int process_entry(MarkProcessor& mp, char action, panes::Pane& source, panes::Pane& destination,
+                  panes::EntryList& list, int direction);
+
+// direction 0: Path 1 to Path 2; 1: Path 2 to Path 1. 0, 99 (stopped) or -1 (Q).
+int copy_move_pass(MarkProcessor& mp, panes::Pane& source, panes::Pane& destination, panes::EntryList& files,
+                   int direction);
+// pane_number 1: the pane is Path 1. 0 or 99.
+int delete_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files, const std::string& path,
+                int pane_number);
+
+// mode 'N': an existing destination file is deleted before the copy; 'Y': it is left for the
+// engine that replaces it itself. 0 go ahead, -1 skip this file.
+int confirm_file_exists(MarkProcessor& mp, panes::Pane& source, panes::Pane& destination, panes::FileEntry& entry,
+                        char mode);
+// 0 continue with a new diskette, -1 after I or Q.
+int prompt_disk_full(MarkProcessor& mp, panes::Pane& source, panes::Pane& destination, panes::FileEntry& entry);
+// The text of a copy result code, as written at column 43.
+std::string copy_error_text(int code);
+void show_copy_error(MarkProcessor& mp, int code);
+// Deletes directory\name whatever its attributes and redraws the volume figures of its pane
+// (and of the other pane when both are on the same drive).
+void delete_entry_file(panes::Session& s, const std::string& directory, const std::string& name, bool in_path1);
+
+// 0 or 99.
+int print_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files, const std::string& path);
+inline constexpr int kPrintCannotOpen = 2;
+inline constexpr int kPrinterFault = 3;
+// Prints one file as one printer job: 0, kPrintCannotOpen, or kPrinterFault.
+int print_file(panes::Session& s, platform::Printer& printer, const std::string& directory, const std::string& name);
+
+// Applies the session's attribute changes to every entry marked H. 0 or 99.
+int change_mode_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files);
+// Applies the attribute changes (+R, -A, ...) to the entry and to directory\name.
+void apply_attribute_changes(panes::Session& s, panes::FileEntry& entry, const std::string& directory);
+// The attribute byte after the changes, in list order (a later item for the same bit wins).
+uint8_t changed_attributes(uint8_t attr, const std::vector<std::string>& changes);
+
+// Clears every mark of the pane and all its counters (Q at a prompt).
+void clear_pane_marks(panes::Session& s, panes::Pane& pane);
+
+// The output name of an entry: the path joined with the entry's name.
+std::string entry_path(const std::string& directory, const std::string& name);
+
+}  // namespace kelpo::actions

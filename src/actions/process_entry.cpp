@@ -1,0 +1,130 @@
+// The per-file step of the copy, encrypt and squeeze passes: room on the destination drive
+// (a later file that fits, or the Disk Full prompt), the work itself, and the figures after it.
+#include "actions/later_passes.h"
+#include "actions/passes.h"
+#include "actions/progress_window.h"
+#include "actions/copy_local_file.h"
+#include "panes/drives.h"
+#include "panes/main_screen.h"
+#include "panes/pane_display.h"
+#include "toolkit/text.h"
+
+namespace kelpo::actions {
+
+using panes::FileEntry;
+using panes::Pane;
+
+std::string entry_path(const std::string& directory, const std::string& name) {
+    return toolkit::join_path(directory, name);
+}
+
+namespace {
+
+bool output_exists(panes::Session& s, const std::string& name) {
+    uint8_t attr = 0;
+    return s.fs.get_attributes(name, attr) == platform::DosResult::ok;
+}
+
+// The first entry after entry_index marked C or M that is smaller than the free space and not yet
+// in the destination; -1 when there is none.
+int find_fitting_entry(MarkProcessor& mp, const Pane& destination, const panes::EntryList& list, uint64_t free) {
+    for (size_t i = static_cast<size_t>(mp.state.entry_index) + 1; i < list.size(); ++i) {
+        const FileEntry& e = *list[i];
+        if ((e.mark == 'C' || e.mark == 'M') && e.size < free &&
+            !output_exists(mp.s, entry_path(destination.path, e.name)))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void write_copy_line(MarkProcessor& mp, const FileEntry& e, char mark) {
+    ProcessingState& st = mp.state;
+    bool move = mark == 'M';
+    int ordinal = move ? ++st.move_ordinal : ++st.copy_ordinal;
+    int total = move ? st.move_total : st.copy_total;
+    std::string line = move ? "Moving  " : "Copying ";
+    line += toolkit::format_figure(static_cast<uint64_t>(ordinal), 6) + " of " +
+            toolkit::format_figure(static_cast<uint64_t>(total), 6) + " : " + e.name + ", ";
+    if (e.name.size() < 13) line.append(13 - e.name.size(), ' ');
+    line += toolkit::format_figure(e.size, 13) + " bytes.";
+    write_progress_line(mp, line);
+}
+
+void redraw_volume_figures(panes::Session& s) {
+    panes::draw_volume_figures(s, s.pane1);
+    panes::draw_volume_figures(s, s.pane2);
+}
+
+}  // namespace
+
+int process_entry(MarkProcessor& mp, char action, Pane& source, Pane& destination, panes::EntryList& list,
+                  int direction) {
+    panes::Session& s = mp.s;
+    ProcessingState& st = mp.state;
+    uint64_t free = panes::free_bytes(s, destination);
+    FileEntry* entry = list[static_cast<size_t>(st.entry_index)].get();
+
+    if (source.path != destination.path) {
+        while (entry->size > free) {
+            if (action == 'C' && !st.add_only_mode) {
+                int found = find_fitting_entry(mp, destination, list, free);
+                if (found >= 0) {
+                    // The entry that did not fit comes again after this one.
+                    --st.entry_index;
+                    entry = list[static_cast<size_t>(found)].get();
+                    break;
+                }
+            }
+            char mark = entry->mark;  // Q clears the marks
+            int answer = prompt_disk_full(mp, source, destination, *entry);
+            free = panes::free_bytes(s, destination);
+            if (answer == -1) {
+                // The error text then stands on this file's own line.
+                if (action == 'C') write_copy_line(mp, *entry, mark);
+                return -1;
+            }
+        }
+    }
+
+    if (action == 'C') write_copy_line(mp, *entry, entry->mark);
+    std::string input = entry_path(source.path, entry->name);
+    std::string output = entry_path(destination.path, entry->name);
+
+    int result = 0;
+    switch (action) {
+        case 'C':
+            if (s.netbios_session) {
+                result = netbios_copy_file(mp, *entry, input, output, direction);
+            } else {
+                // Keeps the screen and Ctrl-C alive while a large file is copied.
+                result = copy_local_file(s.fs, input, output, [&s](uint64_t) { s.ui.check_break(); });
+            }
+            break;
+        case 'E':
+        case 'D': result = encrypt_file(mp, action, input, output); break;
+        case 'S': result = squeeze_file(mp, input, output); break;
+        case 'U': result = unsqueeze_file(mp, input, output); break;
+        default: result = kCopyOpenInput; break;
+    }
+
+    // Only a finished copy takes the source's attributes; a failed one may have left nothing, or
+    // the output may be another file. A new file reads as archive only already.
+    uint8_t attr = static_cast<uint8_t>(entry->attr & ~platform::kAttrDirectory);
+    if (result == 0 && !s.netbios_session && direction == 0 && attr != platform::kAttrArchive)
+        s.fs.set_attributes(output, attr);
+    redraw_volume_figures(s);
+
+    if (entry->mark == 'M' && result == 0 && !s.fs.same_file(input, output)) {
+        delete_entry_file(s, source.path, entry->name, &source == &s.pane1);
+        source.dir_space -= std::min(source.dir_space, entry->size);
+    }
+    destination.dir_space += entry->size;
+    panes::uncount_mark(*source.stats, entry->mark, entry->size);
+    panes::draw_dir_space(s);
+    panes::draw_stats(s);
+
+    entry->mark = result != 0 ? 'B' : ' ';
+    return result;
+}
+
+}  // namespace kelpo::actions

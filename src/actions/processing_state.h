@@ -1,0 +1,39 @@
+// The state one F5 run shares between its passes, and the run itself: the session it works on,
+// the printer of its print jobs and the password of its encrypt passes.
+#pragma once
+
+#include <string>
+
+#include "panes/session.h"
+#include "platform/printer.h"
+
+namespace kelpo::actions {
+
+// Results of a pass.
+inline constexpr int kPassDone = 0;
+inline constexpr int kPassStopped = 99;  // the user stopped the run at the keyboard interrupt
+inline constexpr int kPassQuit = -1;     // a prompt's Q answer ended the pass
+
+struct ProcessingState {
+    bool stop_requested = false;  // every later pass is skipped
+    int entry_index = 0;          // the entry of the file list that the running pass works on
+    int progress_row = 7;         // row of the last progress line (7: none yet)
+    int error_row = 0;            // row of the last error text in a progress window; 0: none
+    char exists_answer = ' ';     // letter typed at the last File Exists or Disk Full prompt
+    bool add_only_mode = false;   // sticky answers of the File Exists prompt
+    bool refresh_mode = false;
+    bool overwrite_all_mode = false;
+    bool encrypt_again = false;
+    int copy_ordinal = 0, move_ordinal = 0, copy_total = 0, move_total = 0;
+};
+
+// One run of the mark processor. Tests build one over a session and a test printer.
+struct MarkProcessor {
+    MarkProcessor(panes::Session& session, platform::Printer& printer_) : s(session), printer(printer_) {}
+    panes::Session& s;
+    platform::Printer& printer;
+    ProcessingState state;
+    std::string password;  // asked by each encrypt pass for its own files
+};
+
+}  // namespace kelpo::actions

@@ -1,0 +1,113 @@
+// Progress windows, the keyboard interrupt and the Processing Error box.
+#include "actions/progress_window.h"
+
+#include "toolkit/keys.h"
+
+namespace kelpo::actions {
+
+using namespace config;
+
+PopUp::PopUp(toolkit::Ui& ui, std::string_view title, int top, int left, int bottom, int right, int frame_fg,
+             int frame_bg)
+    : PopUp(ui, title, ui.colors[windo_title], top, left, bottom, right,
+            frame_fg >= 0 ? frame_fg : ui.colors[windo_border_for], frame_bg >= 0 ? frame_bg : ui.colors[windo_border_bck],
+            ui.colors[windo_background]) {}
+
+PopUp::PopUp(toolkit::Ui& ui, std::string_view title, int title_fg, int top, int left, int bottom, int right,
+             int frame_fg, int frame_bg, int inside_bg)
+    : ui_(ui) {
+    open_ = ui.windows.open_window(title, title_fg, top, left, bottom, right, frame_fg, frame_bg, inside_bg) == 0;
+}
+
+void PopUp::close() {
+    if (open_) ui_.windows.close_window();
+    open_ = false;
+}
+
+ProgressWindow::ProgressWindow(MarkProcessor& mp, std::string_view title, bool print_frame)
+    : mp_(mp),
+      window_(mp.s.ui, title, kProgressTop, kProgressLeft, kProgressBottom, kProgressRight, print_frame ? 1 : -1,
+              print_frame ? 0 : -1) {
+    mp.state.progress_row = kProgressTop;
+}
+
+void ProgressWindow::finish() {
+    if (mp_.state.error_row >= kProgressTop) show_processing_error(mp_);
+    window_.close();
+}
+
+int next_progress_row(MarkProcessor& mp) {
+    ProcessingState& st = mp.state;
+    if (st.progress_row < kLastLineRow) {
+        ++st.progress_row;
+    } else {
+        mp.s.ui.screen.scroll_region(-1, 1, kFirstLineRow, kLineCol, kLastLineRow, kProgressRight - 1,
+                                     mp.s.ui.colors[windo_background]);
+        st.progress_row = kLastLineRow;
+        if (st.error_row > 0) --st.error_row;
+    }
+    return st.progress_row;
+}
+
+void write_progress_line(MarkProcessor& mp, std::string_view text) {
+    int row = next_progress_row(mp);
+    const auto& c = mp.s.ui.colors;
+    // Nothing may reach the right frame (column 66).
+    mp.s.ui.screen.put_text(text.substr(0, kProgressRight - kLineCol), row, kLineCol, c[windo_oldinfo_for],
+                            c[windo_oldinfo_bck]);
+}
+
+void write_progress_error(MarkProcessor& mp, std::string_view text) {
+    ProcessingState& st = mp.state;
+    const auto& c = mp.s.ui.colors;
+    if (st.progress_row < kFirstLineRow) next_progress_row(mp);  // never onto the frame
+    mp.s.ui.screen.put_text(text.substr(0, kProgressRight - kErrorCol), st.progress_row, kErrorCol, c[error_for],
+                            c[error_bck]);
+    st.error_row = st.progress_row;
+}
+
+int read_answer(toolkit::Ui& ui, int row, int col, int fg, int bg, int flags) {
+    std::string text;
+    int key = ui.editor.edit_field('A', 1, text, flags, row, col, fg, bg);
+    int answer = !text.empty() && text[0] != ' ' ? static_cast<unsigned char>(text[0]) : key;
+    if ((flags & toolkit::kFieldUpper) && answer >= 'a' && answer <= 'z') answer -= 'a' - 'A';
+    return answer;
+}
+
+int check_stop_key(MarkProcessor& mp) {
+    toolkit::Ui& ui = mp.s.ui;
+    ui.check_break();
+    if (!ui.console.poll_key(0)) return 0;
+    const auto& c = ui.colors;
+    PopUp window(ui, " keyboard interrupt ", 10, 5, 14, 51);
+    ui.screen.put_text("do you want to stop processing?  (Y) or (N)", 12, 7, c[windo_heading_for], c[windo_heading_bck]);
+    while (ui.console.poll_key(0)) ui.console.read_key();  // the keys that were typed ahead
+    for (;;) {
+        int key = ui.read_key();
+        if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
+        if (key == 'Y') {
+            window.close();
+            mp.state.stop_requested = true;
+            return 1;
+        }
+        if (key == 'N') return 0;
+        ui.screen.put_text("invalid selection...  must be Y, or N....", 13, 7, c[error_for], c[error_bck]);
+    }
+}
+
+void show_processing_error(MarkProcessor& mp) {
+    toolkit::Ui& ui = mp.s.ui;
+    const auto& c = ui.colors;
+    {
+        PopUp window(ui, " Processing Error ", 4, 5, 7, 75);
+        ui.screen.put_text("A processing error has occured and is visible on the screen", 5, 10, c[windo_heading_for],
+                           c[windo_heading_bck]);
+        ui.screen.put_text("Hit any key to continue .......", 6, 27, c[error_for], c[error_bck]);
+        ui.screen.set_cursor_pos(6, 59);
+        ui.read_key();
+    }
+    ui.screen.hide_cursor();
+    mp.state.error_row = 0;
+}
+
+}  // namespace kelpo::actions

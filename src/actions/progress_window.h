@@ -1,0 +1,65 @@
+// The progress window of a pass (rows 7-25, columns 1-66) with its scrolling rule and error
+// column, the keyboard interrupt between files, and the Processing Error box.
+#pragma once
+
+#include <string_view>
+
+#include "actions/processing_state.h"
+
+namespace kelpo::actions {
+
+// A pop-up window that is closed when it goes out of scope, also when the quit question ends the
+// program in the middle of a pass. A window that could not be opened is not closed.
+class PopUp {
+public:
+    // Frame in windo_border_for/bck unless frame_fg/frame_bg are given.
+    PopUp(toolkit::Ui& ui, std::string_view title, int top, int left, int bottom, int right,
+          int frame_fg = -1, int frame_bg = -1);
+    PopUp(toolkit::Ui& ui, std::string_view title, int title_fg, int top, int left, int bottom, int right,
+          int frame_fg, int frame_bg, int inside_bg);
+    ~PopUp() { close(); }
+    PopUp(const PopUp&) = delete;
+    PopUp& operator=(const PopUp&) = delete;
+    void close();
+
+private:
+    toolkit::Ui& ui_;
+    bool open_ = false;
+};
+
+inline constexpr int kProgressTop = 7, kProgressLeft = 1, kProgressBottom = 25, kProgressRight = 66;
+inline constexpr int kFirstLineRow = 8, kLastLineRow = 24, kLineCol = 3, kErrorCol = 43;
+
+// Opens the pass's progress window; the print pass draws its frame in colour 1 on colour 0.
+class ProgressWindow {
+public:
+    ProgressWindow(MarkProcessor& mp, std::string_view title, bool print_frame = false);
+    // Shows the Processing Error box when an error text is on the screen, then closes.
+    void finish();
+    // Closes without the box (a stopped pass).
+    void close() { window_.close(); }
+
+private:
+    MarkProcessor& mp_;
+    PopUp window_;
+};
+
+// Moves to the next progress row, scrolling rows 8-24 up by one below row 24; returns the row.
+int next_progress_row(MarkProcessor& mp);
+// Writes a line at column 3 of the next progress row in the old-info colours.
+void write_progress_line(MarkProcessor& mp, std::string_view text);
+// Writes an error text at column 43 of the current progress row; error_row follows it.
+void write_progress_error(MarkProcessor& mp, std::string_view text);
+
+// 1 when the user asked to stop (stop_requested is then set), else 0. Answers a pending Ctrl-C
+// first (the quit question runs as the break handler) and brings the terminal up to date at most
+// every 50 ms.
+int check_stop_key(MarkProcessor& mp);
+// The Processing Error box; sets error_row to 0.
+void show_processing_error(MarkProcessor& mp);
+
+// The character typed into a one-character field (upper case): the field's text, or the key that
+// ended the edit when the text stayed blank.
+int read_answer(toolkit::Ui& ui, int row, int col, int fg, int bg, int flags = toolkit::kFieldUpper);
+
+}  // namespace kelpo::actions

@@ -1,0 +1,167 @@
+// The printer command and the printer file. A job's bytes go to the command's standard input
+// while the file prints; the command's own output goes to /dev/null so it cannot spoil the screen.
+#include "platform/printer.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+
+extern char** environ;
+
+namespace kelpo::platform {
+
+namespace {
+
+std::vector<std::string> split_words(std::string_view line) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : line) {
+        if (c == ' ' || c == '\t') {
+            if (!word.empty()) words.push_back(std::move(word));
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (!word.empty()) words.push_back(std::move(word));
+    return words;
+}
+
+// Writes all of bytes; a reader that went away gives EPIPE here instead of a fatal SIGPIPE.
+bool write_all(int fd, std::string_view bytes) {
+    sigset_t pipe_set, old_set;
+    sigemptyset(&pipe_set);
+    sigaddset(&pipe_set, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_set, &old_set);
+    bool ok = true;
+    bool broke = false;
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            broke = errno == EPIPE;
+            break;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    if (broke && !sigismember(&old_set, SIGPIPE)) {
+        // Take the pending SIGPIPE away before the signal is unblocked.
+        struct timespec zero {};
+        sigtimedwait(&pipe_set, nullptr, &zero);
+    }
+    pthread_sigmask(SIG_SETMASK, &old_set, nullptr);
+    return ok;
+}
+
+bool wait_child(int pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+CommandPrinter::CommandPrinter(std::string target) : target_(std::move(target)) {}
+
+CommandPrinter::~CommandPrinter() { abandon(); }
+
+std::unique_ptr<CommandPrinter> CommandPrinter::from_environment() {
+    const char* v = std::getenv("KELPO_PRINTER");
+    return std::make_unique<CommandPrinter>(v && *v ? v : "lpr");
+}
+
+bool CommandPrinter::to_file() const { return target_.starts_with("/") || target_.starts_with("./"); }
+
+void CommandPrinter::abandon() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (child_ > 0) wait_child(child_);
+    child_ = -1;
+}
+
+bool CommandPrinter::begin_job() {
+    abandon();
+    fault_ = false;
+    if (to_file()) {
+        fd_ = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+        fault_ = fd_ < 0;
+        return !fault_;
+    }
+    std::vector<std::string> words = split_words(target_);
+    int pipe_fds[2];
+    if (words.empty() || pipe2(pipe_fds, O_CLOEXEC) != 0) {
+        fault_ = true;
+        return false;
+    }
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[0], 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe_fds[0]);
+    if (rc != 0) {
+        ::close(pipe_fds[1]);
+        fault_ = true;
+        return false;
+    }
+    child_ = pid;
+    fd_ = pipe_fds[1];
+    return true;
+}
+
+bool CommandPrinter::write(std::string_view bytes) {
+    if (fault_ || fd_ < 0) return false;
+    if (!write_all(fd_, bytes)) fault_ = true;
+    return !fault_;
+}
+
+bool CommandPrinter::end_job() {
+    if (fd_ < 0) return false;
+    bool ok = !fault_;
+    if (::close(fd_) != 0) ok = false;
+    fd_ = -1;
+    if (child_ > 0) {
+        if (!wait_child(child_)) ok = false;
+        child_ = -1;
+    }
+    fault_ = false;
+    return ok;
+}
+
+bool TestPrinter::begin_job() {
+    if (fail_start) return false;
+    current.clear();
+    in_job = true;
+    return true;
+}
+
+bool TestPrinter::write(std::string_view bytes) {
+    if (!in_job) return false;
+    current += bytes;
+    return true;
+}
+
+bool TestPrinter::end_job() {
+    if (!in_job) return false;
+    jobs.push_back(std::move(current));
+    current.clear();
+    in_job = false;
+    return true;
+}
+
+}  // namespace kelpo::platform

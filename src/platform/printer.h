@@ -1,0 +1,60 @@
+// The printer: one job per printed file. The real printer hands each job's bytes to the command
+// named by KELPO_PRINTER (default lpr) on its standard input, or appends them to a file when the
+// value starts with "/" or "./"; the test printer keeps the jobs.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelpo::platform {
+
+class Printer {
+public:
+    virtual ~Printer() = default;
+    // Each returns false on a printer fault (the command cannot be started, its input is closed,
+    // it fails, or the file cannot be written). After a fault the job is over: write and end_job
+    // do nothing further and return false.
+    virtual bool begin_job() = 0;
+    virtual bool write(std::string_view bytes) = 0;
+    virtual bool end_job() = 0;
+};
+
+class CommandPrinter : public Printer {
+public:
+    // target: a command line (split into words at blanks) or a file name ("/..." or "./...").
+    explicit CommandPrinter(std::string target);
+    ~CommandPrinter() override;
+    CommandPrinter(const CommandPrinter&) = delete;
+    CommandPrinter& operator=(const CommandPrinter&) = delete;
+    // From KELPO_PRINTER; lpr when it is unset or empty.
+    static std::unique_ptr<CommandPrinter> from_environment();
+
+    bool begin_job() override;
+    bool write(std::string_view bytes) override;
+    bool end_job() override;
+    const std::string& target() const { return target_; }
+
+private:
+    bool to_file() const;
+    void abandon();
+    std::string target_;
+    int fd_ = -1;     // the child's standard input, or the file
+    int child_ = -1;  // process id of the command; -1 for a file
+    bool fault_ = false;
+};
+
+class TestPrinter : public Printer {
+public:
+    bool begin_job() override;
+    bool write(std::string_view bytes) override;
+    bool end_job() override;
+
+    std::vector<std::string> jobs;  // every finished job's bytes
+    std::string current;
+    bool fail_start = false;       // begin_job reports a fault
+    bool in_job = false;
+};
+
+}  // namespace kelpo::platform

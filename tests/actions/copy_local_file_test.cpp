@@ -1,0 +1,141 @@
+// The copy engine alone, and a full disk met for real on a small tmpfs.
+#include <algorithm>
+
+#include "actions/actions_fixture.h"
+#include "actions/copy_local_file.h"
+#include "actions/passes.h"
+#include "support/tmpfs_mount.h"
+#include "toolkit/keys.h"
+
+namespace kelpo::testing {
+namespace {
+
+using actions::copy_local_file;
+
+using CopyLocalFile = ActionsFixture;
+
+std::string pattern_bytes(size_t n) {
+    std::string s(n, '\0');
+    uint32_t x = 12345;
+    for (auto& c : s) {
+        x = x * 1103515245 + 12345;
+        c = static_cast<char>(x >> 16);
+    }
+    return s;
+}
+
+TEST_F(CopyLocalFile, CopiesFilesAroundTheBufferSizeExactly) {
+    for (size_t n : {size_t{0}, size_t{1}, size_t{65535}, size_t{65536}, actions::kCopyBufferSize,
+                     actions::kCopyBufferSize + 1, size_t{3} * actions::kCopyBufferSize + 77}) {
+        std::string data = pattern_bytes(n);
+        write_file(src("F.BIN"), data);
+        fs::remove(dst("F.BIN"));
+        EXPECT_EQ(copy_local_file(dosfs, "C:\\SRC\\F.BIN", "C:\\DST\\F.BIN"), 0) << n;
+        EXPECT_EQ(read_file(dst("F.BIN")), data) << n;
+    }
+}
+
+TEST_F(CopyLocalFile, ALargeFileReportsProgressOnTheWay) {
+    write_file(src("F.BIN"), pattern_bytes(20u << 20));
+    std::vector<uint64_t> seen_bytes;
+    EXPECT_EQ(copy_local_file(dosfs, "C:\\SRC\\F.BIN", "C:\\DST\\F.BIN", [&](uint64_t n) { seen_bytes.push_back(n); }), 0);
+    ASSERT_FALSE(seen_bytes.empty());
+    EXPECT_TRUE(std::is_sorted(seen_bytes.begin(), seen_bytes.end()));
+    EXPECT_LE(seen_bytes.back(), uint64_t{20} << 20);
+    EXPECT_EQ(fs::file_size(dst("F.BIN")), uint64_t{20} << 20);
+}
+
+TEST_F(CopyLocalFile, TheCopyOfALongHostNameKeepsThatName) {
+    write_file(src("notes.markdown"), "# notes");
+    load(session.pane1);
+    ASSERT_EQ(session.pane1.file_list.size(), 1u);
+    const std::string alias = session.pane1.file_list[0]->name;
+    EXPECT_EQ(copy_local_file(dosfs, "C:\\SRC\\" + alias, "C:\\DST\\" + alias), 0);
+    EXPECT_EQ(read_file(dst("notes.markdown")), "# notes");
+}
+
+TEST_F(CopyLocalFile, ResultCodesAndNothingLeftBehind) {
+    write_file(src("A.TXT"), "alpha");
+    write_file(dst("B.TXT"), "keep me");
+    EXPECT_EQ(copy_local_file(dosfs, "C:\\SRC\\NONE.TXT", "C:\\DST\\NONE.TXT"), actions::kCopyOpenInput);
+    EXPECT_FALSE(fs::exists(dst("NONE.TXT")));
+    // An existing output is never truncated.
+    EXPECT_EQ(copy_local_file(dosfs, "C:\\SRC\\A.TXT", "C:\\DST\\B.TXT"), actions::kCopyOpenOutput);
+    EXPECT_EQ(read_file(dst("B.TXT")), "keep me");
+    // A file onto itself, also through another drive letter.
+    EXPECT_EQ(copy_local_file(dosfs, "C:\\SRC\\A.TXT", "D:\\SRC\\A.TXT"), actions::kCopyOpenOutput);
+    EXPECT_EQ(read_file(src("A.TXT")), "alpha");
+    EXPECT_EQ(copy_local_file(dosfs, "C:\\SRC\\A.TXT", "C:\\NODIR\\A.TXT"), actions::kCopyOpenOutput);
+}
+
+TEST_F(CopyLocalFile, AFailedWriteRemovesThePartialOutputAndKeepsTheInput) {
+    ScratchDir mount_point;
+    TmpfsMount tmpfs(mount_point.str(), 256 * 1024);
+    if (!tmpfs.mounted()) GTEST_SKIP() << tmpfs.why_not();
+    platform::DosFs two(std::vector<platform::DriveMapping>{{'C', root.str()}, {'E', mount_point.str()}}, root.str());
+    std::string data = pattern_bytes(1024 * 1024);
+    write_file(src("BIG.BIN"), data);
+    EXPECT_EQ(copy_local_file(two, "C:\\SRC\\BIG.BIN", "E:\\BIG.BIN"), actions::kCopyWrite);
+    EXPECT_FALSE(fs::exists(mount_point.path() / "BIG.BIN"));
+    EXPECT_EQ(read_file(src("BIG.BIN")), data);
+}
+
+// The destination is a 1 MiB tmpfs on drive E:.
+struct DiskFull : ActionsFixture {
+    DiskFull() : tmpfs(mount_point.str(), 1024 * 1024) {}
+    void SetUp() override {
+        if (!tmpfs.mounted()) GTEST_SKIP() << tmpfs.why_not();
+        // A fresh DOS view with E: for the tmpfs; the session keeps using the fixture's.
+        dosfs2 = std::make_unique<platform::DosFs>(
+            std::vector<platform::DriveMapping>{{'C', root.str()}, {'E', mount_point.str()}}, root.str());
+        session2 = std::make_unique<panes::Session>(ui, *dosfs2, panes::dos_flavour());
+        session2->pane1.path = "C:\\SRC";
+        session2->pane1.drive = 3;
+        session2->pane2.path = "E:\\";
+        session2->pane2.drive = 5;
+    }
+    ScratchDir mount_point;
+    TmpfsMount tmpfs;
+    std::unique_ptr<platform::DosFs> dosfs2;
+    std::unique_ptr<panes::Session> session2;
+
+    void load2() {
+        // load() works on the fixture's DOS view, which sees the same C: directory.
+        load(session2->pane1);
+    }
+    int run2() {
+        idle();
+        return actions::process_marks(*session2, printer);
+    }
+};
+
+TEST_F(DiskFull, ALaterFileThatFitsGoesFirstThenTheBigOneIsOfferedAgain) {
+    write_file(src("A_BIG.BIN"), pattern_bytes(2 * 1024 * 1024));
+    write_file(src("B_SMALL.TXT"), "small");
+    load2();
+    mark(session2->pane1, "A_BIG.BIN", 'C');
+    mark(session2->pane1, "B_SMALL.TXT", 'C');
+    answer('i');          // Disk Full for the big file, once nothing else fits
+    answer(keys::Enter);  // the Processing Error box
+    run2();
+    EXPECT_EQ(read_file(mount_point.path() / "B_SMALL.TXT"), "small");
+    EXPECT_FALSE(fs::exists(mount_point.path() / "A_BIG.BIN"));
+    EXPECT_TRUE(seen("This Diskette is full - Insert new, blank diskette"));
+    EXPECT_TRUE(seen("Unknown Error = -1"));
+    EXPECT_TRUE(fs::exists(src("A_BIG.BIN")));
+}
+
+TEST_F(DiskFull, AnyOtherKeyTriesAgainAndQEndsTheCopy) {
+    write_file(src("A_BIG.BIN"), pattern_bytes(2 * 1024 * 1024));
+    load2();
+    mark(session2->pane1, "A_BIG.BIN", 'M');
+    answer('c');  // still full: asked again
+    answer('q');  // the pass ends at once, without the Processing Error box
+    run2();
+    EXPECT_EQ(console.screens.size(), 2u);
+    for (const auto& sc : console.screens) EXPECT_NE(sc.find("or 'Q' to Exit Copy"), std::string::npos);
+    EXPECT_TRUE(fs::exists(src("A_BIG.BIN")));  // a move that did not copy keeps its input
+}
+
+}  // namespace
+}  // namespace kelpo::testing
