@@ -18,13 +18,6 @@
 #include "platform/printer.h"
 #include "toolkit/ui.h"
 
-// The main screen's routines that the run calls, for a tree without the main screen; weak, so the
-// real ones win wherever they are linked in.
-namespace kelpo::panes {
-__attribute__((weak)) void draw_volume_figures(Session&, const Pane&) {}
-__attribute__((weak)) void draw_header(Session&) {}
-__attribute__((weak)) void dispatch_pane_key(Session&, FileEntry*) {}
-}  // namespace kelpo::panes
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "actions/passes.h"
 #include "actions/progress_window.h"
 #include "panes/edit_fields.h"
+#include "panes/pane_display.h"
 #include "toolkit/text.h"
 
 namespace kelpo::actions {
@@ -112,10 +113,8 @@ int print_file(panes::Session& s, platform::Printer& printer, const std::string&
     std::unique_ptr<platform::FileHandle> file;
     if (s.fs.open_file(full, platform::OpenMode::read, file) != platform::DosResult::ok) return kPrintCannotOpen;
 
-    int year = 1980 + (found.date >> 9);
-    int month = (found.date >> 5) & 15, day = found.date & 31;
-    std::string file_date = two(month) + "/" + two(day) + "/" + two(year);
-    std::string file_time = panes::time_display(found.time);
+    std::string file_date = panes::pane_date_text(found.date);
+    std::string file_time = panes::pane_time_text(found.time);
     std::string size_text = toolkit::format_figure(found.size, 10);
 
     if (!printer.begin_job()) {

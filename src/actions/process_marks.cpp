@@ -112,9 +112,10 @@ int process_marks(MarkProcessor& mp) {
 
     // 9-10 copy/move, each pane to the other
     bool same_paths = p1.path == p2.path;
+    bool refused_equal_paths = false;
     if (!st.stop_requested && (p1.stats->copies >= 1 || p1.stats->moves >= 1)) {
         if (!s.netbios_session && same_paths)
-            s.ui.screen.show_error_line(22, "Path 1 and Path 2 cannot equal for file Xfer.");
+            refused_equal_paths = true;
         else
             copy_move_pass(mp, p1, p2, p1.file_list, 0);
     }
@@ -132,11 +133,20 @@ int process_marks(MarkProcessor& mp) {
     p1.path = path1;
     p2.path = path2;
     read_pane(s, p1);
-    read_pane(s, p2);
+    if (p2.path == p1.path && !s.client_session()) {
+        // The panes show one directory: pane 2 shares pane 1's fresh entries again, so a mark
+        // shows in both and one statistics record counts it once.
+        s.active_pane = &p2;
+        panes::take_other_entries(s);
+    } else {
+        read_pane(s, p2);
+    }
 
     // 15-16
     redraw_panes(s, active);
     draw_key_bar(s, 0);
+    // Shown last: the re-reading of the panes would wipe the message row at once.
+    if (refused_equal_paths) s.ui.screen.show_error_line(22, "Path 1 and Path 2 cannot equal for file Xfer.");
     s.ui.idle.reset_idle();
     return 0;
 }

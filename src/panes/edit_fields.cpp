@@ -7,6 +7,7 @@
 #include "panes/drives.h"
 #include "panes/main_loop.h"
 #include "panes/pane_display.h"
+#include "toolkit/file_stamp.h"
 #include "toolkit/keys.h"
 #include "toolkit/text.h"
 
@@ -59,48 +60,6 @@ constexpr HelpText kAttrHelp = {"File Attribute help", 10, 11, {
     "  HID  =  hidden file.            SYS  =  system file.            ",
     "  ARC  =  archive file.                                           "}};
 
-std::string two_digits(int v) {
-    std::string s(2, '0');
-    s[0] = static_cast<char>('0' + (v / 10) % 10);
-    s[1] = static_cast<char>('0' + v % 10);
-    return s;
-}
-
-// The decimal number at text[from, from + 3): leading blanks skipped, up to the first non-digit;
-// -1 when there is no digit.
-int number_at(std::string_view text, size_t from) {
-    std::string_view part = from < text.size() ? text.substr(from, 3) : std::string_view{};
-    size_t i = 0;
-    while (i < part.size() && part[i] == ' ') ++i;
-    if (i == part.size() || part[i] < '0' || part[i] > '9') return -1;
-    int v = 0;
-    for (; i < part.size() && part[i] >= '0' && part[i] <= '9'; ++i) v = v * 10 + (part[i] - '0');
-    return v;
-}
-
-// The year from position from on: two digits 80-99 are 19xx and 00-79 are 20xx; three digits
-// the year less 1900 ("100" is 2000); four the year itself; and the form '0' + decades since
-// 1900 with a digit (":3" for 2003). -1 when there is none of these.
-int year_at(std::string_view text, size_t from) {
-    size_t i = from;
-    while (i < text.size() && text[i] == ' ') ++i;
-    auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    if (i + 1 < text.size() && text[i] > '9' && text[i] <= '0' + 20 && digit(text[i + 1]))
-        return 1900 + (text[i] - '0') * 10 + (text[i + 1] - '0');
-    int v = 0;
-    size_t digits = 0;
-    for (; i < text.size() && digit(text[i]) && digits < 4; ++i, ++digits) v = v * 10 + (text[i] - '0');
-    if (digits == 0) return -1;
-    if (digits <= 2) return v < 80 ? 2000 + v : 1900 + v;
-    return digits == 3 ? 1900 + v : v;
-}
-
-int days_in_month(int year, int month) {
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : kDays[month - 1];
-}
-
 enum class Start { edit, scanned, stay };
 
 // Scan mode first: stay when it is still on; scanned when it ended, with the entry now under the
@@ -148,7 +107,7 @@ void stamp_field(Session& s, FileEntry* entry, bool is_date) {
     const auto& c = s.ui.colors;
     int row = s.active_pane->cursor_row;
     int col = is_date ? kDateCol : kTimeCol;
-    std::string old = is_date ? date_display(entry->date) : time_display(entry->time);
+    std::string old = is_date ? pane_date_text(entry->date) : pane_time_text(entry->time);
     std::string typed = old;
     if (start == Start::edit) {
         s.last_key = s.ui.editor.edit_field('A', is_date ? 8 : 7, typed, 0, row, col, c[scrn_newinfo_for],
@@ -158,7 +117,7 @@ void stamp_field(Session& s, FileEntry* entry, bool is_date) {
     }
     if (typed != old) {
         uint16_t date = entry->date, time = entry->time;
-        set_file_stamp(s.fs, entry_file(s, *entry), is_date ? typed : "", is_date ? "" : typed, date, time);
+        toolkit::set_file_stamp(s.fs, entry_file(s, *entry), is_date ? typed : "", is_date ? "" : typed, date, time);
         (is_date ? entry->date : entry->time) = is_date ? date : time;
     } else {
         s.ui.screen.put_text(old, row, col, c[scrn_oldinfo_for], c[scrn_oldinfo_bck]);
@@ -167,54 +126,6 @@ void stamp_field(Session& s, FileEntry* entry, bool is_date) {
 }
 
 }  // namespace
-
-std::string date_display(uint16_t date) {
-    int year = 1980 + (date >> 9);
-    return two_digits((date >> 5) & 15) + "/" + two_digits(date & 31) + "/" + two_digits(year % 100);
-}
-
-std::string time_display(uint16_t time) {
-    int hour = time >> 11, minute = (time >> 5) & 63;
-    bool pm = hour > 12;
-    return two_digits(pm ? hour - 12 : hour) + ":" + two_digits(minute) + (pm ? "pm" : "am");
-}
-
-uint16_t parse_date_text(std::string_view text) {
-    int month = number_at(text, 0), day = number_at(text, 3);
-    int year = year_at(text, 6);
-    if (year < 1980 || year > 2107 || month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) return 0;
-    return static_cast<uint16_t>(((year - 1980) << 9) | (month << 5) | day);
-}
-
-int parse_time_text(std::string_view text) {
-    int hour = number_at(text, 0), minute = number_at(text, 3);
-    if (hour < 0 || minute < 0) return -1;
-    std::string_view suffix = text.size() >= 7 ? text.substr(5, 2) : std::string_view{};
-    // The panes show noon to 12:59 as 12:xxam; 12:xxpm means the same, never hour 24.
-    if ((suffix == "pm" || suffix == "PM") && hour < 12) hour += 12;
-    if (hour > 23 || minute > 59) return -1;
-    return (hour * 64 + minute) * 32;
-}
-
-int set_file_stamp(platform::DosFs& fs, std::string_view path, std::string_view date_text,
-                   std::string_view time_text, uint16_t& date, uint16_t& time) {
-    uint16_t file_date = date, file_time = time;
-    bool found = fs.get_stamp(path, file_date, file_time) == platform::DosResult::ok;
-    if (!toolkit::trim_right(time_text).empty()) {
-        int t = parse_time_text(time_text);
-        time = t >= 0 ? static_cast<uint16_t>(t) : file_time;
-    } else {
-        time = file_time;
-    }
-    if (!toolkit::trim_right(date_text).empty()) {
-        uint16_t d = parse_date_text(date_text);
-        date = d != 0 ? d : file_date;
-    } else {
-        date = file_date;
-    }
-    if (!found) return -1;
-    return fs.set_stamp(path, date, time) == platform::DosResult::ok ? 0 : -1;
-}
 
 void name_field(Session& s, FileEntry* entry) {
     Start start = begin_field(s, entry);

@@ -43,6 +43,10 @@ TEST_F(ProcessMarks, EqualPathsCopyNothingAndSayWhyOnlyForPath1) {
     EXPECT_NE(console.video().row_text(22).find("Path 1 and Path 2 cannot equal for file Xfer."), std::string::npos);
     EXPECT_EQ(read_file(src("A.TXT")), "a");
     EXPECT_FALSE(seen(" Copying / Moving "));
+    // Both panes show one directory again after the run: they share its fresh entries.
+    EXPECT_EQ(session.pane1.stats, session.pane2.stats);
+    ASSERT_NE(session.pane1.entry_at(0), nullptr);
+    EXPECT_EQ(session.pane1.entry_at(0), session.pane2.entry_at(0));
 }
 
 TEST_F(ProcessMarks, YesAtTheKeyboardInterruptStopsTheRunAndKeepsWhatWasDone) {

@@ -1,15 +1,24 @@
 // In-place editing of name, date, time and attributes, and the date and time texts.
 #include "actions/actions_fixture.h"
 #include "panes/edit_fields.h"
+#include "panes/pane_display.h"
+#include "toolkit/file_stamp.h"
 #include "toolkit/keys.h"
 
 namespace kelpo::testing {
 namespace {
 
-using panes::date_display;
-using panes::parse_date_text;
-using panes::parse_time_text;
-using panes::time_display;
+std::string date_display(uint16_t d) { return panes::pane_date_text(d); }
+std::string time_display(uint16_t t) { return panes::pane_time_text(t); }
+// The packed value, or 0 / -1 when the text names no date / time.
+uint16_t parse_date_text(std::string_view text) {
+    uint16_t packed = 0;
+    return toolkit::parse_date_text(text, packed) ? packed : 0;
+}
+int parse_time_text(std::string_view text) {
+    uint16_t packed = 0;
+    return toolkit::parse_time_text(text, packed) ? packed : -1;
+}
 
 constexpr uint16_t pack_date(int y, int m, int d) { return static_cast<uint16_t>(((y - 1980) << 9) | (m << 5) | d); }
 constexpr uint16_t pack_time(int h, int m, int s = 0) { return static_cast<uint16_t>((h << 11) | (m << 5) | (s / 2)); }
