@@ -18,12 +18,12 @@ public:
     Search(Session& s, bool remote) : s_(s), remote_(remote) {}
 
     // 0 when a record was found, negative when not.
-    int first(const std::string& spec, platform::FindData& out) {
+    int first(const std::string& pattern, platform::FindData& out) {
         int status;
         if (remote_) {
-            status = s_.remote_find_first ? s_.remote_find_first(spec, out) : -1;
+            status = s_.remote_find_first ? s_.remote_find_first(pattern, out) : -1;
         } else {
-            status = s_.fs.find_first(spec, kSearchMask, out, handle_) == platform::DosResult::ok ? 0 : -1;
+            status = s_.fs.find_first(pattern, kSearchMask, out, handle_) == platform::DosResult::ok ? 0 : -1;
             pass_on(status, out);
         }
         return status;
@@ -69,12 +69,12 @@ int read_directory(Session& s, const std::string& path) {
     bool seen_dotdot = false;
     bool nothing_found = false;
 
-    std::string spec = toolkit::join_path(toolkit::trim_right(path), toolkit::trim_right(s.dir_mask));
+    std::string pattern = toolkit::join_path(toolkit::trim_right(path), toolkit::trim_right(s.dir_mask));
     free_entries(s);
 
     Search search(s, s.client_session() && s.pane1_active());
     platform::FindData found;
-    int status = search.first(spec, found);
+    int status = search.first(pattern, found);
     if (status < 0) {
         nothing_found = true;
         scr.clear_message_row(22);

@@ -88,7 +88,7 @@ public:
     // The tree view from a start path: the chosen directory, or nullopt when left without one.
     std::function<std::optional<std::string>(const std::string&)> tree_view_hook;
     // NetBIOS client: the server's directory search (status 0 found, negative: none or failed).
-    std::function<int(const std::string& spec, platform::FindData&)> remote_find_first;
+    std::function<int(const std::string& pattern, platform::FindData&)> remote_find_first;
     std::function<int(platform::FindData&)> remote_find_next;
     // NetBIOS server: every local search step of read_directory is passed on to the client.
     std::function<void(int status, const platform::FindData&)> serve_search_step;

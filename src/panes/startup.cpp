@@ -6,6 +6,7 @@
 #include "panes/main_loop.h"
 #include "panes/main_screen.h"
 #include "panes/pane_display.h"
+#include "panes/pane_messages.h"
 #include "panes/quit.h"
 
 namespace kelpo::panes {
@@ -46,10 +47,10 @@ void init_state(Session& s) {
     s.pane1.drive = s.pane2.drive = drive;
     s.pane1.path = s.pane2.path = s.start_path = s.fs.drive_path(drive);
     platform::VolumeInfo v;
-    if (query_disk(s, s.pane1.drive, v) != 0) s.ui.screen.show_error_line(21, "Invalid Input Drive spec");
+    if (query_disk(s, s.pane1.drive, v) != 0) s.ui.screen.show_error_line(21, msg::kInputDrive);
     s.pane1.disk_total = s.pane2.disk_total = v.total_bytes();
     platform::VolumeInfo v2;
-    if (query_disk(s, s.pane2.drive, v2) != 0) s.ui.screen.show_error_line(21, "Invalid Destination Drive spec");
+    if (query_disk(s, s.pane2.drive, v2) != 0) s.ui.screen.show_error_line(21, msg::kDestinationDrive);
     s.net_password.clear();
 }
 
