@@ -9,6 +9,7 @@
 #include "panes/main_screen.h"
 #include "panes/pane_display.h"
 #include "panes/quit.h"
+#include "panes/pane_messages.h"
 #include "toolkit/keys.h"
 #include "toolkit/text.h"
 
@@ -87,7 +88,7 @@ void main_loop_step(Session& s) {
             return;
         case k::F1:
             if (s.doc_path.empty())
-                s.ui.screen.show_error_line(22, "No help file to display...");
+                s.ui.screen.show_error_line(22, msg::kNoHelpFile);
             else
                 command::show_command_line_help(s, s.doc_path);
             return;
@@ -110,7 +111,7 @@ void pane_mode(Session& s) {
         s.field_count = s.display_dual ? 2 : 9;
         Pane& pane = *s.active_pane;
         if (!pane.has_entries()) {
-            s.ui.screen.show_error_line(22, "No files to process");
+            s.ui.screen.show_error_line(22, msg::kNoFiles);
             return;
         }
         FileEntry* entry = entry_under_cursor(s);

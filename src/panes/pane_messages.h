@@ -24,6 +24,8 @@ inline constexpr const char* kPathTooLong = "Path too long - a path may hold at 
 inline constexpr const char* kCreateAsk = "Output directory does not exist.  Create it? (Y/N)";
 inline constexpr const char* kNotCreated = "Directory not created.";
 inline constexpr const char* kTreeReading = "Reading directory information.  Please wait.";
+inline constexpr const char* kNoHelpFile = "No help file to display...";
+inline constexpr const char* kPathNotFound = "Path not found";
 inline constexpr const char* kServerDrive = "The server's drive could not be changed.";
 
 }  // namespace kelpo::panes::msg

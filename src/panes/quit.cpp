@@ -1,5 +1,6 @@
 #include "panes/quit.h"
 
+#include "panes/pane_messages.h"
 #include "toolkit/keys.h"
 
 namespace kelpo::panes {
@@ -20,7 +21,7 @@ void change_to_active_path(Session& s) {
     if (auto host = ok ? s.fs.host_path(p.path) : std::nullopt)
         s.exit_directory = *host;
     else
-        s.ui.screen.show_error_line(22, "Path not found");
+        s.ui.screen.show_error_line(22, msg::kPathNotFound);
 }
 
 }  // namespace
