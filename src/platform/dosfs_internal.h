@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 
 #include <ctime>
-#include <map>
+#include <list>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -101,11 +101,28 @@ struct DosFs::Impl {
     int current = 3;
     std::vector<std::string> problems;
 
+    // Name tables by host directory, the most recently used first in `ages`. At most
+    // kMaxKeptTables tables and kMaxKeptNames names are kept; the newest table always stays.
     struct CachedTable {
         detail::DirStamp stamp;
         detail::NameTable table;
+        std::list<std::string>::iterator age;
     };
-    mutable std::map<std::string, CachedTable> cache;
+    static constexpr size_t kMaxKeptTables = 1024;
+    static constexpr size_t kMaxKeptNames = 100000;
+    mutable std::unordered_map<std::string, CachedTable> cache;
+    mutable std::list<std::string> ages;
+    mutable size_t kept_names = 0;
+
+    // Directories walked to before, by drive letter and upper-case DOS path ("C\TREE\D001"):
+    // the host directory reached and the canonical DOS names on the way. One is trusted while
+    // the kept table of its host directory still holds, so a walk past it costs one stat.
+    struct KnownDir {
+        std::string host;
+        std::vector<std::string> dos;
+    };
+    static constexpr size_t kMaxKnownDirs = 4096;
+    mutable std::unordered_map<std::string, KnownDir> known_dirs;
 
     const detail::Drive* drive(int number) const;
     detail::Drive* drive(int number);
@@ -115,13 +132,22 @@ struct DosFs::Impl {
     // The name table of a host directory, read again when the directory changed; nullptr with
     // err set when it cannot be read. fresh forces a new reading.
     const detail::NameTable* table(const std::string& host_dir, int& err, bool fresh = false) const;
+    // The kept table of a host directory while it still holds (one stat), else nullptr.
+    const detail::NameTable* kept_table(const std::string& host_dir) const;
+    void forget_table(const std::string& host_dir) const;
+    // Drops the known directories below a host directory whose names changed.
+    void forget_known_below(const std::string& host_dir) const;
+    void note_known(const std::string& key, const detail::Walked& w) const;
     // The entry of a DOS name in a host directory (file_not_found when none; links that lead
     // outside root or nowhere count as none). A directory that cannot be listed is tried by the
     // name as given.
+    // known: the directory's table when the caller has it at hand.
     DosResult lookup(const std::string& host_dir, const std::string& root, const std::string& dos_name,
-                     detail::NameEntry& out) const;
-    // Walks the first n components; each but the last must be a directory.
-    DosResult walk(const detail::ParsedPath& p, size_t n, detail::Walked& out) const;
+                     detail::NameEntry& out, const detail::NameTable* known = nullptr) const;
+    // Walks the first n components; each but the last must be a directory. With dir_table the
+    // walk is to a directory, whose name table (nullptr when it cannot be read) comes back too.
+    DosResult walk(const detail::ParsedPath& p, size_t n, detail::Walked& out,
+                   const detail::NameTable** dir_table = nullptr) const;
     // Walks to an existing entry and stats it.
     DosResult resolve(std::string_view dos_path, detail::Walked& out, struct stat& st) const;
     // The host directory a new entry goes into (dir_out) and the host name it gets (host_out):
