@@ -22,7 +22,7 @@ template <typename Fs>
 concept HasCopyPrimitives = requires(Fs& fs, FileHandle& h, std::unique_ptr<FileHandle>& out, uint64_t n,
                                      uint64_t& got) {
     { fs.copy_data(h, h, n, got) } -> std::same_as<DosResult>;
-    { fs.create_file_like(std::string_view{}, std::string_view{}, out) } -> std::same_as<DosResult>;
+    { fs.create_file_like(std::string_view{}, h, out, platform::CreateMode::new_only) } -> std::same_as<DosResult>;
     { fs.copy_file_times(h, h) } -> std::same_as<DosResult>;
     { fs.file_size(h, got) } -> std::same_as<DosResult>;
 };
@@ -98,7 +98,7 @@ bool empty_buffer(Fs& fs, FileHandle& out, const char* buf, size_t len) {
 }
 
 template <typename Fs>
-DosResult create_output(Fs& fs, const std::string& output, const std::string& input, std::unique_ptr<FileHandle>& out) {
+DosResult create_output(Fs& fs, const std::string& output, FileHandle& input, std::unique_ptr<FileHandle>& out) {
     // The output must be new: an existing file is never emptied here, and so a file is never
     // copied onto itself (which would destroy it once the output is written).
     if constexpr (HasCopyPrimitives<Fs>)
@@ -166,7 +166,7 @@ int copy_file(Fs& fs, const std::string& input, const std::string& output, const
     if (!HasCopyPrimitives<Fs> && fs.get_stamp(input, date, time) != DosResult::ok) return kCopyOpenInput;
 
     std::unique_ptr<FileHandle> created;
-    if (create_output(fs, output, input, created) != DosResult::ok) return kCopyOpenOutput;
+    if (create_output(fs, output, *in.file, created) != DosResult::ok) return kCopyOpenOutput;
     OutputGuard out(fs, output);
     out.file = std::move(created);
 

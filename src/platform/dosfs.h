@@ -169,6 +169,10 @@ public:
     // new file takes the source's host name (a copy of notes.markdown stays notes.markdown).
     DosResult create_file_like(std::string_view dos_path, std::string_view source_dos_path,
                                std::unique_ptr<FileHandle>& out, CreateMode mode = CreateMode::replace);
+    // The same with the source open already (open_file): its names as they were at the opening,
+    // so its path is not looked up again. A created file has no DOS name to agree with.
+    DosResult create_file_like(std::string_view dos_path, FileHandle& source, std::unique_ptr<FileHandle>& out,
+                               CreateMode mode = CreateMode::replace);
     DosResult read_file(FileHandle& f, void* buf, size_t len, size_t& got);
     // Writes all of buf unless an error stops it; put says how much went out.
     DosResult write_file(FileHandle& f, const void* buf, size_t len, size_t& put);

@@ -33,8 +33,12 @@ void fill_link(const std::string& full, detail::NameEntry& e) {
 namespace detail {
 
 std::string host_join(const std::string& dir, const std::string& name) {
-    if (!dir.empty() && dir.back() == '/') return dir + name;
-    return dir + "/" + name;
+    std::string out;
+    out.reserve(dir.size() + 1 + name.size());
+    out += dir;
+    if (dir.empty() || dir.back() != '/') out += '/';
+    out += name;
+    return out;
 }
 
 std::string dos_text(char letter, const std::vector<std::string>& comps) {
@@ -81,19 +85,21 @@ int read_name_table(const std::string& host_dir, NameTable& out) {
         errno = 0;
         struct dirent* de = readdir(dir);
         if (de == nullptr) break;
-        std::string name = de->d_name;
-        if (name == "." || name == "..") continue;
+        const char* name = de->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
         NameEntry e;
         e.host = name;
-        std::string full = host_join(host_dir, name);
         unsigned char type = de->d_type;
-        if (type == DT_UNKNOWN) {
-            struct stat st {};
-            if (lstat(full.c_str(), &st) != 0) continue;  // gone meanwhile
-            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
+        if (type == DT_UNKNOWN || type == DT_LNK) {
+            std::string full = host_join(host_dir, e.host);
+            if (type == DT_UNKNOWN) {
+                struct stat st {};
+                if (lstat(full.c_str(), &st) != 0) continue;  // gone meanwhile
+                type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
+            }
+            if (type == DT_LNK) fill_link(full, e);
         }
         if (type == DT_DIR) e.is_dir = true;
-        else if (type == DT_LNK) fill_link(full, e);
         out.entries.push_back(std::move(e));
     }
     int err = errno;
@@ -131,6 +137,7 @@ DosResult DosFs::Impl::parse(std::string_view path, detail::ParsedPath& out) con
         path.remove_prefix(2);
     }
     const detail::Drive* d = drive(out.drive);
+    out.comps.reserve(8);
     if (!path.empty() && is_sep(path.front())) {
         // from the root
     } else if (d) {
@@ -211,7 +218,7 @@ DosResult DosFs::Impl::walk(const detail::ParsedPath& p, size_t n, detail::Walke
     size_t i = 0;
     const detail::NameTable* known = nullptr;
     for (size_t k = ends.size(); k-- > 1;) {
-        auto it = known_dirs.find(key.substr(0, ends[k]));
+        auto it = known_dirs.find(std::string_view(key).substr(0, ends[k]));
         if (it == known_dirs.end()) continue;
         if ((known = kept_table(it->second.host))) {
             out.host = it->second.host;
@@ -239,7 +246,7 @@ DosResult DosFs::Impl::walk(const detail::ParsedPath& p, size_t n, detail::Walke
         out.host = detail::host_join(out.host, e.host);
         out.dos.push_back(e.dos);
         out.is_dir = e.is_dir;
-        if (e.is_dir && i + 1 < ends.size()) note_known(key.substr(0, ends[i + 1]), out);
+        if (e.is_dir && i + 1 < ends.size()) note_known(std::string_view(key).substr(0, ends[i + 1]), out);
     }
     if (dir_table && out.is_dir) {
         int err = 0;
@@ -262,7 +269,7 @@ DosResult DosFs::Impl::resolve(std::string_view dos_path, detail::Walked& out, s
     return DosResult::ok;
 }
 
-DosResult DosFs::Impl::prepare_new(std::string_view dos_path, std::string_view source_dos_path,
+DosResult DosFs::Impl::prepare_new(std::string_view dos_path, const detail::LikeSource& like,
                                    std::string& host_out, std::string& dir_out, bool& existing,
                                    detail::ParsedPath& p) const {
     existing = false;
@@ -287,12 +294,13 @@ DosResult DosFs::Impl::prepare_new(std::string_view dos_path, std::string_view s
     }
     if (r != DosResult::file_not_found) return r;
     host_out = name;
-    if (!source_dos_path.empty()) {
+    if (!like.dos_name.empty()) {
+        if (like.dos_name == detail::upper_ascii(name)) host_out = like.host_name;
+    } else if (!like.dos_path.empty()) {
         detail::Walked src;
         detail::ParsedPath sp;
-        if (parse(source_dos_path, sp) == DosResult::ok && walk(sp, sp.comps.size(), src) == DosResult::ok &&
-            !src.dos.empty() &&
-            src.dos.back() == detail::upper_ascii(name))
+        if (parse(like.dos_path, sp) == DosResult::ok && walk(sp, sp.comps.size(), src) == DosResult::ok &&
+            !src.dos.empty() && src.dos.back() == detail::upper_ascii(name))
             host_out = src.host.substr(src.host.rfind('/') + 1);
     }
     return DosResult::ok;
