@@ -96,7 +96,9 @@ enum class SeekFrom { start, current, end };
 // against the DOS names of its directory, so aliases work wherever a name does. A symbolic link
 // is followed only when its target lies below the drive's root; a link that leads outside, or
 // nowhere (dangling, a loop), counts as not there and is not listed. Each directory's names are
-// read once and kept while the directory is unchanged; a search always reads them anew.
+// read once and kept while the directory is unchanged; a search always reads them anew. A
+// directory walked to before is reached again with one look at it while it is unchanged and
+// its host path still leads to it (what that leaves unseen: dosfs_cache.cpp).
 class DosFs {
 public:
     // drives: the letter map; start_dir: the host directory the program started in. Mappings
