@@ -22,7 +22,7 @@ template <typename Fs>
 concept HasCopyPrimitives = requires(Fs& fs, FileHandle& h, std::unique_ptr<FileHandle>& out, uint64_t n,
                                      uint64_t& got) {
     { fs.copy_data(h, h, n, got) } -> std::same_as<DosResult>;
-    { fs.create_file_like(std::string_view{}, std::string_view{}, out) } -> std::same_as<DosResult>;
+    { fs.create_file_like(std::string_view{}, h, out, platform::CreateMode::new_only) } -> std::same_as<DosResult>;
     { fs.copy_file_times(h, h) } -> std::same_as<DosResult>;
     { fs.file_size(h, got) } -> std::same_as<DosResult>;
 };
@@ -98,11 +98,13 @@ bool empty_buffer(Fs& fs, FileHandle& out, const char* buf, size_t len) {
 }
 
 template <typename Fs>
-DosResult create_output(Fs& fs, const std::string& output, const std::string& input, std::unique_ptr<FileHandle>& out) {
+DosResult create_output(Fs& fs, const std::string& output, FileHandle& input, std::unique_ptr<FileHandle>& out) {
+    // The output must be new: an existing file is never emptied here, and so a file is never
+    // copied onto itself (which would destroy it once the output is written).
     if constexpr (HasCopyPrimitives<Fs>)
-        return fs.create_file_like(output, input, out);  // notes.markdown stays notes.markdown
+        return fs.create_file_like(output, input, out, platform::CreateMode::new_only);  // notes.markdown stays
     else
-        return fs.create_file(output, out);
+        return fs.create_file(output, out, platform::CreateMode::new_only);
 }
 
 // The bytes of the input to the output: kCopyOk, kCopyReadInput, kCopyWrite or kCopyCloseInput
@@ -163,12 +165,8 @@ int copy_file(Fs& fs, const std::string& input, const std::string& output, const
     uint16_t date = 0, time = 0;
     if (!HasCopyPrimitives<Fs> && fs.get_stamp(input, date, time) != DosResult::ok) return kCopyOpenInput;
 
-    // The output must be new: an existing file is never emptied here, and so a file is never
-    // copied onto itself (which would destroy it once the output is written).
-    uint8_t existing = 0;
-    if (fs.get_attributes(output, existing) == DosResult::ok) return kCopyOpenOutput;
     std::unique_ptr<FileHandle> created;
-    if (create_output(fs, output, input, created) != DosResult::ok) return kCopyOpenOutput;
+    if (create_output(fs, output, *in.file, created) != DosResult::ok) return kCopyOpenOutput;
     OutputGuard out(fs, output);
     out.file = std::move(created);
 

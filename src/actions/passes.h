@@ -13,6 +13,9 @@ namespace kelpo::actions {
 // of the routine that did the work, or -1 after I or Q at the Disk Full prompt.
 int process_entry(MarkProcessor& mp, char action, panes::Pane& source, panes::Pane& destination,
                   panes::EntryList& list, int direction);
+// process_entry draws the volume figures at most every 50 ms; this draws them when files were
+// done since the last drawing. A pass calls it before its window closes.
+void redraw_stale_volume_figures(MarkProcessor& mp);
 
 // direction 0: Path 1 to Path 2; 1: Path 2 to Path 1. 0, 99 (stopped) or -1 (Q).
 int copy_move_pass(MarkProcessor& mp, panes::Pane& source, panes::Pane& destination, panes::EntryList& files,

@@ -50,12 +50,30 @@ void write_copy_line(MarkProcessor& mp, const FileEntry& e, char mark) {
     write_progress_line(mp, line);
 }
 
-void redraw_volume_figures(panes::Session& s) {
-    panes::draw_volume_figures(s, s.pane1);
-    panes::draw_volume_figures(s, s.pane2);
+// The terminal shows the figures at most every 50 ms (Ui::check_break), and each drawing asks
+// the system for the free space, so they are drawn again once that much time has passed; the
+// pass draws them at its end (redraw_stale_volume_figures).
+constexpr int64_t kFiguresInterval = 50;
+
+void redraw_volume_figures(MarkProcessor& mp) {
+    int64_t now = mp.s.ui.system_clock.monotonic_ms();
+    if (now - mp.state.figures_drawn_ms < kFiguresInterval) {
+        mp.state.figures_stale = true;
+        return;
+    }
+    mp.state.figures_drawn_ms = now;
+    mp.state.figures_stale = false;
+    panes::draw_volume_figures(mp.s, mp.s.pane1);
+    panes::draw_volume_figures(mp.s, mp.s.pane2);
 }
 
 }  // namespace
+
+void redraw_stale_volume_figures(MarkProcessor& mp) {
+    if (!mp.state.figures_stale) return;
+    mp.state.figures_drawn_ms = -1000;
+    redraw_volume_figures(mp);
+}
 
 int process_entry(MarkProcessor& mp, char action, Pane& source, Pane& destination, panes::EntryList& list,
                   int direction) {
@@ -112,7 +130,7 @@ int process_entry(MarkProcessor& mp, char action, Pane& source, Pane& destinatio
     uint8_t attr = static_cast<uint8_t>(entry->attr & ~platform::kAttrDirectory);
     if (result == 0 && !s.netbios_session && direction == 0 && attr != platform::kAttrArchive)
         s.fs.set_attributes(output, attr);
-    redraw_volume_figures(s);
+    redraw_volume_figures(mp);
 
     if (entry->mark == 'M' && result == 0 && !s.fs.same_file(input, output)) {
         delete_entry_file(s, source.path, entry->name, &source == &s.pane1);

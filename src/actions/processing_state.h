@@ -2,6 +2,7 @@
 // the printer of its print jobs and the password of its encrypt passes.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "panes/session.h"
@@ -25,6 +26,8 @@ struct ProcessingState {
     bool overwrite_all_mode = false;
     bool encrypt_again = false;
     int copy_ordinal = 0, move_ordinal = 0, copy_total = 0, move_total = 0;
+    int64_t figures_drawn_ms = -1000;  // when process_entry last drew the volume figures
+    bool figures_stale = false;        // files were done since
 };
 
 // One run of the mark processor. Tests build one over a session and a test printer.

@@ -96,7 +96,9 @@ enum class SeekFrom { start, current, end };
 // against the DOS names of its directory, so aliases work wherever a name does. A symbolic link
 // is followed only when its target lies below the drive's root; a link that leads outside, or
 // nowhere (dangling, a loop), counts as not there and is not listed. Each directory's names are
-// read once and kept while the directory is unchanged; a search always reads them anew.
+// read once and kept while the directory is unchanged; a search always reads them anew. A
+// directory walked to before is reached again with one look at it while it is unchanged and
+// its host path still leads to it (what that leaves unseen: dosfs_cache.cpp).
 class DosFs {
 public:
     // drives: the letter map; start_dir: the host directory the program started in. Mappings
@@ -169,6 +171,10 @@ public:
     // new file takes the source's host name (a copy of notes.markdown stays notes.markdown).
     DosResult create_file_like(std::string_view dos_path, std::string_view source_dos_path,
                                std::unique_ptr<FileHandle>& out, CreateMode mode = CreateMode::replace);
+    // The same with the source open already (open_file): its names as they were at the opening,
+    // so its path is not looked up again. A created file has no DOS name to agree with.
+    DosResult create_file_like(std::string_view dos_path, FileHandle& source, std::unique_ptr<FileHandle>& out,
+                               CreateMode mode = CreateMode::replace);
     DosResult read_file(FileHandle& f, void* buf, size_t len, size_t& got);
     // Writes all of buf unless an error stops it; put says how much went out.
     DosResult write_file(FileHandle& f, const void* buf, size_t len, size_t& put);

@@ -33,7 +33,7 @@ DosResult DosFs::make_directory_like(std::string_view dos_path, std::string_view
     std::string host_name, dir;
     bool existing = false;
     detail::ParsedPath p;
-    DosResult r = impl_->prepare_new(dos_path, source_dos_path, host_name, dir, existing, p);
+    DosResult r = impl_->prepare_new(dos_path, {source_dos_path, {}, {}}, host_name, dir, existing, p);
     if (r != DosResult::ok) return r;
     if (existing) return DosResult::file_exists;
     // A directory that could not be entered is not made.
@@ -89,7 +89,8 @@ DosResult DosFs::rename(std::string_view from, std::string_view to) {
     std::string host_name, dir;
     bool existing = false;
     detail::ParsedPath pt;
-    r = impl_->prepare_new(to, from, host_name, dir, existing, pt);
+    std::string from_host = base_of(w.host);
+    r = impl_->prepare_new(to, {from, w.dos.back(), from_host}, host_name, dir, existing, pt);
     if (r != DosResult::ok) return r;
     if (pt.drive != pf.drive) return DosResult::not_same_device;
     if (existing) {

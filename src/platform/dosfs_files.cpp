@@ -33,11 +33,43 @@ DosResult write_all(int fd, const char* p, size_t len, size_t& put) {
     return DosResult::ok;
 }
 
-std::unique_ptr<FileHandle> wrap(int fd, std::string host) {
+std::unique_ptr<FileHandle> wrap(int fd, std::string host, std::string dos = {}) {
     auto f = std::make_unique<detail::HostFile>();
     f->fd = fd;
     f->host = std::move(host);
+    f->dos = std::move(dos);
     return f;
+}
+
+DosResult create_like(const DosFs::Impl& impl, std::string_view dos_path, const detail::LikeSource& like,
+                      std::unique_ptr<FileHandle>& out, CreateMode mode) {
+    out.reset();
+    std::string host_name, dir;
+    bool existing = false;
+    detail::ParsedPath p;
+    DosResult r = impl.prepare_new(dos_path, like, host_name, dir, existing, p);
+    if (r != DosResult::ok) return r;
+    if (existing) {
+        if (mode == CreateMode::new_only) return DosResult::file_exists;
+        std::string host = detail::host_join(dir, host_name);
+        struct stat st {};
+        if (stat(host.c_str(), &st) != 0) return dos_result_from_errno(errno);
+        if (!S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR)) return DosResult::access_denied;
+        int fd = ::open(host.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) return dos_result_from_errno(errno, IoSide::write);
+        out = wrap(fd, host);
+        return DosResult::ok;
+    }
+    for (const std::string& name : detail::host_name_candidates(host_name, p.comps.back())) {
+        std::string host = detail::host_join(dir, name);
+        int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return dos_result_from_errno(errno, IoSide::write);
+        impl.note_created(dir, name, false);
+        out = wrap(fd, host);
+        return DosResult::ok;
+    }
+    return DosResult::file_exists;
 }
 
 }  // namespace
@@ -57,7 +89,7 @@ DosResult DosFs::open_file(std::string_view dos_path, OpenMode mode, std::unique
     int flags = mode == OpenMode::read ? O_RDONLY : mode == OpenMode::write ? O_WRONLY : O_RDWR;
     int fd = ::open(w.host.c_str(), flags | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return dos_result_from_errno(errno, mode == OpenMode::read ? IoSide::read : IoSide::write);
-    out = wrap(fd, w.host);
+    out = wrap(fd, w.host, w.dos.empty() ? std::string() : w.dos.back());
     return DosResult::ok;
 }
 
@@ -67,33 +99,18 @@ DosResult DosFs::create_file(std::string_view dos_path, std::unique_ptr<FileHand
 
 DosResult DosFs::create_file_like(std::string_view dos_path, std::string_view source_dos_path,
                                   std::unique_ptr<FileHandle>& out, CreateMode mode) {
-    out.reset();
-    std::string host_name, dir;
-    bool existing = false;
-    detail::ParsedPath p;
-    DosResult r = impl_->prepare_new(dos_path, source_dos_path, host_name, dir, existing, p);
-    if (r != DosResult::ok) return r;
-    if (existing) {
-        if (mode == CreateMode::new_only) return DosResult::file_exists;
-        std::string host = detail::host_join(dir, host_name);
-        struct stat st {};
-        if (stat(host.c_str(), &st) != 0) return dos_result_from_errno(errno);
-        if (!S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR)) return DosResult::access_denied;
-        int fd = ::open(host.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0) return dos_result_from_errno(errno, IoSide::write);
-        out = wrap(fd, host);
-        return DosResult::ok;
+    return create_like(*impl_, dos_path, {source_dos_path, {}, {}}, out, mode);
+}
+
+DosResult DosFs::create_file_like(std::string_view dos_path, FileHandle& source, std::unique_ptr<FileHandle>& out,
+                                  CreateMode mode) {
+    detail::HostFile* h = host_file(source);
+    if (!h) {
+        out.reset();
+        return DosResult::invalid_handle;
     }
-    for (const std::string& name : detail::host_name_candidates(host_name, p.comps.back())) {
-        std::string host = detail::host_join(dir, name);
-        int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-        if (fd < 0 && errno == EEXIST) continue;
-        if (fd < 0) return dos_result_from_errno(errno, IoSide::write);
-        impl_->note_created(dir, name, false);
-        out = wrap(fd, host);
-        return DosResult::ok;
-    }
-    return DosResult::file_exists;
+    std::string_view host = h->host;
+    return create_like(*impl_, dos_path, {{}, h->dos, host.substr(host.rfind('/') + 1)}, out, mode);
 }
 
 DosResult DosFs::read_file(FileHandle& f, void* buf, size_t len, size_t& got) {
@@ -163,7 +180,7 @@ DosResult DosFs::copy_data(FileHandle& in, FileHandle& out, uint64_t max_bytes, 
     detail::HostFile* b = host_file(out);
     if (!a || !b) return DosResult::invalid_handle;
     bool in_kernel = true;
-    std::vector<char> buffer;
+    std::unique_ptr<char[]> buffer;  // only when the kernel cannot copy, and never cleared
     while (copied < max_bytes) {
         size_t want = static_cast<size_t>(std::min<uint64_t>(max_bytes - copied, 1u << 30));
         if (in_kernel) {
@@ -179,13 +196,13 @@ DosResult DosFs::copy_data(FileHandle& in, FileHandle& out, uint64_t max_bytes, 
             in_kernel = false;
             continue;
         }
-        if (buffer.empty()) buffer.resize(kCopyBuffer);
-        ssize_t n = ::read(a->fd, buffer.data(), std::min(want, buffer.size()));
+        if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(kCopyBuffer);
+        ssize_t n = ::read(a->fd, buffer.get(), std::min(want, kCopyBuffer));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return dos_result_from_errno(errno, IoSide::read);
         if (n == 0) break;
         size_t put = 0;
-        DosResult r = write_all(b->fd, buffer.data(), static_cast<size_t>(n), put);
+        DosResult r = write_all(b->fd, buffer.get(), static_cast<size_t>(n), put);
         copied += put;
         if (r != DosResult::ok) return r;
     }

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 
 #include <ctime>
-#include <map>
+#include <list>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -59,6 +59,36 @@ struct DirStamp {
 };
 bool stamp_of(const std::string& host_dir, DirStamp& out);
 
+// Name tables by host directory, least recently used first out: at most max_tables tables and
+// max_names names in all, but the table put last always stays.
+class KeptTables {
+public:
+    struct Kept {
+        DirStamp stamp;
+        NameTable table;
+    };
+    explicit KeptTables(size_t max_tables = 1024, size_t max_names = 100000)
+        : max_tables_(max_tables), max_names_(max_names) {}
+    // The kept table of dir (now the most recently used one), or nullptr.
+    Kept* find(const std::string& dir);
+    Kept& put(const std::string& dir, const DirStamp& stamp, NameTable table);
+    void erase(const std::string& dir);
+    // A kept table grew or shrank in place by delta names.
+    void resized(long delta) { names_ = static_cast<size_t>(static_cast<long>(names_) + delta); }
+    size_t size() const { return slots_.size(); }
+    size_t names() const { return names_; }
+
+private:
+    struct Slot {
+        Kept kept;
+        std::list<std::string>::iterator age;
+    };
+    size_t max_tables_, max_names_;
+    std::unordered_map<std::string, Slot> slots_;
+    std::list<std::string> ages_;  // most recently used first
+    size_t names_ = 0;
+};
+
 struct Drive {
     char letter = 'C';
     std::string root;               // real path, no trailing '/' except "/"
@@ -86,9 +116,18 @@ bool below_root(const std::string& root, const std::string& real_path);
 uint8_t read_attributes(const std::string& host, const struct stat& st, std::string_view host_name);
 DosResult write_attributes(const std::string& host, uint8_t attr);
 
+// The entry a new one is made like (its host name is taken when the DOS names agree): by DOS
+// path, or by its DOS and host names when the caller has them already.
+struct LikeSource {
+    std::string_view dos_path;
+    std::string_view dos_name;
+    std::string_view host_name;
+};
+
 struct HostFile : FileHandle {
     int fd = -1;
     std::string host;
+    std::string dos;  // the DOS name it was opened by; empty for a created file
     ~HostFile() override;
 };
 
@@ -101,11 +140,21 @@ struct DosFs::Impl {
     int current = 3;
     std::vector<std::string> problems;
 
-    struct CachedTable {
-        detail::DirStamp stamp;
-        detail::NameTable table;
+    mutable detail::KeptTables cache;
+
+    // Directories walked to before, by drive letter and upper-case DOS path ("C\TREE\D001"):
+    // the host directory reached and the canonical DOS names on the way. One is trusted while
+    // the kept table of its host directory still holds, so a walk past it costs one stat.
+    struct KnownDir {
+        std::string host;
+        std::vector<std::string> dos;
     };
-    mutable std::map<std::string, CachedTable> cache;
+    static constexpr size_t kMaxKnownDirs = 4096;
+    struct TextHash {
+        using is_transparent = void;  // found by string_view without a copy
+        size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    };
+    mutable std::unordered_map<std::string, KnownDir, TextHash, std::equal_to<>> known_dirs;
 
     const detail::Drive* drive(int number) const;
     detail::Drive* drive(int number);
@@ -115,19 +164,28 @@ struct DosFs::Impl {
     // The name table of a host directory, read again when the directory changed; nullptr with
     // err set when it cannot be read. fresh forces a new reading.
     const detail::NameTable* table(const std::string& host_dir, int& err, bool fresh = false) const;
+    // The kept table of a host directory while it still holds (one stat), else nullptr.
+    const detail::NameTable* kept_table(const std::string& host_dir) const;
+    void forget_table(const std::string& host_dir) const;
+    // Drops the known directories below a host directory whose names changed.
+    void forget_known_below(const std::string& host_dir) const;
+    void note_known(std::string_view key, const detail::Walked& w) const;
     // The entry of a DOS name in a host directory (file_not_found when none; links that lead
     // outside root or nowhere count as none). A directory that cannot be listed is tried by the
     // name as given.
+    // known: the directory's table when the caller has it at hand.
     DosResult lookup(const std::string& host_dir, const std::string& root, const std::string& dos_name,
-                     detail::NameEntry& out) const;
-    // Walks the first n components; each but the last must be a directory.
-    DosResult walk(const detail::ParsedPath& p, size_t n, detail::Walked& out) const;
+                     detail::NameEntry& out, const detail::NameTable* known = nullptr) const;
+    // Walks the first n components; each but the last must be a directory. With dir_table the
+    // walk is to a directory, whose name table (nullptr when it cannot be read) comes back too.
+    DosResult walk(const detail::ParsedPath& p, size_t n, detail::Walked& out,
+                   const detail::NameTable** dir_table = nullptr) const;
     // Walks to an existing entry and stats it.
     DosResult resolve(std::string_view dos_path, detail::Walked& out, struct stat& st) const;
     // The host directory a new entry goes into (dir_out) and the host name it gets (host_out):
     // the existing entry's name when the DOS name already names one (existing set), else the
     // name as given, or the source's host name when the DOS names agree.
-    DosResult prepare_new(std::string_view dos_path, std::string_view source_dos_path,
+    DosResult prepare_new(std::string_view dos_path, const detail::LikeSource& like,
                           std::string& host_out, std::string& dir_out, bool& existing,
                           detail::ParsedPath& parsed) const;
     void note_created(const std::string& host_dir, const std::string& name, bool is_dir) const;

@@ -101,15 +101,21 @@ void assign_dos_names(NameTable& table) {
     table.by_dos.clear();
     table.upper_hosts.clear();
     table.rehashed = false;
-    for (const NameEntry& e : table.entries) ++table.upper_hosts[upper_ascii(e.host)];
+    size_t n = table.entries.size();
+    table.by_dos.reserve(n);
+    table.upper_hosts.reserve(n);
+    std::vector<std::string> upper(n);
+    for (size_t i = 0; i < n; ++i) {
+        upper[i] = upper_ascii(table.entries[i].host);
+        ++table.upper_hosts[upper[i]];
+    }
 
     std::vector<size_t> aliased;
-    for (size_t i = 0; i < table.entries.size(); ++i) {
+    for (size_t i = 0; i < n; ++i) {
         NameEntry& e = table.entries[i];
-        std::string up = upper_ascii(e.host);
-        if (is_valid_83(e.host) && table.upper_hosts[up] == 1) {
-            e.dos = up;
-            table.by_dos.emplace(std::move(up), i);
+        if (is_valid_83(e.host) && table.upper_hosts.find(upper[i])->second == 1) {
+            e.dos = upper[i];
+            table.by_dos.emplace(std::move(upper[i]), i);
         } else {
             aliased.push_back(i);
         }

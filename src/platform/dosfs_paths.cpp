@@ -1,11 +1,6 @@
-// DOS paths on the host: taking a path apart, reading directories into name tables (kept while
-// the directory is unchanged), and walking a path one component at a time below its drive's
-// root, matching each component against the DOS names of its directory.
-//
-// A kept table is trusted while the directory's device, inode, modification and change times
-// stay the same; changes made through this view update it in place where that is simple. A
-// change by another process within the same clock tick as a reading can go unseen until the
-// directory changes again or is searched (a search always reads the directory anew).
+// DOS paths on the host: taking a path apart, reading directories into name tables, and walking
+// a path one component at a time below its drive's root, matching each component against the
+// DOS names of its directory (dosfs_cache.cpp keeps the tables and the directories reached).
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,7 +15,6 @@ namespace kelpo::platform {
 namespace {
 
 constexpr size_t kMaxPathText = 127;   // longest DOS path text taken in at all
-constexpr size_t kMaxKeptTables = 64;
 
 bool is_sep(char c) { return c == '\\' || c == '/'; }
 
@@ -39,8 +33,12 @@ void fill_link(const std::string& full, detail::NameEntry& e) {
 namespace detail {
 
 std::string host_join(const std::string& dir, const std::string& name) {
-    if (!dir.empty() && dir.back() == '/') return dir + name;
-    return dir + "/" + name;
+    std::string out;
+    out.reserve(dir.size() + 1 + name.size());
+    out += dir;
+    if (dir.empty() || dir.back() != '/') out += '/';
+    out += name;
+    return out;
 }
 
 std::string dos_text(char letter, const std::vector<std::string>& comps) {
@@ -87,19 +85,21 @@ int read_name_table(const std::string& host_dir, NameTable& out) {
         errno = 0;
         struct dirent* de = readdir(dir);
         if (de == nullptr) break;
-        std::string name = de->d_name;
-        if (name == "." || name == "..") continue;
+        const char* name = de->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
         NameEntry e;
         e.host = name;
-        std::string full = host_join(host_dir, name);
         unsigned char type = de->d_type;
-        if (type == DT_UNKNOWN) {
-            struct stat st {};
-            if (lstat(full.c_str(), &st) != 0) continue;  // gone meanwhile
-            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
+        if (type == DT_UNKNOWN || type == DT_LNK) {
+            std::string full = host_join(host_dir, e.host);
+            if (type == DT_UNKNOWN) {
+                struct stat st {};
+                if (lstat(full.c_str(), &st) != 0) continue;  // gone meanwhile
+                type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
+            }
+            if (type == DT_LNK) fill_link(full, e);
         }
         if (type == DT_DIR) e.is_dir = true;
-        else if (type == DT_LNK) fill_link(full, e);
         out.entries.push_back(std::move(e));
     }
     int err = errno;
@@ -137,6 +137,7 @@ DosResult DosFs::Impl::parse(std::string_view path, detail::ParsedPath& out) con
         path.remove_prefix(2);
     }
     const detail::Drive* d = drive(out.drive);
+    out.comps.reserve(8);
     if (!path.empty() && is_sep(path.front())) {
         // from the root
     } else if (d) {
@@ -157,33 +158,12 @@ DosResult DosFs::Impl::parse(std::string_view path, detail::ParsedPath& out) con
     return d ? DosResult::ok : DosResult::invalid_drive;
 }
 
-const detail::NameTable* DosFs::Impl::table(const std::string& host_dir, int& err, bool fresh) const {
-    detail::DirStamp stamp;
-    if (!detail::stamp_of(host_dir, stamp)) {
-        err = errno;
-        cache.erase(host_dir);
-        return nullptr;
-    }
-    auto it = cache.find(host_dir);
-    if (!fresh && it != cache.end() && it->second.stamp.same(stamp)) return &it->second.table;
-    detail::NameTable t;
-    if (int e = detail::read_name_table(host_dir, t)) {
-        err = e;
-        cache.erase(host_dir);
-        return nullptr;
-    }
-    if (it == cache.end() && cache.size() >= kMaxKeptTables) cache.erase(cache.begin());
-    CachedTable& slot = cache[host_dir];
-    slot.stamp = stamp;
-    slot.table = std::move(t);
-    return &slot.table;
-}
-
 DosResult DosFs::Impl::lookup(const std::string& host_dir, const std::string& root,
-                              const std::string& dos_name, detail::NameEntry& out) const {
+                              const std::string& dos_name, detail::NameEntry& out,
+                              const detail::NameTable* known) const {
     int err = 0;
     std::string key = detail::upper_ascii(dos_name);
-    if (const detail::NameTable* t = table(host_dir, err)) {
+    if (const detail::NameTable* t = known ? known : table(host_dir, err)) {
         auto it = t->by_dos.find(key);
         if (it == t->by_dos.end()) return DosResult::file_not_found;
         out = t->entries[it->second];
@@ -215,15 +195,48 @@ DosResult DosFs::Impl::lookup(const std::string& host_dir, const std::string& ro
     return DosResult::ok;
 }
 
-DosResult DosFs::Impl::walk(const detail::ParsedPath& p, size_t n, detail::Walked& out) const {
+DosResult DosFs::Impl::walk(const detail::ParsedPath& p, size_t n, detail::Walked& out,
+                            const detail::NameTable** dir_table) const {
     const detail::Drive* d = drive(p.drive);
     if (!d) return DosResult::invalid_drive;
     out = detail::Walked{};
     out.host = d->root;
-    for (size_t i = 0; i < n && i < p.comps.size(); ++i) {
+    n = std::min(n, p.comps.size());
+    if (dir_table) *dir_table = nullptr;
+
+    // The keys of the directories on the way: "C\DIR\SUB", ends[k] closing the first k (and
+    // the last component too when the walk is to a directory whose names are wanted).
+    size_t dirs = dir_table ? n : n - std::min<size_t>(n, 1);
+    std::string key(1, d->letter);
+    std::vector<size_t> ends{key.size()};
+    for (size_t i = 0; i < dirs; ++i) {
+        key += '\\';
+        key += detail::upper_ascii(p.comps[i]);
+        ends.push_back(key.size());
+    }
+    // Start at the deepest directory on the way that was reached before and is unchanged since.
+    size_t i = 0;
+    const detail::NameTable* known = nullptr;
+    for (size_t k = ends.size(); k-- > 1;) {
+        auto it = known_dirs.find(std::string_view(key).substr(0, ends[k]));
+        if (it == known_dirs.end()) continue;
+        if ((known = kept_table(it->second.host))) {
+            out.host = it->second.host;
+            out.dos = it->second.dos;
+            i = k;
+            break;
+        }
+        known_dirs.erase(it);
+    }
+    if (i == n && known) {
+        *dir_table = known;  // the whole way was known
+        return DosResult::ok;
+    }
+    for (; i < n; ++i) {
         if (!out.is_dir) return DosResult::path_not_found;
         detail::NameEntry e;
-        DosResult r = lookup(out.host, d->root, p.comps[i], e);
+        DosResult r = lookup(out.host, d->root, p.comps[i], e, known);
+        known = nullptr;
         if (r != DosResult::ok) {
             struct stat st {};
             if (i == 0 && stat(d->root.c_str(), &st) != 0) return DosResult::drive_not_ready;
@@ -233,6 +246,11 @@ DosResult DosFs::Impl::walk(const detail::ParsedPath& p, size_t n, detail::Walke
         out.host = detail::host_join(out.host, e.host);
         out.dos.push_back(e.dos);
         out.is_dir = e.is_dir;
+        if (e.is_dir && i + 1 < ends.size()) note_known(std::string_view(key).substr(0, ends[i + 1]), out);
+    }
+    if (dir_table && out.is_dir) {
+        int err = 0;
+        *dir_table = table(out.host, err);  // on failure the caller's lookup tells why
     }
     return DosResult::ok;
 }
@@ -251,7 +269,7 @@ DosResult DosFs::Impl::resolve(std::string_view dos_path, detail::Walked& out, s
     return DosResult::ok;
 }
 
-DosResult DosFs::Impl::prepare_new(std::string_view dos_path, std::string_view source_dos_path,
+DosResult DosFs::Impl::prepare_new(std::string_view dos_path, const detail::LikeSource& like,
                                    std::string& host_out, std::string& dir_out, bool& existing,
                                    detail::ParsedPath& p) const {
     existing = false;
@@ -259,7 +277,8 @@ DosResult DosFs::Impl::prepare_new(std::string_view dos_path, std::string_view s
     if (r != DosResult::ok) return r;
     if (p.comps.empty()) return DosResult::access_denied;
     detail::Walked parent;
-    r = walk(p, p.comps.size() - 1, parent);
+    const detail::NameTable* names = nullptr;
+    r = walk(p, p.comps.size() - 1, parent, &names);
     if (r != DosResult::ok) return r == DosResult::file_not_found ? DosResult::path_not_found : r;
     if (!parent.is_dir) return DosResult::path_not_found;
     if (detail::dos_text('C', parent.dos).size() > kMaxDosPath) return DosResult::path_too_long;
@@ -267,7 +286,7 @@ DosResult DosFs::Impl::prepare_new(std::string_view dos_path, std::string_view s
     if (!is_valid_83(name)) return DosResult::path_not_found;
     dir_out = parent.host;
     detail::NameEntry e;
-    r = lookup(parent.host, drive(p.drive)->root, name, e);
+    r = lookup(parent.host, drive(p.drive)->root, name, e, names);
     if (r == DosResult::ok) {
         existing = true;
         host_out = e.host;
@@ -275,32 +294,16 @@ DosResult DosFs::Impl::prepare_new(std::string_view dos_path, std::string_view s
     }
     if (r != DosResult::file_not_found) return r;
     host_out = name;
-    if (!source_dos_path.empty()) {
+    if (!like.dos_name.empty()) {
+        if (like.dos_name == detail::upper_ascii(name)) host_out = like.host_name;
+    } else if (!like.dos_path.empty()) {
         detail::Walked src;
-        struct stat st {};
-        if (resolve(source_dos_path, src, st) == DosResult::ok && !src.dos.empty() &&
-            src.dos.back() == detail::upper_ascii(name))
+        detail::ParsedPath sp;
+        if (parse(like.dos_path, sp) == DosResult::ok && walk(sp, sp.comps.size(), src) == DosResult::ok &&
+            !src.dos.empty() && src.dos.back() == detail::upper_ascii(name))
             host_out = src.host.substr(src.host.rfind('/') + 1);
     }
     return DosResult::ok;
-}
-
-void DosFs::Impl::note_created(const std::string& host_dir, const std::string& name, bool is_dir) const {
-    auto it = cache.find(host_dir);
-    if (it == cache.end()) return;
-    detail::NameEntry e;
-    e.host = name;
-    e.is_dir = is_dir;
-    if (!detail::table_insert_simple(it->second.table, std::move(e)) ||
-        !detail::stamp_of(host_dir, it->second.stamp))
-        cache.erase(it);
-}
-
-void DosFs::Impl::note_removed(const std::string& host_dir, const std::string& name) const {
-    auto it = cache.find(host_dir);
-    if (it == cache.end()) return;
-    if (!detail::table_remove_simple(it->second.table, name) || !detail::stamp_of(host_dir, it->second.stamp))
-        cache.erase(it);
 }
 
 bool DosFs::Impl::is_current_dir(const detail::ParsedPath& p) const {

@@ -77,6 +77,16 @@ TEST_F(FilesTest, CopiesKeepTheSourceHostName) {
     // Another output name takes that name instead.
     ASSERT_EQ(fs->create_file_like("C:\\DST\\OTHER.MD", notes(), out), DosResult::ok);
     EXPECT_TRUE(stdfs::exists(t.path("dst/OTHER.MD")));
+    // The same by the open input, and a created file has no name to lend.
+    t.dir("dst/two");
+    std::string again_target = "D:\\TWO\\" + dos_alias("notes.markdown");
+    ASSERT_EQ(fs->create_file_like(again_target, *in, out, CreateMode::new_only), DosResult::ok);
+    EXPECT_TRUE(stdfs::exists(t.path("dst/two/notes.markdown")));
+    EXPECT_EQ(fs->create_file_like(again_target, *in, out, CreateMode::new_only), DosResult::file_exists);
+    std::unique_ptr<FileHandle> again;
+    ASSERT_EQ(fs->create_file("D:\\TWO\\FIRST.MD", out), DosResult::ok);
+    ASSERT_EQ(fs->create_file_like("D:\\TWO\\SECOND.MD", *out, again), DosResult::ok);
+    EXPECT_TRUE(stdfs::exists(t.path("dst/two/SECOND.MD")));
     // So does a directory.
     t.dir("src/My Folder");
     std::string folder = dos_alias("My Folder");

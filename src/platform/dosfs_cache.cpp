@@ -1,0 +1,136 @@
+// What the DOS view keeps between calls: the name tables of directories (least recently used
+// ones go first once the bound is reached) and the directories walked to before.
+//
+// A kept table is trusted while its directory's device, inode, modification and change times
+// stay the same; changes made through this view update it in place where that is simple. A
+// known directory is trusted while its host path still reaches the directory of its kept table
+// unchanged (one stat), so the directories on the way are not looked at again. Anything that
+// moves, removes or replaces a directory on the way, or bends a link on it elsewhere, makes
+// that host path fail or reach another directory, and the path is walked anew. What goes
+// unseen until a directory on the way is searched or an entry directly in it is looked up: a
+// new name there that takes an alias on the way, or such a directory moved out of the drive
+// and replaced by a link to its new place. A change within the same clock tick as a reading can
+// go unseen until the directory changes again or is searched (a search always reads anew).
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "platform/dosfs_internal.h"
+
+namespace kelpo::platform {
+
+namespace detail {
+
+KeptTables::Kept* KeptTables::find(const std::string& dir) {
+    auto it = slots_.find(dir);
+    if (it == slots_.end()) return nullptr;
+    ages_.splice(ages_.begin(), ages_, it->second.age);
+    return &it->second.kept;
+}
+
+KeptTables::Kept& KeptTables::put(const std::string& dir, const DirStamp& stamp, NameTable table) {
+    auto it = slots_.find(dir);
+    if (it == slots_.end()) {
+        it = slots_.emplace(dir, Slot{}).first;
+        ages_.push_front(dir);
+        it->second.age = ages_.begin();
+    } else {
+        names_ -= it->second.kept.table.entries.size();
+        ages_.splice(ages_.begin(), ages_, it->second.age);
+    }
+    it->second.kept.stamp = stamp;
+    it->second.kept.table = std::move(table);
+    names_ += it->second.kept.table.entries.size();
+    while (ages_.size() > 1 && (ages_.size() > max_tables_ || names_ > max_names_)) erase(ages_.back());
+    return it->second.kept;
+}
+
+void KeptTables::erase(const std::string& dir) {
+    auto it = slots_.find(dir);
+    if (it == slots_.end()) return;
+    names_ -= it->second.kept.table.entries.size();
+    ages_.erase(it->second.age);
+    slots_.erase(it);
+}
+
+}  // namespace detail
+
+const detail::NameTable* DosFs::Impl::kept_table(const std::string& host_dir) const {
+    detail::KeptTables::Kept* k = cache.find(host_dir);
+    if (!k) return nullptr;
+    detail::DirStamp stamp;
+    if (!detail::stamp_of(host_dir, stamp) || !stamp.same(k->stamp)) return nullptr;
+    return &k->table;
+}
+
+void DosFs::Impl::forget_table(const std::string& host_dir) const { cache.erase(host_dir); }
+
+void DosFs::Impl::forget_known_below(const std::string& host_dir) const {
+    if (known_dirs.empty()) return;
+    std::string prefix = host_dir.back() == '/' ? host_dir : host_dir + '/';
+    std::erase_if(known_dirs, [&](const auto& k) { return k.second.host.compare(0, prefix.size(), prefix) == 0; });
+}
+
+void DosFs::Impl::note_known(std::string_view key, const detail::Walked& w) const {
+    auto it = known_dirs.find(key);
+    if (it != known_dirs.end()) {
+        it->second = KnownDir{w.host, w.dos};
+        return;
+    }
+    if (known_dirs.size() >= kMaxKnownDirs) known_dirs.clear();
+    known_dirs.emplace(std::string(key), KnownDir{w.host, w.dos});
+}
+
+const detail::NameTable* DosFs::Impl::table(const std::string& host_dir, int& err, bool fresh) const {
+    detail::DirStamp stamp;
+    if (!detail::stamp_of(host_dir, stamp)) {
+        err = errno;
+        forget_table(host_dir);
+        return nullptr;
+    }
+    if (detail::KeptTables::Kept* k = cache.find(host_dir)) {
+        if (!fresh && k->stamp.same(stamp)) return &k->table;
+        // The names may have changed, and with them where the DOS paths below lead.
+        forget_known_below(host_dir);
+    }
+    detail::NameTable t;
+    if (int e = detail::read_name_table(host_dir, t)) {
+        err = e;
+        forget_table(host_dir);
+        return nullptr;
+    }
+    return &cache.put(host_dir, stamp, std::move(t)).table;
+}
+
+void DosFs::Impl::note_created(const std::string& host_dir, const std::string& name, bool is_dir) const {
+    detail::KeptTables::Kept* k = cache.find(host_dir);
+    if (!k) {
+        forget_known_below(host_dir);  // the new name may have taken a neighbour's alias
+        return;
+    }
+    detail::NameEntry e;
+    e.host = name;
+    e.is_dir = is_dir;
+    bool simple = detail::table_insert_simple(k->table, std::move(e));
+    if (simple) cache.resized(1);
+    if (!simple || !detail::stamp_of(host_dir, k->stamp)) {
+        forget_table(host_dir);  // other names change by it: read again when next needed
+        forget_known_below(host_dir);
+    }
+}
+
+void DosFs::Impl::note_removed(const std::string& host_dir, const std::string& name) const {
+    detail::KeptTables::Kept* k = cache.find(host_dir);
+    if (!k) {
+        forget_known_below(host_dir);  // a freed alias may go to a neighbour
+        return;
+    }
+    bool simple = detail::table_remove_simple(k->table, name);
+    if (simple) cache.resized(-1);
+    if (!simple || !detail::stamp_of(host_dir, k->stamp)) {
+        forget_table(host_dir);
+        forget_known_below(host_dir);
+    }
+}
+
+}  // namespace kelpo::platform

@@ -1,0 +1,141 @@
+// What the DOS view keeps between calls: the bound of its name tables, and changes made by
+// another process behind a kept table or a directory walked to before.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <thread>
+
+#include "platform/dosfs.h"
+#include "platform/dosfs_internal.h"
+#include "support/temp_tree.h"
+
+using namespace kelpo::platform;
+using kelpo::testing::TempTree;
+namespace stdfs = std::filesystem;
+
+namespace {
+
+detail::NameTable names(int n) {
+    detail::NameTable t;
+    for (int i = 0; i < n; ++i) t.entries.push_back({"F" + std::to_string(i), "", false, false, ""});
+    return t;
+}
+
+}  // namespace
+
+TEST(KeptTables, LeastRecentlyUsedGoFirstAndTheNewestAlwaysStays) {
+    detail::KeptTables kept(3, 100);
+    detail::DirStamp stamp;
+    for (const char* dir : {"/a", "/b", "/c"}) kept.put(dir, stamp, names(10));
+    ASSERT_NE(kept.find("/a"), nullptr);  // /b is now the least recently used
+    kept.put("/d", stamp, names(10));
+    EXPECT_EQ(kept.size(), 3u);
+    EXPECT_EQ(kept.find("/b"), nullptr);
+    EXPECT_NE(kept.find("/a"), nullptr);
+    EXPECT_EQ(kept.names(), 30u);
+
+    // Too many names: the oldest go until the rest fit; one table alone over the bound stays.
+    kept.put("/e", stamp, names(75));
+    EXPECT_EQ(kept.size(), 3u);
+    EXPECT_EQ(kept.names(), 95u);
+    EXPECT_EQ(kept.find("/c"), nullptr);
+    kept.put("/f", stamp, names(20));
+    EXPECT_EQ(kept.size(), 2u);  // /d and /a went
+    EXPECT_EQ(kept.names(), 95u);
+    EXPECT_NE(kept.find("/e"), nullptr);
+    kept.put("/huge", stamp, names(500));
+    EXPECT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept.names(), 500u);
+
+    // Replacing a table counts its names once; erasing gives them back.
+    kept.put("/huge", stamp, names(20));
+    kept.find("/huge")->table.entries.push_back({"NEW", "NEW", false, false, ""});
+    kept.resized(+1);
+    EXPECT_EQ(kept.names(), 21u);
+    kept.erase("/huge");
+    EXPECT_EQ(kept.size(), 0u);
+    EXPECT_EQ(kept.names(), 0u);
+}
+
+struct BehindTheViewTest : ::testing::Test {
+    TempTree t, outside;
+    std::unique_ptr<DosFs> fs;
+    void SetUp() override {
+        t.file("a/b/old.txt", "old");
+        t.file("a/b/keep.txt", "keep");
+        outside.file("a/b/old.txt", "secret");
+        outside.file("b/old.txt", "secret");
+        fs = std::make_unique<DosFs>(std::vector<DriveMapping>{{'C', t.root()}}, t.root());
+        // Walked to and kept: every later lookup of C:\A\B trusts what it learnt here.
+        ASSERT_TRUE(fs->host_path("C:\\A\\B\\OLD.TXT"));
+        ASSERT_TRUE(fs->host_path("C:\\A\\B\\KEEP.TXT"));
+    }
+    // Lets the file system's clock move on, so that the changes show in the directory's times.
+    static void next_tick() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
+};
+
+TEST_F(BehindTheViewTest, NamesAddedAndRemovedAreSeen) {
+    next_tick();
+    t.file("a/b/new.txt", "new");
+    stdfs::remove(t.path("a/b/old.txt"));
+    EXPECT_EQ(fs->host_path("C:\\A\\B\\NEW.TXT"), t.path("a/b/new.txt"));
+    EXPECT_EQ(fs->host_path("C:\\A\\B\\OLD.TXT"), std::nullopt);
+    uint8_t attr = 0;
+    EXPECT_EQ(fs->get_attributes("C:\\A\\B\\OLD.TXT", attr), DosResult::file_not_found);
+    // A name that now clashes in case takes the old name's DOS name from it.
+    t.file("a/b/KEEP.txt", "other");
+    EXPECT_EQ(fs->host_path("C:\\A\\B\\KEEP.TXT"), std::nullopt);
+}
+
+TEST_F(BehindTheViewTest, DirectoriesMovedOrReplacedOnTheWayAreSeen) {
+    struct Case {
+        const char* what;
+        std::function<void(const TempTree&, const TempTree&)> change;
+        const char* path;               // looked up after the change
+        std::optional<std::string> host;  // relative to the drive's root; nullopt: not found
+    } cases[] = {
+        {"the directory itself renamed", [](auto& t, auto&) { stdfs::rename(t.path("a/b"), t.path("a/c")); },
+         "C:\\A\\B\\KEEP.TXT", std::nullopt},
+        {"its parent renamed", [](auto& t, auto&) { stdfs::rename(t.path("a"), t.path("z")); },
+         "C:\\A\\B\\KEEP.TXT", std::nullopt},
+        {"renamed back as another directory",
+         [](auto& t, auto&) {
+             stdfs::rename(t.path("a/b"), t.path("a/c"));
+             t.file("a/b/keep.txt", "newer");
+         },
+         "C:\\A\\B\\OLD.TXT", std::nullopt},
+        {"the parent replaced by a link that leads outside",
+         [](auto& t, auto& out) {
+             stdfs::rename(t.path("a"), t.path("z"));
+             stdfs::create_directory_symlink(out.path("a"), t.path("a"));
+         },
+         "C:\\A\\B\\OLD.TXT", std::nullopt},
+        {"the directory replaced by a link that leads outside",
+         [](auto& t, auto& out) {
+             stdfs::remove_all(t.path("a/b"));
+             stdfs::create_directory_symlink(out.path("b"), t.path("a/b"));
+         },
+         "C:\\A\\B\\OLD.TXT", std::nullopt},
+        {"the parent replaced by a link inside the drive",
+         [](auto& t, auto&) {
+             stdfs::rename(t.path("a"), t.path("z"));
+             stdfs::create_directory_symlink(t.path("z"), t.path("a"));
+         },
+         "C:\\A\\B\\KEEP.TXT", "a/b/keep.txt"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        next_tick();
+        c.change(t, outside);
+        std::optional<std::string> want;
+        if (c.host) want = t.path(*c.host);
+        EXPECT_EQ(fs->host_path(c.path), want) << c.what;
+        std::unique_ptr<FileHandle> f;
+        EXPECT_EQ(fs->open_file(c.path, OpenMode::read, f) == DosResult::ok, c.host.has_value()) << c.what;
+        std::error_code ec;
+        for (const char* p : {"a", "z"}) stdfs::remove_all(t.path(p), ec);
+    }
+}
