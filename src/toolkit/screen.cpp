@@ -56,14 +56,16 @@ void Screen::scroll_region(int direction, int lines, int top, int left, int bott
     platform::ScreenCell blank{' ', static_cast<uint8_t>((bg * 16) & 0xFF)};
     int height = bottom - top + 1;
     if (lines > height) lines = height;
+    // Rows are contiguous in the buffer: move each row's span of cells in one copy.
+    auto& cells = video_.cells();
+    auto span = [&](int row) { return cells.begin() + platform::VideoBuffer::offset_of(row, left); };
+    int width = right - left + 1;
+    auto move_row = [&](int to, int from) { std::copy_n(span(from), width, span(to)); };
+    auto blank_row = [&](int row) { std::fill_n(span(row), width, blank); };
     if (direction == -1) {
-        for (int r = top; r <= bottom; ++r)
-            for (int c = left; c <= right; ++c)
-                video_.at(r, c) = r + lines <= bottom ? video_.at(r + lines, c) : blank;
+        for (int r = top; r <= bottom; ++r) r + lines <= bottom ? move_row(r, r + lines) : blank_row(r);
     } else {
-        for (int r = bottom; r >= top; --r)
-            for (int c = left; c <= right; ++c)
-                video_.at(r, c) = r - lines >= top ? video_.at(r - lines, c) : blank;
+        for (int r = bottom; r >= top; --r) r - lines >= top ? move_row(r, r - lines) : blank_row(r);
     }
     video_.touch();
 }
