@@ -80,3 +80,23 @@ cursor() {
 cursor_row() { screen_text | sed -n 8,18p | grep -n '^►' | head -1 | cut -d: -f1 | awk '{print $1 + 7}'; }
 # entry_name ROW: the name column of a pane row in the Long display.
 entry_name() { row "$1" | sed 's/^.//' | cut -c4-15 | tr -d ' '; }
+
+# wait_row N REGEX [SECONDS]: until row N matches the extended regular expression.
+wait_row() {
+  local n="$1" re="$2" limit="${3:-10}" i
+  for ((i = 0; i < limit * 20; i++)); do
+    if row "$n" | grep -qE -- "$re"; then return 0; fi
+    sleep 0.05
+  done
+  fail "row $n never matched: $re"
+}
+
+# wait_cursor COL,ROW [SECONDS]: until the terminal cursor stands there.
+wait_cursor() {
+  local want="$1" limit="${2:-10}" i
+  for ((i = 0; i < limit * 20; i++)); do
+    if [ "$(cursor)" = "$want" ]; then return 0; fi
+    sleep 0.05
+  done
+  fail "cursor at $(cursor), expected $want"
+}

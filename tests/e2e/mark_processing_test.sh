@@ -19,21 +19,21 @@ wait_for "F1=Help"
 wait_for "     2 Dirs"
 # Pane 2 into DST: F6 (pane mode goes on there), the cursor is on DST, Enter enters it.
 send_keys F6
-sleep 0.2
+wait_row 6 "►Path 2"
 row 8 | grep -qF "DST" || fail "DST is not the first entry"
 send_keys Enter
 wait_for "Path 2 = C:\\DST"
 # Pane 1 into SRC.
 send_keys F6
-sleep 0.2
+wait_row 5 "►Path 1"
 send_keys Down
-sleep 0.1
+wait_row 9 "^►"
 send_keys Enter
 wait_for "Path 1 = C:\\SRC"
 wait_for "     4 Files"
 # ".." first, then A B C E: mark C, M, D, C.
 send_keys Down
-sleep 0.1
+wait_row 9 "^►"
 send_keys c m d c
 wait_for "Copies      2"
 screen_text | grep -qF "Moves       1" || fail "move not counted"

@@ -36,23 +36,18 @@ wait_for "F3=Dual"
 # F6: pane 2 becomes active (the marker moves to the Path 2 line); its entries are shared, so
 # the D mark shows there too.
 send_keys F6
-sleep 0.3
-row 6 | grep -qF "►Path 2" || fail "pane 2 not active after F6"
+wait_row 6 "►Path 2"
 send_keys F6
-sleep 0.3
-row 5 | grep -qF "►Path 1" || fail "pane 1 not active after the second F6"
+wait_row 5 "►Path 1"
 
+marked_row_now=$(cursor_row)
 # F7: the command line and back; Tab moves the field cursor from the mark to the name.
 send_keys F7
-sleep 0.3
-[ "$(cursor)" = "3,20" ] || fail "cursor not on the command line: $(cursor)"
+wait_cursor "3,20"
 send_keys F7
-sleep 0.3
-before="$(cursor)"
+wait_cursor "3,$marked_row_now"
 send_keys Tab
-sleep 0.3
-after="$(cursor)"
-[ "${after%,*}" = "5" ] || fail "Tab did not move to the name field (was $before, now $after)"
+wait_cursor "5,$marked_row_now"
 
 send_keys Escape
 wait_for "Quit Kelpo session?"
