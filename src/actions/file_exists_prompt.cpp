@@ -58,6 +58,13 @@ bool stamp_differs(panes::Session& s, const panes::FileEntry& entry, const std::
     return date != entry.date || time != entry.time;
 }
 
+bool input_readable(panes::Session& s, const std::string& input) {
+    std::unique_ptr<platform::FileHandle> f;
+    if (s.fs.open_file(input, platform::OpenMode::read, f) != platform::DosResult::ok) return false;
+    s.fs.close_file(f);
+    return true;
+}
+
 }  // namespace
 
 int confirm_file_exists(MarkProcessor& mp, panes::Pane& source, panes::Pane& destination, panes::FileEntry& entry,
@@ -83,6 +90,9 @@ int confirm_file_exists(MarkProcessor& mp, panes::Pane& source, panes::Pane& des
         // The existing file may be the source itself (both panes on one directory, or one
         // directory reached by two paths): it is never deleted, and the copy then fails.
         if (s.pane1.path == s.pane2.path || mode == 'Y' || s.fs.same_file(input, output)) return 0;
+        // A source that is gone or cannot be read would fail the copy after the existing file
+        // was already deleted: the existing file stays, and the copy reports the input.
+        if (!input_readable(s, input)) return 0;
         s.fs.set_attributes(output, 0);
         s.fs.remove_file(output);
         return 0;

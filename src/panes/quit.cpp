@@ -1,5 +1,7 @@
 #include "panes/quit.h"
 
+#include <array>
+
 #include "panes/pane_messages.h"
 #include "toolkit/keys.h"
 
@@ -34,6 +36,10 @@ void quit_prompt(Session& s) {
         auto& scr = s.ui.screen;
         int row, col;
         scr.get_cursor_pos(row, col);
+        // The question may come up over a window (a run's progress, a prompt): a "no" gives the
+        // row back as it was rather than leaving a blank stripe through the window.
+        std::array<platform::ScreenCell, platform::kScreenCols> covered;
+        for (int c = 1; c <= platform::kScreenCols; ++c) covered[static_cast<size_t>(c - 1)] = scr.cell(22, c);
         scr.show_prompt_line(22, s.flavour.quit_question);
         scr.hide_cursor();
         int key;
@@ -47,6 +53,7 @@ void quit_prompt(Session& s) {
         scr.clear_message_row(22);
         if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
         if (key != keys::Esc && key != 'Y' && key != 'C') {
+            for (int c = 1; c <= platform::kScreenCols; ++c) scr.set_cell(22, c, covered[static_cast<size_t>(c - 1)]);
             scr.set_cursor_pos(row, col);
             install_break_handler(s);
             return;

@@ -90,6 +90,9 @@ void start_session(Session& s, const StartupEnvironment& env) {
     copy_pane1_to_pane2(s);
     draw_list(s);
     s.ui.screen.clear_message_row(22);
+    // A drive map that was partly or wholly unusable says so, or the user would not know that
+    // a drive is missing or that C: stands for the whole host.
+    if (!s.fs.problems().empty()) s.ui.screen.show_error_line(22, s.fs.problems().back().substr(0, 75));
 }
 
 void start_up(Session& s, const StartupEnvironment& env) {

@@ -158,16 +158,17 @@ int key_for_capability(std::string_view name, FunctionKeyStyle style) {
 }
 
 int KeyDecoder::next_key() {
-    if (keys_.empty()) return 0;
+    if (!has_key()) return 0;
     int k = keys_.front();
     keys_.pop_front();
+    if (break_) --keys_before_break_;
     return k;
 }
 
 bool KeyDecoder::take_break() {
-    bool b = break_;
+    if (!break_due()) return false;
     break_ = false;
-    return b;
+    return true;
 }
 
 void KeyDecoder::feed(int unit) {
@@ -206,7 +207,10 @@ void KeyDecoder::feed_byte(uint8_t b) {
     }
     switch (b) {
         case kEscByte: pending_.assign(1, static_cast<char>(b)); return;
-        case kCtrlC: break_ = true; return;
+        case kCtrlC:
+            if (!break_) keys_before_break_ = keys_.size();  // a second one joins the first
+            break_ = true;
+            return;
         case '\r': case '\n': emit(kEnter); return;
         case 8: case 127: emit(kBackspace); return;
         case 0: emit(kCtrlAt); return;

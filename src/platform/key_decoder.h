@@ -54,9 +54,12 @@ public:
     // Only a lone Esc is pending.
     bool waiting_after_esc() const { return pending_.size() == 1 && pending_[0] == '\x1b'; }
 
-    bool has_key() const { return !keys_.empty(); }
+    // Keys typed after a Ctrl-C wait until the break has been taken.
+    bool has_key() const { return !keys_.empty() && !break_due(); }
     int next_key();  // 0 when none
-    // True once after Ctrl-C arrived (it is no key); then cleared.
+    // True once after Ctrl-C arrived (it is no key) and the keys typed before it have been read;
+    // then cleared. So a key typed just before Ctrl-C is never taken as the answer to the quit
+    // question, and the keys typed after it are.
     bool take_break();
 
 private:
@@ -69,7 +72,10 @@ private:
     std::string pending_;  // an unfinished escape sequence (starting with ESC) or UTF-8 character
     size_t utf8_length_ = 0;
     std::deque<int> keys_;
+    bool break_due() const { return break_ && keys_before_break_ == 0; }
+
     bool break_ = false;
+    size_t keys_before_break_ = 0;  // keys queued ahead of the pending break
     std::unordered_map<int, int> codes_;
 };
 

@@ -482,8 +482,9 @@ bool TerminalConsole::poll_key(int timeout_ms) {
     int64_t deadline = now_ms() + (timeout_ms > 0 ? timeout_ms : 0);
     for (;;) {
         pump();
-        if (decoder_.has_key()) return true;
+        // A break comes before the keys typed after it: they are for the quit question.
         if (break_requested_ || g_break_signal) return false;
+        if (decoder_.has_key()) return true;
         if (g_resized) update();
         int64_t left = deadline - now_ms();
         if (left <= 0) return false;

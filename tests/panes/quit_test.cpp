@@ -72,6 +72,18 @@ TEST(QuitPrompt, DecliningKeepsCtrlCWorking) {
     EXPECT_EQ(f.console.keys_left(), 1u);
 }
 
+// Declined over a window that crosses row 22 (a run's progress window, a File Exists prompt),
+// the question leaves that window's row as it was.
+TEST(QuitPrompt, DecliningGivesRow22BackAsItWas) {
+    SessionFixture f;
+    f.ui.windows.open_window(" Copying / Moving ", 14, 7, 1, 25, 66, 15, 1, 1);
+    f.ui.screen.put_text("Copying      9 of     12 : NOTES.TXT", 22, 3, 15, 1);
+    std::string before = f.row(22);
+    f.console.push_key('n');
+    EXPECT_EQ(run_quit(f), -99);
+    EXPECT_EQ(f.row(22), before);
+}
+
 TEST(QuitPrompt, AbortEndsWithMinusOneAtOnce) {
     SessionFixture f;
     f.session.abort_requested = true;

@@ -79,6 +79,8 @@ TEST_F(StartupTest, AMissingDriveIsReportedAndTheSessionGoesOn) {
     panes::start_session(s, env);
     EXPECT_EQ(s.pane1.disk_total, 0u);
     EXPECT_EQ(console.video().text_at(3, 16, 3), "100");
+    EXPECT_NE(console.video().row_text(22).find("skipped: the root does not exist"), std::string::npos)
+        << console.video().row_text(22);
 }
 
 }  // namespace

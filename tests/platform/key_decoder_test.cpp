@@ -98,18 +98,34 @@ TEST(KeyDecoder, WaitsInsideSequences) {
     EXPECT_TRUE(d.waiting());
 }
 
+// The break takes its place among the keys: the ones typed before it are read first (so none of
+// them can answer the quit question), the ones typed after it only once it has been taken.
 TEST(KeyDecoder, CtrlCIsABreakNotAKey) {
     KeyDecoder d;
     d.feed("a\x03" "b");
-    EXPECT_TRUE(d.take_break());
     EXPECT_FALSE(d.take_break());
     EXPECT_EQ(d.next_key(), 'a');
+    EXPECT_FALSE(d.has_key());
+    EXPECT_EQ(d.next_key(), 0);
+    EXPECT_TRUE(d.take_break());
+    EXPECT_FALSE(d.take_break());
     EXPECT_EQ(d.next_key(), 'b');
     EXPECT_FALSE(d.has_key());
-    // Esc at once followed by Ctrl-C: the Esc stays a key.
+    // Esc at once followed by Ctrl-C: the Esc stays a key, ahead of the break.
     d.feed("\033\x03");
-    EXPECT_TRUE(d.take_break());
+    EXPECT_FALSE(d.take_break());
     EXPECT_EQ(d.next_key(), k::Esc);
+    EXPECT_TRUE(d.take_break());
+    // F5 and Ctrl-C in one read, then two more breaks before anything was read: F5 first, then
+    // one break.
+    d.feed("\033[15~\x03\x03y");
+    EXPECT_EQ(d.next_key(), k::F5);
+    EXPECT_TRUE(d.take_break());
+    EXPECT_FALSE(d.take_break());
+    EXPECT_EQ(d.next_key(), 'y');
+    // A break with nothing ahead of it is due at once.
+    d.feed("\x03");
+    EXPECT_TRUE(d.take_break());
 }
 
 TEST(KeyDecoder, Latin1WithoutUtf8) {
