@@ -113,19 +113,23 @@ template <typename Fs>
 int copy_bytes(Fs& fs, FileHandle& in, FileHandle& out, const CopyProgress& progress) {
     uint64_t total = 0;
     if constexpr (HasCopyPrimitives<Fs>) {
-        // The size the input has now; asking for no more spares copy_data a probe past the end.
-        uint64_t size = 0;
-        if (fs.file_size(in, size) != DosResult::ok) return kCopyReadInput;
-        while (total < size) {
-            uint64_t want = std::min(kCopySlice, size - total), got = 0;
-            DosResult r = fs.copy_data(in, out, want, got);
-            total += got;
-            if (r == DosResult::read_fault) return kCopyReadInput;
-            if (r != DosResult::ok) return kCopyWrite;
-            if (got < want) break;  // the input became shorter
-            if (progress && total < size) progress(total);
+        // Up to the size the input has now (asking for no more spares copy_data a probe past the
+        // end); then again while the input grew meanwhile, so a file being written is copied to
+        // its end as a read loop would, never cut short at the size it had when it opened.
+        for (;;) {
+            uint64_t size = 0;
+            if (fs.file_size(in, size) != DosResult::ok) return kCopyReadInput;
+            if (total >= size) return kCopyOk;
+            while (total < size) {
+                uint64_t want = std::min(kCopySlice, size - total), got = 0;
+                DosResult r = fs.copy_data(in, out, want, got);
+                total += got;
+                if (r == DosResult::read_fault) return kCopyReadInput;
+                if (r != DosResult::ok) return kCopyWrite;
+                if (got < want) return kCopyOk;  // the input became shorter
+                if (progress) progress(total);
+            }
         }
-        return kCopyOk;
     } else {
         size_t size = 0;
         std::unique_ptr<char[]> buf = take_buffer<Fs>(size);

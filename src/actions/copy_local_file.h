@@ -19,6 +19,7 @@ enum CopyResult : int {
     kCopyCloseInput = 4,  // also: no copy buffer could be had
     kCopyReadInput = 5,
     kCopyCloseOutput = 6,
+    kMoveDeleteInput = 7,  // a move copied the file but its input could not be deleted
 };
 
 inline constexpr size_t kCopyBufferSize = 524288;

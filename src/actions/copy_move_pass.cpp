@@ -15,13 +15,14 @@ struct CopyErrorText {
     const char* text;
 };
 
-constexpr std::array<CopyErrorText, 6> kCopyErrorTexts = {{
+constexpr std::array<CopyErrorText, 7> kCopyErrorTexts = {{
     {1, "Error opening Input.  "},
     {2, "Error opening Output. "},
     {3, "Error Writing file.   "},
     {4, "Error Closing Input.  "},
     {5, "Error Reading Input.  "},
     {6, "Error Closing Output. "},
+    {7, "Error deleting Input. "},
 }};
 
 }  // namespace

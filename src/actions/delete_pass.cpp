@@ -7,19 +7,20 @@
 
 namespace kelpo::actions {
 
-void delete_entry_file(panes::Session& s, const std::string& directory, const std::string& name, bool in_path1) {
+bool delete_entry_file(panes::Session& s, const std::string& directory, const std::string& name, bool in_path1) {
     std::string full = entry_path(directory, name);
     uint8_t attr = 0;
     bool known = s.fs.get_attributes(full, attr) == platform::DosResult::ok;
     s.fs.set_attributes(full, 0);
     // A file that stays (the directory refuses the deletion) keeps its attributes.
-    if (s.fs.remove_file(full) != platform::DosResult::ok && known)
-        s.fs.set_attributes(full, static_cast<uint8_t>(attr & ~platform::kAttrDirectory));
+    bool removed = s.fs.remove_file(full) == platform::DosResult::ok;
+    if (!removed && known) s.fs.set_attributes(full, static_cast<uint8_t>(attr & ~platform::kAttrDirectory));
     panes::Pane& own = in_path1 ? s.pane1 : s.pane2;
     panes::Pane& other = in_path1 ? s.pane2 : s.pane1;
     panes::draw_volume_figures(s, own);
     if (!s.pane1.path.empty() && !s.pane2.path.empty() && s.pane1.path[0] == s.pane2.path[0])
         panes::draw_volume_figures(s, other);
+    return removed;
 }
 
 int delete_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files, const std::string& path,

@@ -34,8 +34,9 @@ int prompt_disk_full(MarkProcessor& mp, panes::Pane& source, panes::Pane& destin
 std::string copy_error_text(int code);
 void show_copy_error(MarkProcessor& mp, int code);
 // Deletes directory\name whatever its attributes and redraws the volume figures of its pane
-// (and of the other pane when both are on the same drive).
-void delete_entry_file(panes::Session& s, const std::string& directory, const std::string& name, bool in_path1);
+// (and of the other pane when both are on the same drive); false when the file stays (it then
+// keeps its attributes).
+bool delete_entry_file(panes::Session& s, const std::string& directory, const std::string& name, bool in_path1);
 
 // 0 or 99.
 int print_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files, const std::string& path);

@@ -133,8 +133,11 @@ int process_entry(MarkProcessor& mp, char action, Pane& source, Pane& destinatio
     redraw_volume_figures(mp);
 
     if (entry->mark == 'M' && result == 0 && !s.fs.same_file(input, output)) {
-        delete_entry_file(s, source.path, entry->name, &source == &s.pane1);
-        source.dir_space -= std::min(source.dir_space, entry->size);
+        // A move whose input stays is no success: the file now stands in both places.
+        if (delete_entry_file(s, source.path, entry->name, &source == &s.pane1))
+            source.dir_space -= std::min(source.dir_space, entry->size);
+        else
+            result = kMoveDeleteInput;
     }
     destination.dir_space += entry->size;
     panes::uncount_mark(*source.stats, entry->mark, entry->size);

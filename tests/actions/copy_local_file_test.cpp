@@ -45,6 +45,22 @@ TEST_F(CopyLocalFile, ALargeFileReportsProgressOnTheWay) {
     EXPECT_EQ(fs::file_size(dst("F.BIN")), uint64_t{20} << 20);
 }
 
+// A file that grows while it is copied (a log being written) is copied to its end, not cut at
+// the size it had when the copy opened it.
+TEST_F(CopyLocalFile, AFileThatGrowsMeanwhileIsCopiedToItsEnd) {
+    std::string data = pattern_bytes(9u << 20);
+    write_file(src("LOG.TXT"), data);
+    bool grown = false;
+    auto grow = [&](uint64_t) {
+        if (grown) return;
+        grown = true;
+        std::ofstream(src("LOG.TXT"), std::ios::binary | std::ios::app) << "tail written meanwhile";
+    };
+    EXPECT_EQ(copy_local_file(dosfs, "C:\\SRC\\LOG.TXT", "C:\\DST\\LOG.TXT", grow), actions::kCopyOk);
+    EXPECT_TRUE(grown);
+    EXPECT_EQ(read_file(dst("LOG.TXT")), data + "tail written meanwhile");
+}
+
 TEST_F(CopyLocalFile, TheCopyOfALongHostNameKeepsThatName) {
     write_file(src("notes.markdown"), "# notes");
     load(session.pane1);
@@ -123,6 +139,29 @@ TEST_F(DiskFull, ALaterFileThatFitsGoesFirstThenTheBigOneIsOfferedAgain) {
     EXPECT_TRUE(seen("This Diskette is full - Insert new, blank diskette"));
     EXPECT_TRUE(seen("Unknown Error = -1"));
     EXPECT_TRUE(fs::exists(src("A_BIG.BIN")));
+}
+
+// A move from a file system that turned read-only: the copy is made, the input cannot be deleted,
+// and the run says so instead of counting a move that left the file in both places.
+TEST_F(DiskFull, AMoveWhoseInputCannotBeDeletedIsAnError) {
+    write_file(mount_point.path() / "A.TXT", "moving");
+    if (!tmpfs.remount_read_only()) GTEST_SKIP() << "remounting read-only is not allowed here";
+    session2->pane1.path = "E:\\";
+    session2->pane1.drive = 5;
+    session2->pane2.path = "C:\\DST";
+    session2->pane2.drive = 3;
+    auto e = std::make_shared<panes::FileEntry>();
+    e->name = "A.TXT";
+    e->size = 6;
+    e->attr = platform::kAttrArchive;
+    session2->pane1.file_list = {e};
+    session2->pane1.last_file = 0;
+    mark(session2->pane1, "A.TXT", 'M');
+    answer(keys::Enter);  // the Processing Error box
+    run2();
+    EXPECT_EQ(read_file(dst("A.TXT")), "moving");
+    EXPECT_EQ(read_file(mount_point.path() / "A.TXT"), "moving");
+    EXPECT_TRUE(seen("Error deleting Input."));
 }
 
 TEST_F(DiskFull, AnyOtherKeyTriesAgainAndQEndsTheCopy) {

@@ -18,6 +18,11 @@ TmpfsMount::TmpfsMount(const std::string& directory, uint64_t bytes) : directory
         why_not_ = std::string("mounting a tmpfs is not allowed here: ") + std::strerror(errno);
 }
 
+bool TmpfsMount::remount_read_only() {
+    return mounted_ && ::mount("kelpo-test", directory_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
+                               nullptr) == 0;
+}
+
 TmpfsMount::~TmpfsMount() {
     if (mounted_) ::umount2(directory_.c_str(), MNT_DETACH);
 }

@@ -14,6 +14,8 @@ public:
     TmpfsMount(const TmpfsMount&) = delete;
     TmpfsMount& operator=(const TmpfsMount&) = delete;
     bool mounted() const { return mounted_; }
+    // Makes the mounted file system read-only (files stay readable); false when refused.
+    bool remount_read_only();
     const std::string& why_not() const { return why_not_; }
 
 private:
