@@ -2,6 +2,9 @@
 // the support files.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <stdexcept>
+
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -16,11 +19,10 @@ namespace {
 class TempDir {
 public:
     TempDir() {
-        static int counter = 0;
-        path_ = fs::temp_directory_path() /
-                ("kelpo_ini_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                 std::to_string(reinterpret_cast<uintptr_t>(this)) + "_" + std::to_string(counter++));
-        fs::create_directories(path_);
+        // mkdtemp: a name no other test process can hold at the same time.
+        std::string tmpl = (fs::temp_directory_path() / "kelpo_ini_XXXXXX").string();
+        if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+        path_ = tmpl;
     }
     ~TempDir() {
         std::error_code ec;
