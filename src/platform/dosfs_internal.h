@@ -112,8 +112,10 @@ std::string host_join(const std::string& dir, const std::string& name);
 std::string dos_text(char letter, const std::vector<std::string>& comps);
 bool below_root(const std::string& root, const std::string& real_path);
 
-// Attributes of a host entry (st from stat, name its host name).
-uint8_t read_attributes(const std::string& host, const struct stat& st, std::string_view host_name);
+// Attributes of a host entry (st from stat, name its host name). dir_fd, when given, is the
+// entry's directory, open, and the stored bits are read through it by the last name of host.
+uint8_t read_attributes(const std::string& host, const struct stat& st, std::string_view host_name,
+                        int dir_fd = -1);
 DosResult write_attributes(const std::string& host, uint8_t attr);
 
 // The entry a new one is made like (its host name is taken when the DOS names agree): by DOS
