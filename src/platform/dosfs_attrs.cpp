@@ -76,10 +76,17 @@ int put_stored(const std::string& host, uint8_t bits) {
 
 namespace detail {
 
+uint8_t read_stored_bits(const std::string& host, const struct stat& st, int dir_fd) {
+    return stored_text(host, S_ISDIR(st.st_mode), dir_fd, dir_fd >= 0 ? host.c_str() + host.rfind('/') + 1 : nullptr);
+}
+
 uint8_t read_attributes(const std::string& host, const struct stat& st, std::string_view host_name, int dir_fd) {
+    return attributes_from(read_stored_bits(host, st, dir_fd), st, host_name);
+}
+
+uint8_t attributes_from(uint8_t stored, const struct stat& st, std::string_view host_name) {
     bool is_dir = S_ISDIR(st.st_mode);
-    uint8_t attr = stored_text(host, is_dir, dir_fd, dir_fd >= 0 ? host.c_str() + host.rfind('/') + 1 : nullptr) &
-                   kStoredBits;
+    uint8_t attr = stored & kStoredBits;
     if (is_dir) attr |= kAttrDirectory;
     if (!(st.st_mode & S_IWUSR)) attr |= kAttrReadOnly;
     if (!host_name.empty() && host_name[0] == '.') attr |= kAttrHidden;

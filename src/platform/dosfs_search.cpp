@@ -60,9 +60,8 @@ struct Search : FindHandle {
     }
 };
 
-void fill_found(const std::string& host, const struct stat& st, std::string_view host_name, FindData& out,
-                int dir_fd = -1) {
-    out.attr = detail::read_attributes(host, st, host_name, dir_fd);
+void fill_found(const std::string& host, const struct stat& st, std::string_view host_name, FindData& out) {
+    out.attr = detail::read_attributes(host, st, host_name);
     out.size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
     pack_dos_time(static_cast<int64_t>(st.st_mtim.tv_sec), out.date, out.time);
 }
@@ -136,7 +135,13 @@ DosResult DosFs::find_next(FindHandle& handle, FindData& out) {
         int got = s->dir_fd >= 0 ? fstatat(s->dir_fd, e.host.c_str(), &st, 0) : stat(host.c_str(), &st);
         if (got != 0) continue;  // gone since the reading
         FindData found;
-        fill_found(host, st, e.host, found, s->dir_fd);
+        bool same = e.stored_known && e.stored_dev == st.st_dev && e.stored_ino == st.st_ino &&
+                    e.stored_ctime.tv_sec == st.st_ctim.tv_sec && e.stored_ctime.tv_nsec == st.st_ctim.tv_nsec;
+        uint8_t stored = same ? e.stored : detail::read_stored_bits(host, st, s->dir_fd);
+        if (!same) impl_->note_stored_bits(s->dir_host, s->next - 1, e.host, stored, st);
+        found.attr = detail::attributes_from(stored, st, e.host);
+        found.size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
+        pack_dos_time(static_cast<int64_t>(st.st_mtim.tv_sec), found.date, found.time);
         if ((found.attr & kAskedBits) & ~s->attr_mask) continue;
         found.name = e.dos;
         found.host_name = e.host;
