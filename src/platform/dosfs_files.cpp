@@ -84,6 +84,21 @@ DosResult DosFs::open_file(std::string_view dos_path, OpenMode mode, std::unique
     out.reset();
     detail::Walked w;
     struct stat st {};
+    if (mode == OpenMode::read) {
+        // A name that its directory's (unchanged) table shows as a regular file is opened at
+        // once and looked at through the handle; opening one has no effect of its own. Anything
+        // else, or a failure, goes the way below, which looks before it opens.
+        detail::ParsedPath p;
+        if (impl_->parse(dos_path, p) == DosResult::ok && !p.comps.empty() &&
+            impl_->walk(p, p.comps.size(), w) == DosResult::ok && w.is_file) {
+            int fd = ::open(w.host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+            if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+                out = wrap(fd, w.host, w.dos.back());
+                return DosResult::ok;
+            }
+            if (fd >= 0) ::close(fd);
+        }
+    }
     DosResult r = impl_->resolve(dos_path, w, st);
     if (r != DosResult::ok) return r;
     if (!S_ISREG(st.st_mode)) return DosResult::access_denied;  // directories, pipes, devices

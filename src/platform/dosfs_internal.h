@@ -20,6 +20,7 @@ struct NameEntry {
     std::string dos;
     bool is_dir = false;       // the entry itself or, for a link, its target
     bool is_link = false;
+    bool is_file = false;      // a regular file when the directory was read (never a link)
     std::string link_target;   // real path of a link's target; empty when it leads nowhere
     // The stored attribute bits as a search last read them, with the inode and change time they
     // were read at: a change of the bits changes the change time, so while both stay the same
@@ -114,6 +115,7 @@ struct Walked {
     std::string host;               // host path of the last component reached
     std::vector<std::string> dos;   // canonical DOS names of the components walked
     bool is_dir = true;
+    bool is_file = false;           // the last component is a regular file by its directory's table
 };
 
 std::string host_join(const std::string& dir, const std::string& name);
