@@ -11,6 +11,8 @@
 // new name there that takes an alias on the way, or such a directory moved out of the drive
 // and replaced by a link to its new place. A change within the same clock tick as a reading can
 // go unseen until the directory changes again or is searched (a search always reads anew).
+// The stored attribute bits that searches read are kept with each name, and trusted while the
+// entry's inode and change time stay the same (writing the bits changes the change time).
 #include <sys/stat.h>
 
 #include <cerrno>
