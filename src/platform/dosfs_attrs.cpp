@@ -4,8 +4,11 @@
 // Samba reads. Without extended attributes a file reads as archive only and changes of the
 // stored bits are accepted but not kept.
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -23,12 +26,37 @@ constexpr uint8_t kWrittenBits = kStoredBits | kAttrReadOnly | kAttrDirectory;
 
 bool xattr_unsupported(int err) { return err == ENOTSUP || err == EOPNOTSUPP; }
 
+#ifndef __NR_getxattrat
+#define __NR_getxattrat 464  // one number on every architecture since Linux 6.13
+#endif
+
+struct XattrArgs {  // struct xattr_args of the kernel
+    uint64_t value;
+    uint32_t size;
+    uint32_t flags;
+};
+
+// Whether the kernel has getxattrat; a property of the running kernel, not of any one view.
+std::atomic<bool> g_no_getxattrat{false};
+
+// user.DOSATTRIB of name in the directory dir_fd (by the name, so the directory's path is not
+// walked again), or of host by its path where the kernel cannot do that.
+ssize_t get_stored(int dir_fd, const char* name, const std::string& host, char* buf, size_t size) {
+    if (dir_fd >= 0 && !g_no_getxattrat.load(std::memory_order_relaxed)) {
+        XattrArgs args{reinterpret_cast<uintptr_t>(buf), static_cast<uint32_t>(size), 0};
+        long n = syscall(__NR_getxattrat, dir_fd, name, 0, kAttrName, &args, sizeof args);
+        if (n >= 0 || errno != ENOSYS) return static_cast<ssize_t>(n);
+        g_no_getxattrat.store(true, std::memory_order_relaxed);
+    }
+    return getxattr(host.c_str(), kAttrName, buf, size);
+}
+
 // The bits in user.DOSATTRIB when it holds hex text, else the default (archive for a file,
 // nothing for a directory) with the directory bit.
-uint8_t stored_text(const std::string& host, bool is_dir) {
+uint8_t stored_text(const std::string& host, bool is_dir, int dir_fd = -1, const char* name = nullptr) {
     uint8_t fallback = is_dir ? kAttrDirectory : kAttrArchive;
     char buf[64];
-    ssize_t n = getxattr(host.c_str(), kAttrName, buf, sizeof buf - 1);
+    ssize_t n = get_stored(dir_fd, name, host, buf, sizeof buf - 1);
     if (n <= 0) return fallback;
     buf[n] = '\0';  // Samba writes the text with its NUL, others without
     if (buf[0] != '0' || (buf[1] != 'x' && buf[1] != 'X')) return fallback;
@@ -48,9 +76,17 @@ int put_stored(const std::string& host, uint8_t bits) {
 
 namespace detail {
 
-uint8_t read_attributes(const std::string& host, const struct stat& st, std::string_view host_name) {
+uint8_t read_stored_bits(const std::string& host, const struct stat& st, int dir_fd) {
+    return stored_text(host, S_ISDIR(st.st_mode), dir_fd, dir_fd >= 0 ? host.c_str() + host.rfind('/') + 1 : nullptr);
+}
+
+uint8_t read_attributes(const std::string& host, const struct stat& st, std::string_view host_name, int dir_fd) {
+    return attributes_from(read_stored_bits(host, st, dir_fd), st, host_name);
+}
+
+uint8_t attributes_from(uint8_t stored, const struct stat& st, std::string_view host_name) {
     bool is_dir = S_ISDIR(st.st_mode);
-    uint8_t attr = stored_text(host, is_dir) & kStoredBits;
+    uint8_t attr = stored & kStoredBits;
     if (is_dir) attr |= kAttrDirectory;
     if (!(st.st_mode & S_IWUSR)) attr |= kAttrReadOnly;
     if (!host_name.empty() && host_name[0] == '.') attr |= kAttrHidden;

@@ -11,9 +11,13 @@
 // new name there that takes an alias on the way, or such a directory moved out of the drive
 // and replaced by a link to its new place. A change within the same clock tick as a reading can
 // go unseen until the directory changes again or is searched (a search always reads anew).
+// The stored attribute bits that searches read are kept with each name, and trusted while the
+// entry's inode and change time stay the same (writing the bits changes the change time).
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/dosfs_internal.h"
 
@@ -54,6 +58,40 @@ void KeptTables::erase(const std::string& dir) {
 }
 
 }  // namespace detail
+
+namespace {
+
+// The stored bits read before go over to a new reading of the same directory, each with the
+// inode and change time it was read at, so they hold only while those stay the same.
+void carry_stored_bits(const detail::NameTable& from, detail::NameTable& to) {
+    std::unordered_map<std::string_view, const detail::NameEntry*> known;
+    for (const detail::NameEntry& e : from.entries)
+        if (e.stored_known) known.emplace(e.host, &e);
+    if (known.empty()) return;
+    for (detail::NameEntry& e : to.entries) {
+        auto it = known.find(e.host);
+        if (it == known.end()) continue;
+        e.stored_known = true;
+        e.stored = it->second->stored;
+        e.stored_dev = it->second->stored_dev;
+        e.stored_ino = it->second->stored_ino;
+        e.stored_ctime = it->second->stored_ctime;
+    }
+}
+
+}  // namespace
+
+void DosFs::Impl::note_stored_bits(const std::string& host_dir, size_t index, const std::string& host,
+                                   uint8_t stored, const struct stat& st) const {
+    detail::KeptTables::Kept* k = cache.find(host_dir);
+    if (!k || index >= k->table.entries.size() || k->table.entries[index].host != host) return;
+    detail::NameEntry& e = k->table.entries[index];
+    e.stored_known = true;
+    e.stored = stored;
+    e.stored_dev = st.st_dev;
+    e.stored_ino = st.st_ino;
+    e.stored_ctime = st.st_ctim;
+}
 
 const detail::NameTable* DosFs::Impl::kept_table(const std::string& host_dir) const {
     detail::KeptTables::Kept* k = cache.find(host_dir);
@@ -99,6 +137,7 @@ const detail::NameTable* DosFs::Impl::table(const std::string& host_dir, int& er
         forget_table(host_dir);
         return nullptr;
     }
+    if (detail::KeptTables::Kept* k = cache.find(host_dir)) carry_stored_bits(k->table, t);
     return &cache.put(host_dir, stamp, std::move(t)).table;
 }
 

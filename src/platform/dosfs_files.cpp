@@ -18,7 +18,9 @@ constexpr size_t kCopyBuffer = 512 * 1024;
 
 detail::HostFile* host_file(FileHandle& f) {
     auto* h = dynamic_cast<detail::HostFile*>(&f);
-    return h && h->fd >= 0 ? h : nullptr;
+    if (!h || h->fd < 0) return nullptr;
+    h->seen_valid = false;  // whatever is done with it now makes the last size check older
+    return h;
 }
 
 DosResult write_all(int fd, const char* p, size_t len, size_t& put) {
@@ -82,6 +84,21 @@ DosResult DosFs::open_file(std::string_view dos_path, OpenMode mode, std::unique
     out.reset();
     detail::Walked w;
     struct stat st {};
+    if (mode == OpenMode::read) {
+        // A name that its directory's (unchanged) table shows as a regular file is opened at
+        // once and looked at through the handle; opening one has no effect of its own. Anything
+        // else, or a failure, goes the way below, which looks before it opens.
+        detail::ParsedPath p;
+        if (impl_->parse(dos_path, p) == DosResult::ok && !p.comps.empty() &&
+            impl_->walk(p, p.comps.size(), w) == DosResult::ok && w.is_file) {
+            int fd = ::open(w.host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+            if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+                out = wrap(fd, w.host, w.dos.back());
+                return DosResult::ok;
+            }
+            if (fd >= 0) ::close(fd);
+        }
+    }
     DosResult r = impl_->resolve(dos_path, w, st);
     if (r != DosResult::ok) return r;
     if (!S_ISREG(st.st_mode)) return DosResult::access_denied;  // directories, pipes, devices
@@ -161,9 +178,9 @@ DosResult DosFs::file_size(FileHandle& f, uint64_t& size) {
     size = 0;
     detail::HostFile* h = host_file(f);
     if (!h) return DosResult::invalid_handle;
-    struct stat st {};
-    if (fstat(h->fd, &st) != 0) return dos_result_from_errno(errno);
-    size = static_cast<uint64_t>(st.st_size);
+    if (fstat(h->fd, &h->seen) != 0) return dos_result_from_errno(errno);
+    h->seen_valid = true;
+    size = static_cast<uint64_t>(h->seen.st_size);
     return DosResult::ok;
 }
 
@@ -227,11 +244,13 @@ DosResult DosFs::set_file_stamp(FileHandle& f, uint16_t date, uint16_t time) {
 }
 
 DosResult DosFs::copy_file_times(FileHandle& from, FileHandle& to) {
+    auto* seen = dynamic_cast<detail::HostFile*>(&from);
+    bool fresh = seen && seen->seen_valid;  // the size check just before saw the copied state
     detail::HostFile* a = host_file(from);
     detail::HostFile* b = host_file(to);
     if (!a || !b) return DosResult::invalid_handle;
-    struct stat st {};
-    if (fstat(a->fd, &st) != 0) return dos_result_from_errno(errno);
+    struct stat st = a->seen;
+    if (!fresh && fstat(a->fd, &st) != 0) return dos_result_from_errno(errno);
     struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
     if (futimens(b->fd, times) != 0) return dos_result_from_errno(errno, IoSide::write);
     return DosResult::ok;

@@ -20,7 +20,16 @@ struct NameEntry {
     std::string dos;
     bool is_dir = false;       // the entry itself or, for a link, its target
     bool is_link = false;
+    bool is_file = false;      // a regular file when the directory was read (never a link)
     std::string link_target;   // real path of a link's target; empty when it leads nowhere
+    // The stored attribute bits as a search last read them, with the inode and change time they
+    // were read at: a change of the bits changes the change time, so while both stay the same
+    // the next search need not read them again.
+    bool stored_known = false;
+    uint8_t stored = 0;
+    dev_t stored_dev = 0;
+    ino_t stored_ino = 0;
+    timespec stored_ctime{};
 };
 
 // The names of one directory, in byte order of the host names.
@@ -106,14 +115,21 @@ struct Walked {
     std::string host;               // host path of the last component reached
     std::vector<std::string> dos;   // canonical DOS names of the components walked
     bool is_dir = true;
+    bool is_file = false;           // the last component is a regular file by its directory's table
 };
 
 std::string host_join(const std::string& dir, const std::string& name);
 std::string dos_text(char letter, const std::vector<std::string>& comps);
 bool below_root(const std::string& root, const std::string& real_path);
 
-// Attributes of a host entry (st from stat, name its host name).
-uint8_t read_attributes(const std::string& host, const struct stat& st, std::string_view host_name);
+// Attributes of a host entry (st from stat, name its host name). dir_fd, when given, is the
+// entry's directory, open, and the stored bits are read through it by the last name of host.
+uint8_t read_attributes(const std::string& host, const struct stat& st, std::string_view host_name,
+                        int dir_fd = -1);
+// The same in two steps: the stored bits (as read_attributes reads them), then the attributes
+// they make with the entry's mode and name.
+uint8_t read_stored_bits(const std::string& host, const struct stat& st, int dir_fd = -1);
+uint8_t attributes_from(uint8_t stored, const struct stat& st, std::string_view host_name);
 DosResult write_attributes(const std::string& host, uint8_t attr);
 
 // The entry a new one is made like (its host name is taken when the DOS names agree): by DOS
@@ -128,6 +144,10 @@ struct HostFile : FileHandle {
     int fd = -1;
     std::string host;
     std::string dos;  // the DOS name it was opened by; empty for a created file
+    // What file_size saw, while it was the last thing done with the handle: the state of the
+    // file after all that was read from it, so copy_file_times need not ask again.
+    bool seen_valid = false;
+    struct stat seen {};
     ~HostFile() override;
 };
 
@@ -189,6 +209,9 @@ struct DosFs::Impl {
                           std::string& host_out, std::string& dir_out, bool& existing,
                           detail::ParsedPath& parsed) const;
     void note_created(const std::string& host_dir, const std::string& name, bool is_dir) const;
+    // A search read the stored bits of entry index (host name host) of a kept table.
+    void note_stored_bits(const std::string& host_dir, size_t index, const std::string& host, uint8_t stored,
+                          const struct stat& st) const;
     void note_removed(const std::string& host_dir, const std::string& name) const;
     bool is_current_dir(const detail::ParsedPath& p) const;
 };

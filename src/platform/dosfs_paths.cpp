@@ -96,10 +96,12 @@ int read_name_table(const std::string& host_dir, NameTable& out) {
                 struct stat st {};
                 if (lstat(full.c_str(), &st) != 0) continue;  // gone meanwhile
                 type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
+                e.is_file = S_ISREG(st.st_mode);
             }
             if (type == DT_LNK) fill_link(full, e);
         }
         if (type == DT_DIR) e.is_dir = true;
+        if (de->d_type == DT_REG) e.is_file = true;
         out.entries.push_back(std::move(e));
     }
     int err = errno;
@@ -182,6 +184,7 @@ DosResult DosFs::Impl::lookup(const std::string& host_dir, const std::string& ro
             out.dos = key;
             if (S_ISLNK(st.st_mode)) fill_link(full, out);
             else out.is_dir = S_ISDIR(st.st_mode);
+            out.is_file = S_ISREG(st.st_mode);
             found = true;
             break;
         }
@@ -246,6 +249,7 @@ DosResult DosFs::Impl::walk(const detail::ParsedPath& p, size_t n, detail::Walke
         out.host = detail::host_join(out.host, e.host);
         out.dos.push_back(e.dos);
         out.is_dir = e.is_dir;
+        out.is_file = e.is_file;
         if (e.is_dir && i + 1 < ends.size()) note_known(std::string_view(key).substr(0, ends[i + 1]), out);
     }
     if (dir_table && out.is_dir) {

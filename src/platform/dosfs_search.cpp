@@ -1,7 +1,9 @@
 // Directory search with DOS semantics: the directory's names are read once per find_first, the
 // 8.3 mask is matched against the DOS names, and hidden, system and directory entries come only
 // when the attribute mask asks for them. Also the 43-byte search record.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -50,6 +52,12 @@ struct Search : FindHandle {
     uint8_t attr_mask = 0;
     size_t next = 0;
     int dots_left = 0;  // 2: "." and ".." still to come, 1: "..", 0: none
+    // The directory searched, held for the search so that each entry is looked at by its name
+    // alone rather than by a path walked from the root again; -1 where it could not be held.
+    int dir_fd = -1;
+    ~Search() override {
+        if (dir_fd >= 0) ::close(dir_fd);
+    }
 };
 
 void fill_found(const std::string& host, const struct stat& st, std::string_view host_name, FindData& out) {
@@ -96,6 +104,7 @@ DosResult DosFs::find_first(std::string_view pattern, uint8_t attr_mask, FindDat
     s->entries = table->entries;
     s->mask = p.comps.back();
     s->attr_mask = attr_mask;
+    s->dir_fd = ::open(dir.host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (!dir.dos.empty() && (attr_mask & kAttrDirectory) && match_dos_mask(".", s->mask)) s->dots_left = 2;
     handle = std::move(s);
     r = find_next(*handle, out);
@@ -123,9 +132,16 @@ DosResult DosFs::find_next(FindHandle& handle, FindData& out) {
         if (!match_dos_mask(e.dos, s->mask)) continue;
         std::string host = detail::host_join(s->dir_host, e.host);
         struct stat st {};
-        if (stat(host.c_str(), &st) != 0) continue;  // gone since the reading
+        int got = s->dir_fd >= 0 ? fstatat(s->dir_fd, e.host.c_str(), &st, 0) : stat(host.c_str(), &st);
+        if (got != 0) continue;  // gone since the reading
         FindData found;
-        fill_found(host, st, e.host, found);
+        bool same = e.stored_known && e.stored_dev == st.st_dev && e.stored_ino == st.st_ino &&
+                    e.stored_ctime.tv_sec == st.st_ctim.tv_sec && e.stored_ctime.tv_nsec == st.st_ctim.tv_nsec;
+        uint8_t stored = same ? e.stored : detail::read_stored_bits(host, st, s->dir_fd);
+        if (!same) impl_->note_stored_bits(s->dir_host, s->next - 1, e.host, stored, st);
+        found.attr = detail::attributes_from(stored, st, e.host);
+        found.size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
+        pack_dos_time(static_cast<int64_t>(st.st_mtim.tv_sec), found.date, found.time);
         if ((found.attr & kAskedBits) & ~s->attr_mask) continue;
         found.name = e.dos;
         found.host_name = e.host;

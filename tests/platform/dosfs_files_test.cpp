@@ -224,3 +224,22 @@ TEST(DosErrors, PermissionFailuresOfTheHost) {
     EXPECT_EQ(fs.remove_file("C:\\RO\\INSIDE.TXT"), DosResult::access_denied);
     EXPECT_EQ(fs.rename("C:\\RO\\INSIDE.TXT", "C:\\RO\\OTHER.TXT"), DosResult::access_denied);
 }
+
+// Opening for reading trusts what a kept directory table says only while the directory is
+// unchanged: an entry replaced or removed by someone else is seen as it is now.
+TEST_F(FilesTest, OpenForReadingSeesEntriesChangedElsewhere) {
+    std::unique_ptr<FileHandle> f;
+    ASSERT_EQ(fs->open_file("C:\\SRC\\DATA.BIN", OpenMode::read, f), DosResult::ok);
+    ASSERT_EQ(fs->close_file(f), DosResult::ok);
+    stdfs::remove(t.path("src/data.bin"));
+    stdfs::create_directory(t.path("src/data.bin"));
+    EXPECT_EQ(fs->open_file("C:\\SRC\\DATA.BIN", OpenMode::read, f), DosResult::access_denied);
+    stdfs::remove(t.path("src/data.bin"));
+    EXPECT_EQ(fs->open_file("C:\\SRC\\DATA.BIN", OpenMode::read, f), DosResult::file_not_found);
+    t.file("src/data.bin", "back");
+    ASSERT_EQ(fs->open_file("C:\\SRC\\DATA.BIN", OpenMode::read, f), DosResult::ok);
+    char buf[8] = {};
+    size_t got = 0;
+    EXPECT_EQ(fs->read_file(*f, buf, sizeof buf, got), DosResult::ok);
+    EXPECT_EQ(std::string(buf, got), "back");
+}

@@ -132,3 +132,25 @@ TEST(SearchRecord, LayoutAndSizeCap) {
     r.fill('A');
     EXPECT_EQ(from_search_record(r).name.size(), 13u);
 }
+
+// A search keeps the stored bits it read; a change by someone else must still show in the next.
+TEST_F(SearchTest, SeesAttributesChangedElsewhere) {
+    if (!xattrs) GTEST_SKIP() << "no extended attributes here";
+    auto attr_of = [&](const char* name) {
+        FindData d;
+        std::unique_ptr<FindHandle> h;
+        EXPECT_EQ(fs->find_first(std::string("C:\\SUB\\") + name, 0x16, d, h), DosResult::ok);
+        return d.attr;
+    };
+    DosFs other(std::vector<DriveMapping>{{'C', t.root()}}, t.root());
+    EXPECT_EQ(attr_of("NORMAL.TXT"), kAttrArchive);
+    EXPECT_EQ(attr_of("NORMAL.TXT"), kAttrArchive);  // now from what the first search kept
+    ASSERT_EQ(other.set_attributes("C:\\SUB\\NORMAL.TXT", kAttrSystem), DosResult::ok);
+    EXPECT_EQ(attr_of("NORMAL.TXT"), kAttrSystem);
+    ASSERT_EQ(other.set_attributes("C:\\SUB\\SYSTEM.SYS", kAttrArchive), DosResult::ok);
+    EXPECT_EQ(attr_of("SYSTEM.SYS"), kAttrArchive);
+    // Another file put in the place of one whose bits were kept.
+    std::filesystem::remove(t.path("sub/normal.txt"));
+    t.file("sub/normal.txt", "new");
+    EXPECT_EQ(attr_of("NORMAL.TXT"), kAttrArchive);
+}
