@@ -20,7 +20,11 @@ namespace {
 
 detail::NameTable names(int n) {
     detail::NameTable t;
-    for (int i = 0; i < n; ++i) t.entries.push_back({"F" + std::to_string(i), "", false, false, ""});
+    for (int i = 0; i < n; ++i) {
+        detail::NameEntry e;
+        e.host = "F" + std::to_string(i);
+        t.entries.push_back(e);
+    }
     return t;
 }
 
@@ -52,7 +56,9 @@ TEST(KeptTables, LeastRecentlyUsedGoFirstAndTheNewestAlwaysStays) {
 
     // Replacing a table counts its names once; erasing gives them back.
     kept.put("/huge", stamp, names(20));
-    kept.find("/huge")->table.entries.push_back({"NEW", "NEW", false, false, ""});
+    detail::NameEntry added;
+    added.host = added.dos = "NEW";
+    kept.find("/huge")->table.entries.push_back(added);
     kept.resized(+1);
     EXPECT_EQ(kept.names(), 21u);
     kept.erase("/huge");
