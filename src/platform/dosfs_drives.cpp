@@ -147,7 +147,7 @@ DosFs::DosFs(std::vector<DriveMapping> drives, const std::string& start_dir) : i
     }
 }
 
-DosFs::~DosFs() = default;
+DosFs::~DosFs() { impl_->release_held(); }
 
 std::unique_ptr<DosFs> DosFs::from_environment() {
     std::vector<std::string> problems;
