@@ -189,6 +189,9 @@ TEST_F(BehindTheViewTest, HeldDirectoriesStillSeeChangesAndCloseWithTheHold) {
         stdfs::create_directory(t.path("a/C"));
         ASSERT_TRUE(make_file(*fs, "C:\\A\\C\\TWO.TXT"));
         EXPECT_TRUE(stdfs::exists(t.path("a/C/TWO.TXT")));
+        VolumeInfo v;
+        ASSERT_EQ(fs->volume_info(3, v), DosResult::ok);  // through the held root
+        EXPECT_GT(v.total_clusters, 0u);
         EXPECT_GT(open_descriptors(), before);  // the hold does hold
         fs->pause_holds();
         EXPECT_EQ(open_descriptors(), before);
