@@ -44,6 +44,8 @@ int copy_move_pass(MarkProcessor& mp, panes::Pane& source, panes::Pane& destinat
     st.copy_total = source.stats->copies;
     st.move_total = source.stats->moves;
 
+    // The two directories stay open for the pass, so each file costs no walk of their paths.
+    platform::DirectoryHold hold(mp.s.fs);
     int last = std::min(source.last_file, static_cast<int>(files.size()) - 1);
     for (st.entry_index = 0; st.entry_index <= last; ++st.entry_index) {
         if (check_stop_key(mp)) {

@@ -94,6 +94,7 @@ int process_entry(MarkProcessor& mp, char action, Pane& source, Pane& destinatio
                 }
             }
             char mark = entry->mark;  // Q clears the marks
+            s.fs.pause_holds();  // the user may change the disk meanwhile
             int answer = prompt_disk_full(mp, source, destination, *entry);
             free = panes::free_bytes(s, destination);
             if (answer == -1) {

@@ -200,10 +200,31 @@ public:
     // Whether the process can bypass file permissions (permission tests skip then).
     static bool privileged();
 
+    // While holds are taken (they nest; DirectoryHold takes one for a scope), the directories
+    // the view checks and creates in are kept open, up to a few, and read through their
+    // descriptors: a change to one is still seen, but a directory moved away meanwhile is not
+    // told from its path. pause_holds closes them (before the user is asked anything, so a
+    // drive can be changed); they open again when next needed. All close with the last hold.
+    void take_hold();
+    void drop_hold();
+    void pause_holds();
+
     struct Impl;
 
 private:
     std::unique_ptr<Impl> impl_;
+};
+
+// Keeps the directories of a run of operations (one copy pass) open for its scope.
+class DirectoryHold {
+public:
+    explicit DirectoryHold(DosFs& fs) : fs_(fs) { fs_.take_hold(); }
+    ~DirectoryHold() { fs_.drop_hold(); }
+    DirectoryHold(const DirectoryHold&) = delete;
+    DirectoryHold& operator=(const DirectoryHold&) = delete;
+
+private:
+    DosFs& fs_;
 };
 
 // Packed DOS date and time of a host time (local time; clamped to 1980-01-01 .. 2107-12-31).

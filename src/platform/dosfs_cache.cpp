@@ -13,7 +13,12 @@
 // go unseen until the directory changes again or is searched (a search always reads anew).
 // The stored attribute bits that searches read are kept with each name, and trusted while the
 // entry's inode and change time stay the same (writing the bits changes the change time).
+// While a hold lives, the directories checked are held open and their times read through the
+// descriptor; one whose times changed is opened again by its path, as a move or removal of the
+// directory changes them too.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string_view>
@@ -93,11 +98,69 @@ void DosFs::Impl::note_stored_bits(const std::string& host_dir, size_t index, co
     e.stored_ctime = st.st_ctim;
 }
 
+int DosFs::Impl::held_fd(const std::string& host_dir) const {
+    if (holds <= 0) return -1;
+    for (const HeldDir& h : held)
+        if (h.host == host_dir) return h.fd;
+    if (held.size() >= kMaxHeld) return -1;
+    int fd = ::open(host_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    held.push_back(HeldDir{host_dir, fd});
+    return fd;
+}
+
+void DosFs::Impl::release_held() const {
+    for (const HeldDir& h : held) ::close(h.fd);
+    held.clear();
+}
+
+void DosFs::take_hold() { ++impl_->holds; }
+
+void DosFs::drop_hold() {
+    if (impl_->holds > 0 && --impl_->holds == 0) impl_->release_held();
+}
+
+void DosFs::pause_holds() { impl_->release_held(); }
+
+namespace {
+
+bool stamp_of_fd(int fd, detail::DirStamp& out) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return false;
+    out.dev = st.st_dev;
+    out.ino = st.st_ino;
+    out.mtime = st.st_mtim;
+    out.ctime = st.st_ctim;
+    return true;
+}
+
+}  // namespace
+
+void DosFs::Impl::drop_held(const std::string& host_dir) const {
+    for (auto it = held.begin(); it != held.end(); ++it) {
+        if (it->host != host_dir) continue;
+        ::close(it->fd);
+        held.erase(it);
+        return;
+    }
+}
+
+bool DosFs::Impl::stamp(const std::string& host_dir, detail::DirStamp& out, const detail::DirStamp* expect) const {
+    int fd = held_fd(host_dir);
+    if (fd >= 0 && stamp_of_fd(fd, out) && (!expect || out.same(*expect))) return true;
+    // Any change seen through the descriptor may be the directory's move or removal (both
+    // change its change time): the path is opened again, to reach what stands there now.
+    if (fd >= 0) drop_held(host_dir);
+    fd = held_fd(host_dir);
+    if (fd >= 0 && stamp_of_fd(fd, out)) return true;
+    return detail::stamp_of(host_dir, out);
+}
+
 const detail::NameTable* DosFs::Impl::kept_table(const std::string& host_dir) const {
     detail::KeptTables::Kept* k = cache.find(host_dir);
     if (!k) return nullptr;
-    detail::DirStamp stamp;
-    if (!detail::stamp_of(host_dir, stamp) || !stamp.same(k->stamp)) return nullptr;
+    detail::DirStamp now;
+    if (!stamp(host_dir, now, &k->stamp) || !now.same(k->stamp)) return nullptr;
     return &k->table;
 }
 
@@ -120,17 +183,18 @@ void DosFs::Impl::note_known(std::string_view key, const detail::Walked& w) cons
 }
 
 const detail::NameTable* DosFs::Impl::table(const std::string& host_dir, int& err, bool fresh) const {
-    detail::DirStamp stamp;
-    if (!detail::stamp_of(host_dir, stamp)) {
+    detail::DirStamp now;
+    detail::KeptTables::Kept* k = fresh ? nullptr : cache.find(host_dir);
+    if (k && stamp(host_dir, now, &k->stamp) && k->stamp.same(now)) return &k->table;
+    // Read anew: a descriptor held from before may be of a directory that is no longer there.
+    drop_held(host_dir);
+    if (!stamp(host_dir, now)) {
         err = errno;
         forget_table(host_dir);
         return nullptr;
     }
-    if (detail::KeptTables::Kept* k = cache.find(host_dir)) {
-        if (!fresh && k->stamp.same(stamp)) return &k->table;
-        // The names may have changed, and with them where the DOS paths below lead.
-        forget_known_below(host_dir);
-    }
+    // The names may have changed, and with them where the DOS paths below lead.
+    if (cache.find(host_dir)) forget_known_below(host_dir);
     detail::NameTable t;
     if (int e = detail::read_name_table(host_dir, t)) {
         err = e;
@@ -138,7 +202,7 @@ const detail::NameTable* DosFs::Impl::table(const std::string& host_dir, int& er
         return nullptr;
     }
     if (detail::KeptTables::Kept* k = cache.find(host_dir)) carry_stored_bits(k->table, t);
-    return &cache.put(host_dir, stamp, std::move(t)).table;
+    return &cache.put(host_dir, now, std::move(t)).table;
 }
 
 void DosFs::Impl::note_created(const std::string& host_dir, const std::string& name, bool is_dir) const {
@@ -152,7 +216,7 @@ void DosFs::Impl::note_created(const std::string& host_dir, const std::string& n
     e.is_dir = is_dir;
     bool simple = detail::table_insert_simple(k->table, std::move(e));
     if (simple) cache.resized(1);
-    if (!simple || !detail::stamp_of(host_dir, k->stamp)) {
+    if (!simple || !stamp(host_dir, k->stamp)) {
         forget_table(host_dir);  // other names change by it: read again when next needed
         forget_known_below(host_dir);
     }
@@ -166,7 +230,7 @@ void DosFs::Impl::note_removed(const std::string& host_dir, const std::string& n
     }
     bool simple = detail::table_remove_simple(k->table, name);
     if (simple) cache.resized(-1);
-    if (!simple || !detail::stamp_of(host_dir, k->stamp)) {
+    if (!simple || !stamp(host_dir, k->stamp)) {
         forget_table(host_dir);
         forget_known_below(host_dir);
     }

@@ -147,7 +147,7 @@ DosFs::DosFs(std::vector<DriveMapping> drives, const std::string& start_dir) : i
     }
 }
 
-DosFs::~DosFs() = default;
+DosFs::~DosFs() { impl_->release_held(); }
 
 std::unique_ptr<DosFs> DosFs::from_environment() {
     std::vector<std::string> problems;
@@ -224,7 +224,8 @@ DosResult DosFs::volume_info(int drive, VolumeInfo& out) const {
     const detail::Drive* d = impl_->drive(drive);
     if (!d) return DosResult::invalid_drive;
     struct statvfs vfs {};
-    if (statvfs(d->root.c_str(), &vfs) != 0)
+    int fd = impl_->held_fd(d->root);  // asked after every copied file: no walk of the root's path then
+    if ((fd >= 0 ? fstatvfs(fd, &vfs) : statvfs(d->root.c_str(), &vfs)) != 0)
         return errno == ENOENT || errno == ENOTDIR ? DosResult::drive_not_ready : dos_result_from_errno(errno);
     out.bytes_per_cluster = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
     out.total_clusters = vfs.f_blocks;

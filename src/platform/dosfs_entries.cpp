@@ -61,6 +61,7 @@ DosResult DosFs::remove_directory(std::string_view dos_path) {
     p.comps = w.dos;
     if (impl_->is_current_dir(p)) return DosResult::current_directory;
     if (::rmdir(w.host.c_str()) != 0) return dos_result_from_errno(errno, IoSide::write);
+    impl_->release_held();  // a held descriptor may be the directory gone, or below it
     impl_->note_removed(parent_of(w.host), base_of(w.host));
     return DosResult::ok;
 }
@@ -105,6 +106,7 @@ DosResult DosFs::rename(std::string_view from, std::string_view to) {
         int err = rename_no_replace(w.host, detail::host_join(dir, name));
         if (err == EEXIST) continue;
         if (err != 0) return dos_result_from_errno(err, IoSide::write);
+        if (is_dir) impl_->release_held();  // held paths below it now lead elsewhere
         impl_->note_removed(parent_of(w.host), base_of(w.host));
         impl_->note_created(dir, name, is_dir);
         return DosResult::ok;

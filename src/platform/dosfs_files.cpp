@@ -43,6 +43,17 @@ std::unique_ptr<FileHandle> wrap(int fd, std::string host, std::string dos = {})
     return f;
 }
 
+// Opens host (one name below its directory) relative to the directory's held descriptor when
+// there is one, which spares the walk of the whole path.
+int open_in_held(const DosFs::Impl& impl, const std::string& host, int flags) {
+    size_t slash = host.rfind('/');
+    if (slash != std::string::npos && slash > 0 && slash + 1 < host.size()) {
+        int dir_fd = impl.held_fd(host.substr(0, slash));
+        if (dir_fd >= 0) return ::openat(dir_fd, host.c_str() + slash + 1, flags);
+    }
+    return ::open(host.c_str(), flags);
+}
+
 DosResult create_like(const DosFs::Impl& impl, std::string_view dos_path, const detail::LikeSource& like,
                       std::unique_ptr<FileHandle>& out, CreateMode mode) {
     out.reset();
@@ -62,9 +73,11 @@ DosResult create_like(const DosFs::Impl& impl, std::string_view dos_path, const 
         out = wrap(fd, host);
         return DosResult::ok;
     }
+    int dir_fd = impl.held_fd(dir);
     for (const std::string& name : detail::host_name_candidates(host_name, p.comps.back())) {
         std::string host = detail::host_join(dir, name);
-        int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY;
+        int fd = dir_fd >= 0 ? ::openat(dir_fd, name.c_str(), kFlags, 0666) : ::open(host.c_str(), kFlags, 0666);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) return dos_result_from_errno(errno, IoSide::write);
         impl.note_created(dir, name, false);
@@ -91,7 +104,7 @@ DosResult DosFs::open_file(std::string_view dos_path, OpenMode mode, std::unique
         detail::ParsedPath p;
         if (impl_->parse(dos_path, p) == DosResult::ok && !p.comps.empty() &&
             impl_->walk(p, p.comps.size(), w) == DosResult::ok && w.is_file) {
-            int fd = ::open(w.host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+            int fd = open_in_held(*impl_, w.host, O_RDONLY | O_CLOEXEC | O_NOCTTY);
             if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
                 out = wrap(fd, w.host, w.dos.back());
                 return DosResult::ok;

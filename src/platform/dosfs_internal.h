@@ -176,6 +176,25 @@ struct DosFs::Impl {
     };
     mutable std::unordered_map<std::string, KnownDir, TextHash, std::equal_to<>> known_dirs;
 
+    // Directories held open while a DirectoryHold lives (holds counts them): their state is
+    // then read through the descriptor and new entries are made relative to it, which spares
+    // the walk of their host path. Never more than kMaxHeld, and none once the last hold ends.
+    struct HeldDir {
+        std::string host;
+        int fd = -1;
+    };
+    static constexpr size_t kMaxHeld = 8;
+    mutable std::vector<HeldDir> held;
+    mutable int holds = 0;
+    // The held descriptor of a host directory, opened now when a hold lives and there is room;
+    // -1 when none (the caller then goes by the path).
+    int held_fd(const std::string& host_dir) const;
+    void release_held() const;
+    void drop_held(const std::string& host_dir) const;
+    // detail::stamp_of, through the held descriptor where there is one. A held stamp other
+    // than expect (when given) is taken again from the path opened anew.
+    bool stamp(const std::string& host_dir, detail::DirStamp& out, const detail::DirStamp* expect = nullptr) const;
+
     const detail::Drive* drive(int number) const;
     detail::Drive* drive(int number);
     // Takes a DOS path apart; path_too_long past 127 characters, invalid_drive for an unmapped

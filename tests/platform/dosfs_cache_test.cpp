@@ -145,3 +145,57 @@ TEST_F(BehindTheViewTest, DirectoriesMovedOrReplacedOnTheWayAreSeen) {
         for (const char* p : {"a", "z"}) stdfs::remove_all(t.path(p), ec);
     }
 }
+
+namespace {
+
+size_t open_descriptors() {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : stdfs::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
+bool make_file(DosFs& fs, const std::string& dos_path) {
+    std::unique_ptr<FileHandle> f;
+    if (fs.create_file(dos_path, f, CreateMode::new_only) != DosResult::ok) return false;
+    return fs.close_file(f) == DosResult::ok;
+}
+
+}  // namespace
+
+// Directories held open for a copy pass: what another process changes is still seen, moves
+// made through the view are not fooled by a descriptor of the old place, and nothing stays
+// open once the hold ends.
+TEST_F(BehindTheViewTest, HeldDirectoriesStillSeeChangesAndCloseWithTheHold) {
+    size_t before = open_descriptors();
+    {
+        DirectoryHold hold(*fs);
+        ASSERT_TRUE(make_file(*fs, "C:\\A\\B\\MADE.TXT"));
+        EXPECT_TRUE(stdfs::exists(t.path("a/b/MADE.TXT")));
+        next_tick();
+        t.file("a/b/new.txt", "new");
+        stdfs::remove(t.path("a/b/old.txt"));
+        EXPECT_EQ(fs->host_path("C:\\A\\B\\NEW.TXT"), t.path("a/b/new.txt"));
+        EXPECT_EQ(fs->host_path("C:\\A\\B\\OLD.TXT"), std::nullopt);
+        // Created where the path leads now, not in the directory that was held under it (the
+        // view gives new directories their DOS names as host names).
+        ASSERT_EQ(fs->rename("C:\\A\\B", "C:\\A\\C"), DosResult::ok);
+        ASSERT_EQ(fs->make_directory("C:\\A\\B"), DosResult::ok);
+        ASSERT_TRUE(make_file(*fs, "C:\\A\\B\\LATER.TXT"));
+        EXPECT_TRUE(stdfs::exists(t.path("a/B/LATER.TXT")));
+        EXPECT_FALSE(stdfs::exists(t.path("a/C/LATER.TXT")));
+        // And a directory removed and made again behind the view.
+        ASSERT_TRUE(make_file(*fs, "C:\\A\\C\\ONE.TXT"));
+        stdfs::remove_all(t.path("a/C"));
+        stdfs::create_directory(t.path("a/C"));
+        ASSERT_TRUE(make_file(*fs, "C:\\A\\C\\TWO.TXT"));
+        EXPECT_TRUE(stdfs::exists(t.path("a/C/TWO.TXT")));
+        VolumeInfo v;
+        ASSERT_EQ(fs->volume_info(3, v), DosResult::ok);  // through the held root
+        EXPECT_GT(v.total_clusters, 0u);
+        EXPECT_GT(open_descriptors(), before);  // the hold does hold
+        fs->pause_holds();
+        EXPECT_EQ(open_descriptors(), before);
+        EXPECT_TRUE(make_file(*fs, "C:\\A\\C\\THREE.TXT"));
+    }
+    EXPECT_EQ(open_descriptors(), before);
+}
