@@ -79,8 +79,10 @@ int confirm_file_exists(MarkProcessor& mp, panes::Pane& source, panes::Pane& des
     uint8_t attr = 0;
     if (s.fs.get_attributes(output, attr) != platform::DosResult::ok || (attr & platform::kAttrDirectory)) return 0;
 
-    if (!st.add_only_mode && !st.refresh_mode && !st.overwrite_all_mode)
+    if (!st.add_only_mode && !st.refresh_mode && !st.overwrite_all_mode) {
+        s.fs.pause_holds();  // nothing stays open on a drive while the user is asked
         st.exists_answer = ask_file_exists(mp, source, entry);
+    }
     s.ui.screen.hide_cursor();
 
     bool replace = st.exists_answer == 'O' || (st.refresh_mode && stamp_differs(s, entry, output)) ||
