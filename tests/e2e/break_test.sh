@@ -11,16 +11,7 @@ echo two >"$fixture/SRC/TWO.TXT"
 
 start_program "$fixture" env KELPO_DRIVES="C=$fixture" "$BUILD_DIR/kelpo"
 wait_for "F1=Help"
-send_keys F6
-sleep 0.2
-send_keys Enter
-wait_for "Path 2 = C:\\DST"
-send_keys F6
-sleep 0.2
-send_keys Down
-sleep 0.1
-send_keys Enter
-wait_for "Path 1 = C:\\SRC"
+panes_to_src_dst
 send_keys Down
 sleep 0.1
 

@@ -23,16 +23,7 @@ ln -s "$outside" "$src/outdir"
 start_program "$fixture" env KELPO_DRIVES="C=$fixture" "$BUILD_DIR/kelpo"
 wait_for "F1=Help"
 # Pane 2 into DST, pane 1 into SRC.
-send_keys F6
-sleep 0.2
-send_keys Enter
-wait_for "Path 2 = C:\\DST"
-send_keys F6
-sleep 0.2
-send_keys Down
-sleep 0.1
-send_keys Enter
-wait_for "Path 1 = C:\\SRC"
+panes_to_src_dst
 # Six files and the fifo; the loop and the links that leave the drive are not entries.
 wait_for "     7 Files"
 screen_text | grep -qiE 'OUTLINK|OUTDIR|LOOP[12]' && fail "a link that leaves the drive or loops is shown"

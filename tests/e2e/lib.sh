@@ -100,3 +100,19 @@ wait_cursor() {
   done
   fail "cursor at $(cursor), expected $want"
 }
+
+# panes_to_src_dst: from the start, with both panes on a root that holds DST and SRC, pane 2
+# goes into DST and pane 1 into SRC (pane 1 active again, in pane mode).
+panes_to_src_dst() {
+  send_keys F6
+  wait_row 6 "►Path 2"
+  row 8 | grep -qF "DST" || fail "DST is not the first entry"
+  send_keys Enter
+  wait_for "Path 2 = C:\\DST"
+  send_keys F6
+  wait_row 5 "►Path 1"
+  send_keys Down
+  wait_row 9 "^►"
+  send_keys Enter
+  wait_for "Path 1 = C:\\SRC"
+}

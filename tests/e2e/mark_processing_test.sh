@@ -17,19 +17,7 @@ cp -p "$fixture/DST/KEEP.DAT" "$E2E_TMP/KEEP.orig"
 start_program "$fixture" env KELPO_DRIVES="C=$fixture" "$BUILD_DIR/kelpo"
 wait_for "F1=Help"
 wait_for "     2 Dirs"
-# Pane 2 into DST: F6 (pane mode goes on there), the cursor is on DST, Enter enters it.
-send_keys F6
-wait_row 6 "►Path 2"
-row 8 | grep -qF "DST" || fail "DST is not the first entry"
-send_keys Enter
-wait_for "Path 2 = C:\\DST"
-# Pane 1 into SRC.
-send_keys F6
-wait_row 5 "►Path 1"
-send_keys Down
-wait_row 9 "^►"
-send_keys Enter
-wait_for "Path 1 = C:\\SRC"
+panes_to_src_dst
 wait_for "     4 Files"
 # ".." first, then A B C E: mark C, M, D, C.
 send_keys Down
