@@ -8,33 +8,32 @@ namespace {
 
 PaneStats* own_record(Session& s, const Pane& pane) { return &pane == &s.pane1 ? &s.stats1 : &s.stats2; }
 
-}  // namespace
-
-void copy_pane(Pane& from, Pane& to) {
+// The parts that make two panes share: the entry references, their counts, the Dir Space figure
+// and the statistics record.
+void share_entries(const Pane& from, Pane& to) {
     to.dir_list = from.dir_list;
     to.file_list = from.file_list;
     to.last_dir = from.last_dir;
     to.last_file = from.last_file;
+    to.dir_space = from.dir_space;
+    to.stats = from.stats;
+}
+
+}  // namespace
+
+void copy_pane(Pane& from, Pane& to) {
+    share_entries(from, to);
     to.cursor_index = from.cursor_index;
     to.cursor_row = from.cursor_row;
     to.field = from.field;
-    to.dir_space = from.dir_space;
     to.disk_total = from.disk_total;
-    to.stats = from.stats;
 }
 
 void copy_pane1_to_pane2(Session& s) { copy_pane(s.pane1, s.pane2); }
 
 void take_other_entries(Session& s) {
     free_entries(s);
-    Pane& pane = *s.active_pane;
-    Pane& other = s.other_pane();
-    pane.dir_list = other.dir_list;
-    pane.file_list = other.file_list;
-    pane.last_dir = other.last_dir;
-    pane.last_file = other.last_file;
-    pane.dir_space = other.dir_space;
-    pane.stats = other.stats;
+    share_entries(s.other_pane(), *s.active_pane);  // cursor and field stay
 }
 
 void settle_stats(Session& s) {
