@@ -1,9 +1,10 @@
-// The copy engine: one file's bytes, date and time from an input to a new output file, with the
-// copy result codes and no screen.
+// The copy engine: one file's bytes, date and time from an input to an output that is put in
+// place whole, with the copy result codes and no screen.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/dosfs.h"
@@ -16,25 +17,28 @@ enum CopyResult : int {
     kCopyOpenInput = 1,
     kCopyOpenOutput = 2,
     kCopyWrite = 3,
-    kCopyCloseInput = 4,  // also: no copy buffer could be had
+    kCopyCloseInput = 4,
     kCopyReadInput = 5,
     kCopyCloseOutput = 6,
     kMoveDeleteInput = 7,  // a move copied the file but its input could not be deleted
 };
 
-inline constexpr size_t kCopyBufferSize = 524288;
-inline constexpr size_t kCopyBufferStep = 10240;
-inline constexpr size_t kCopyChunk = 65535;  // largest single read or write
-
-// Called between buffer fills with the bytes copied so far, so that the caller can keep the
-// terminal up to date and answer Ctrl-C during a long file.
+// Called between slices of a long file with the bytes copied so far, so that the caller can
+// keep the terminal up to date and answer Ctrl-C during a long file.
 using CopyProgress = std::function<void(uint64_t copied)>;
 
-// Copies input to output, which must not exist yet. The output gets the input's date and time
-// and normal attributes. On any failure the output, if this call created it, is removed again,
-// so no truncated file is left under its name; the input is never changed. An output that
-// exists already (the input itself, too) is refused with kCopyOpenOutput.
-int copy_local_file(platform::DosFs& fs, const std::string& input, const std::string& output,
-                    const CopyProgress& progress = {});
+struct CopyOptions {
+    // An existing output is replaced (it goes only when the copy is complete); otherwise an
+    // existing output is refused with kCopyOpenOutput.
+    bool replace = false;
+    std::optional<uint8_t> attr;  // the output's attributes; archive only when unset
+};
+
+// Copies input to output. The copy is written under a work name beside the output and renamed
+// into place with the input's date and time and the attributes once complete, so a failure, a
+// stop or an exception leaves no partial file and any old file as it was; the input is never
+// changed. The input itself is never replaced (kCopyOpenOutput).
+int copy_local_file(platform::DosFs& fs, const platform::EntryName& input, const platform::EntryName& output,
+                    const CopyOptions& options = {}, const CopyProgress& progress = {});
 
 }  // namespace kelpo::actions

@@ -7,14 +7,11 @@
 
 namespace kelpo::actions {
 
-bool delete_entry_file(panes::Session& s, const std::string& directory, const std::string& name, bool in_path1) {
-    std::string full = entry_path(directory, name);
-    uint8_t attr = 0;
-    bool known = s.fs.get_attributes(full, attr) == platform::DosResult::ok;
-    s.fs.set_attributes(full, 0);
-    // A file that stays (the directory refuses the deletion) keeps its attributes.
-    bool removed = s.fs.remove_file(full) == platform::DosResult::ok;
-    if (!removed && known) s.fs.set_attributes(full, static_cast<uint8_t>(attr & ~platform::kAttrDirectory));
+bool delete_entry_file(panes::Session& s, const std::string& directory, const panes::FileEntry& entry,
+                       bool in_path1) {
+    // Only the name goes: a link, or one name of a file that others still show, leaves the
+    // file's mode and attributes as they are.
+    bool removed = s.fs.remove_file(entry_name(directory, entry), true) == platform::DosResult::ok;
     panes::Pane& own = in_path1 ? s.pane1 : s.pane2;
     panes::Pane& other = in_path1 ? s.pane2 : s.pane1;
     panes::draw_volume_figures(s, own);
@@ -42,7 +39,7 @@ int delete_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files, c
         write_progress_line(mp, "Deleting file " + toolkit::format_figure(static_cast<uint64_t>(ordinal), 6) + " of " +
                                     toolkit::format_figure(static_cast<uint64_t>(std::max(total, 0)), 6) + " : " +
                                     entry.name);
-        delete_entry_file(mp.s, path, entry.name, pane_number == 1);
+        delete_entry_file(mp.s, path, entry, pane_number == 1);
         panes::uncount_mark(*pane.stats, entry.mark, entry.size);
         pane.dir_space -= std::min(pane.dir_space, entry.size);
         panes::draw_dir_space(mp.s);

@@ -15,6 +15,7 @@ int prompt_disk_full(MarkProcessor& mp, panes::Pane& source, panes::Pane& destin
     const auto& c = ui.colors;
     ui.idle.reset_idle();
     mp.state.exists_answer = ' ';
+    before_prompt(mp);
     {
         PopUp window(ui, " Disk Full ", 10, 5, 18, 62);
         int hf = c[windo_heading_for], hb = c[windo_heading_bck];
@@ -31,7 +32,7 @@ int prompt_disk_full(MarkProcessor& mp, panes::Pane& source, panes::Pane& destin
     char answer = mp.state.exists_answer;
 
     platform::VolumeInfo volume;
-    if (panes::query_disk(s, destination.drive, volume) == 0) destination.disk_total = volume.total_bytes();
+    if (panes::query_directory(s, destination.path, volume) == 0) destination.disk_total = volume.total_bytes();
     destination.dir_space = 0;
     panes::draw_volume_figures(s, destination);
 

@@ -52,17 +52,8 @@ char ask_file_exists(MarkProcessor& mp, panes::Pane& source, const panes::FileEn
 }
 
 // Whether the existing file's date or time is not the entry's (either way round).
-bool stamp_differs(panes::Session& s, const panes::FileEntry& entry, const std::string& existing) {
-    uint16_t date = 0, time = 0;
-    if (s.fs.get_stamp(existing, date, time) != platform::DosResult::ok) return true;
-    return date != entry.date || time != entry.time;
-}
-
-bool input_readable(panes::Session& s, const std::string& input) {
-    std::unique_ptr<platform::FileHandle> f;
-    if (s.fs.open_file(input, platform::OpenMode::read, f) != platform::DosResult::ok) return false;
-    s.fs.close_file(f);
-    return true;
+bool stamp_differs(const panes::FileEntry& entry, const platform::FindData& existing) {
+    return existing.date != entry.date || existing.time != entry.time;
 }
 
 }  // namespace
@@ -73,30 +64,29 @@ int confirm_file_exists(MarkProcessor& mp, panes::Pane& source, panes::Pane& des
     ProcessingState& st = mp.state;
     s.ui.idle.reset_idle();
     st.exists_answer = ' ';
+    st.replace_existing = false;
 
-    // A file of that name, normal, hidden or system; a directory of that name does not count.
-    std::string output = entry_path(destination.path, entry.name);
-    uint8_t attr = 0;
-    if (s.fs.get_attributes(output, attr) != platform::DosResult::ok || (attr & platform::kAttrDirectory)) return 0;
+    // A file of the entry's host name, normal, hidden or system; a directory of that name does
+    // not count (the copy then fails on it).
+    platform::FindData existing;
+    if (s.fs.entry_info(entry_name(destination.path, entry), existing) != platform::DosResult::ok ||
+        (existing.attr & platform::kAttrDirectory))
+        return 0;
 
     if (!st.add_only_mode && !st.refresh_mode && !st.overwrite_all_mode) {
-        s.fs.pause_holds();  // nothing stays open on a drive while the user is asked
+        before_prompt(mp);
         st.exists_answer = ask_file_exists(mp, source, entry);
     }
     s.ui.screen.hide_cursor();
 
-    bool replace = st.exists_answer == 'O' || (st.refresh_mode && stamp_differs(s, entry, output)) ||
+    bool replace = st.exists_answer == 'O' || (st.refresh_mode && stamp_differs(entry, existing)) ||
                    st.overwrite_all_mode;
     if (replace) {
-        std::string input = entry_path(source.path, entry.name);
-        // The existing file may be the source itself (both panes on one directory, or one
-        // directory reached by two paths): it is never deleted, and the copy then fails.
-        if (s.pane1.path == s.pane2.path || mode == 'Y' || s.fs.same_file(input, output)) return 0;
-        // A source that is gone or cannot be read would fail the copy after the existing file
-        // was already deleted: the existing file stays, and the copy reports the input.
-        if (!input_readable(s, input)) return 0;
-        s.fs.set_attributes(output, 0);
-        s.fs.remove_file(output);
+        // The old file stays until the new one is complete and takes its place; one that is the
+        // source itself (one directory reached by two paths) is never replaced, and the copy
+        // then fails. Every engine replaces that way, so mode asks nothing more.
+        (void)mode;
+        st.replace_existing = true;
         return 0;
     }
     if (st.exists_answer == 'I') entry.mark = ' ';

@@ -16,6 +16,8 @@ int process_entry(MarkProcessor& mp, char action, panes::Pane& source, panes::Pa
 // process_entry draws the volume figures at most every 50 ms; this draws them when files were
 // done since the last drawing. A pass calls it before its window closes.
 void redraw_stale_volume_figures(MarkProcessor& mp);
+// Before any prompt or box of a run: the figures fresh, and nothing held open on a drive.
+void before_prompt(MarkProcessor& mp);
 
 // direction 0: Path 1 to Path 2; 1: Path 2 to Path 1. 0, 99 (stopped) or -1 (Q).
 int copy_move_pass(MarkProcessor& mp, panes::Pane& source, panes::Pane& destination, panes::EntryList& files,
@@ -24,8 +26,9 @@ int copy_move_pass(MarkProcessor& mp, panes::Pane& source, panes::Pane& destinat
 int delete_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files, const std::string& path,
                 int pane_number);
 
-// mode 'N': an existing destination file is deleted before the copy; 'Y': it is left for the
-// engine that replaces it itself. 0 go ahead, -1 skip this file.
+// 0 go ahead (state.replace_existing says whether the output may replace a file of the entry's
+// host name there, which it does only once it is complete), -1 skip this file. mode: 'N' for
+// copies and moves, 'Y' for the encrypt and squeeze outputs.
 int confirm_file_exists(MarkProcessor& mp, panes::Pane& source, panes::Pane& destination, panes::FileEntry& entry,
                         char mode);
 // 0 continue with a new diskette, -1 after I or Q.
@@ -33,17 +36,18 @@ int prompt_disk_full(MarkProcessor& mp, panes::Pane& source, panes::Pane& destin
 // The text of a copy result code, as written at column 43.
 std::string copy_error_text(int code);
 void show_copy_error(MarkProcessor& mp, int code);
-// Deletes directory\name whatever its attributes and redraws the volume figures of its pane
-// (and of the other pane when both are on the same drive); false when the file stays (it then
-// keeps its attributes).
-bool delete_entry_file(panes::Session& s, const std::string& directory, const std::string& name, bool in_path1);
+// Deletes the entry's name in directory whatever its attributes, which it leaves as they are
+// (other names may show the same file), and redraws the volume figures of its pane (and of the
+// other pane when both are on the same drive); false when the file stays.
+bool delete_entry_file(panes::Session& s, const std::string& directory, const panes::FileEntry& entry,
+                       bool in_path1);
 
 // 0 or 99.
 int print_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files, const std::string& path);
 inline constexpr int kPrintCannotOpen = 2;
 inline constexpr int kPrinterFault = 3;
 // Prints one file as one printer job: 0, kPrintCannotOpen, or kPrinterFault.
-int print_file(panes::Session& s, platform::Printer& printer, const std::string& directory, const std::string& name);
+int print_file(panes::Session& s, platform::Printer& printer, const platform::EntryName& file);
 
 // Applies the session's attribute changes to every entry marked H. 0 or 99.
 int change_mode_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files);
@@ -57,5 +61,7 @@ void clear_pane_marks(panes::Session& s, panes::Pane& pane);
 
 // The output name of an entry: the path joined with the entry's name.
 std::string entry_path(const std::string& directory, const std::string& name);
+// The entry in directory by the host name it was listed with.
+platform::EntryName entry_name(const std::string& directory, const panes::FileEntry& entry);
 
 }  // namespace kelpo::actions

@@ -98,20 +98,16 @@ private:
 
 }  // namespace
 
-int print_file(panes::Session& s, platform::Printer& printer, const std::string& directory, const std::string& name) {
+int print_file(panes::Session& s, platform::Printer& printer, const platform::EntryName& file_name) {
     platform::LocalTime now = s.ui.system_clock.now();
     std::string today = two(now.month) + "/" + two(now.day) + "/" + two(now.year);
     std::string clock = two(now.hour) + ":" + two(now.minute) + ":" + two(now.second);
 
-    std::string full = entry_path(directory, name);
     platform::FindData found;
-    {
-        std::unique_ptr<platform::FindHandle> search;
-        if (s.fs.find_first(full, platform::kAttrHidden | platform::kAttrSystem, found, search) != platform::DosResult::ok)
-            return kPrintCannotOpen;
-    }
+    if (s.fs.entry_info(file_name, found) != platform::DosResult::ok) return kPrintCannotOpen;
+    const std::string& name = found.name;
     std::unique_ptr<platform::FileHandle> file;
-    if (s.fs.open_file(full, platform::OpenMode::read, file) != platform::DosResult::ok) return kPrintCannotOpen;
+    if (s.fs.open_file(file_name, platform::OpenMode::read, file) != platform::DosResult::ok) return kPrintCannotOpen;
 
     std::string file_date = panes::pane_date_text(found.date);
     std::string file_time = panes::pane_time_text(found.time);
@@ -178,7 +174,7 @@ int print_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files, co
                                     toolkit::format_figure(static_cast<uint64_t>(std::max(total, 0)), 6) + " :" +
                                     entry.name);
         // A file that cannot be opened is passed over without a message.
-        if (print_file(mp.s, mp.printer, path, entry.name) == kPrinterFault) write_progress_error(mp, "Printer error.");
+        if (print_file(mp.s, mp.printer, entry_name(path, entry)) == kPrinterFault) write_progress_error(mp, "Printer error.");
         entry.mark = ' ';
         if (check_stop_key(mp)) {
             window.close();

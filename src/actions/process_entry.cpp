@@ -18,11 +18,15 @@ std::string entry_path(const std::string& directory, const std::string& name) {
     return toolkit::join_path(directory, name);
 }
 
+platform::EntryName entry_name(const std::string& directory, const FileEntry& entry) {
+    return platform::EntryName::in(toolkit::trim_right(directory), entry.host());
+}
+
 namespace {
 
-bool output_exists(panes::Session& s, const std::string& name) {
-    uint8_t attr = 0;
-    return s.fs.get_attributes(name, attr) == platform::DosResult::ok;
+bool output_exists(panes::Session& s, const Pane& destination, const FileEntry& e) {
+    platform::FindData found;
+    return s.fs.entry_info(entry_name(destination.path, e), found) == platform::DosResult::ok;
 }
 
 // The first entry after entry_index marked C or M that is smaller than the free space and not yet
@@ -30,8 +34,7 @@ bool output_exists(panes::Session& s, const std::string& name) {
 int find_fitting_entry(MarkProcessor& mp, const Pane& destination, const panes::EntryList& list, uint64_t free) {
     for (size_t i = static_cast<size_t>(mp.state.entry_index) + 1; i < list.size(); ++i) {
         const FileEntry& e = *list[i];
-        if ((e.mark == 'C' || e.mark == 'M') && e.size < free &&
-            !output_exists(mp.s, entry_path(destination.path, e.name)))
+        if ((e.mark == 'C' || e.mark == 'M') && e.size < free && !output_exists(mp.s, destination, e))
             return static_cast<int>(i);
     }
     return -1;
@@ -75,12 +78,26 @@ void redraw_stale_volume_figures(MarkProcessor& mp) {
     redraw_volume_figures(mp);
 }
 
+void before_prompt(MarkProcessor& mp) {
+    redraw_stale_volume_figures(mp);
+    mp.s.fs.pause_holds();  // nothing stays open on a drive while the user is asked
+}
+
 int process_entry(MarkProcessor& mp, char action, Pane& source, Pane& destination, panes::EntryList& list,
                   int direction) {
     panes::Session& s = mp.s;
     ProcessingState& st = mp.state;
-    uint64_t free = panes::free_bytes(s, destination);
     FileEntry* entry = list[static_cast<size_t>(st.entry_index)].get();
+    // The old file that a replacing copy takes the place of goes only when the copy is complete,
+    // but its room is counted as free.
+    bool replace = st.replace_existing;
+    st.replace_existing = false;
+    auto room = [&] {
+        uint64_t bytes = panes::free_bytes(s, destination);
+        if (replace) bytes += s.fs.bytes_freed_by_replacing(entry_name(destination.path, *entry));
+        return bytes;
+    };
+    uint64_t free = room();
 
     if (source.path != destination.path) {
         while (entry->size > free) {
@@ -90,13 +107,13 @@ int process_entry(MarkProcessor& mp, char action, Pane& source, Pane& destinatio
                     // The entry that did not fit comes again after this one.
                     --st.entry_index;
                     entry = list[static_cast<size_t>(found)].get();
+                    replace = false;  // the one found is not in the destination
                     break;
                 }
             }
             char mark = entry->mark;  // Q clears the marks
-            s.fs.pause_holds();  // the user may change the disk meanwhile
             int answer = prompt_disk_full(mp, source, destination, *entry);
-            free = panes::free_bytes(s, destination);
+            free = room();
             if (answer == -1) {
                 // The error text then stands on this file's own line.
                 if (action == 'C') write_copy_line(mp, *entry, mark);
@@ -108,6 +125,11 @@ int process_entry(MarkProcessor& mp, char action, Pane& source, Pane& destinatio
     if (action == 'C') write_copy_line(mp, *entry, entry->mark);
     std::string input = entry_path(source.path, entry->name);
     std::string output = entry_path(destination.path, entry->name);
+    // The work goes by the host name the source was listed with, and the output takes it too.
+    platform::EntryName in = entry_name(source.path, *entry);
+    platform::EntryName out = entry_name(destination.path, *entry);
+    // Only a finished copy takes the source's attributes (a new file reads as archive only).
+    uint8_t attr = static_cast<uint8_t>(entry->attr & ~platform::kAttrDirectory);
 
     int result = 0;
     switch (action) {
@@ -115,8 +137,11 @@ int process_entry(MarkProcessor& mp, char action, Pane& source, Pane& destinatio
             if (s.netbios_session) {
                 result = netbios_copy_file(mp, *entry, input, output, direction);
             } else {
+                CopyOptions options;
+                options.replace = replace;
+                if (direction == 0) options.attr = attr;
                 // Keeps the screen and Ctrl-C alive while a large file is copied.
-                result = copy_local_file(s.fs, input, output, [&s](uint64_t) { s.ui.check_break(); });
+                result = copy_local_file(s.fs, in, out, options, [&s](uint64_t) { s.ui.check_break(); });
             }
             break;
         case 'E':
@@ -126,16 +151,11 @@ int process_entry(MarkProcessor& mp, char action, Pane& source, Pane& destinatio
         default: result = kCopyOpenInput; break;
     }
 
-    // Only a finished copy takes the source's attributes; a failed one may have left nothing, or
-    // the output may be another file. A new file reads as archive only already.
-    uint8_t attr = static_cast<uint8_t>(entry->attr & ~platform::kAttrDirectory);
-    if (result == 0 && !s.netbios_session && direction == 0 && attr != platform::kAttrArchive)
-        s.fs.set_attributes(output, attr);
     redraw_volume_figures(mp);
 
-    if (entry->mark == 'M' && result == 0 && !s.fs.same_file(input, output)) {
+    if (entry->mark == 'M' && result == 0 && !s.fs.same_file(in, out)) {
         // A move whose input stays is no success: the file now stands in both places.
-        if (delete_entry_file(s, source.path, entry->name, &source == &s.pane1))
+        if (delete_entry_file(s, source.path, *entry, &source == &s.pane1))
             source.dir_space -= std::min(source.dir_space, entry->size);
         else
             result = kMoveDeleteInput;

@@ -24,6 +24,7 @@ struct ProcessingState {
     bool add_only_mode = false;   // sticky answers of the File Exists prompt
     bool refresh_mode = false;
     bool overwrite_all_mode = false;
+    bool replace_existing = false;  // the File Exists question let the next copy replace the file
     bool encrypt_again = false;
     int copy_ordinal = 0, move_ordinal = 0, copy_total = 0, move_total = 0;
     int64_t figures_drawn_ms = -1000;  // when process_entry last drew the volume figures

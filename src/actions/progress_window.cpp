@@ -1,6 +1,7 @@
 // Progress windows, the keyboard interrupt and the Processing Error box.
 #include "actions/progress_window.h"
 
+#include "actions/passes.h"
 #include "toolkit/keys.h"
 
 namespace kelpo::actions {
@@ -79,6 +80,7 @@ int check_stop_key(MarkProcessor& mp) {
     ui.check_break();
     if (!ui.console.poll_key(0)) return 0;
     const auto& c = ui.colors;
+    before_prompt(mp);
     PopUp window(ui, " keyboard interrupt ", 10, 5, 14, 51);
     ui.screen.put_text("do you want to stop processing?  (Y) or (N)", 12, 7, c[windo_heading_for], c[windo_heading_bck]);
     while (ui.console.poll_key(0)) ui.console.read_key();  // the keys that were typed ahead
@@ -98,6 +100,7 @@ int check_stop_key(MarkProcessor& mp) {
 void show_processing_error(MarkProcessor& mp) {
     toolkit::Ui& ui = mp.s.ui;
     const auto& c = ui.colors;
+    before_prompt(mp);
     {
         PopUp window(ui, " Processing Error ", 4, 5, 7, 75);
         ui.screen.put_text("A processing error has occured and is visible on the screen", 5, 10, c[windo_heading_for],

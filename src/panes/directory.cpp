@@ -56,6 +56,7 @@ EntryRef make_entry(const platform::FindData& d) {
     e->date = d.date;
     e->size = d.size;
     e->name = d.name;
+    e->host_name = d.host_name;
     return e;
 }
 

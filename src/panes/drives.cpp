@@ -50,7 +50,15 @@ uint64_t free_bytes(Session& s, int drive) {
     return v.free_bytes();
 }
 
-uint64_t free_bytes(Session& s, const Pane& pane) { return free_bytes(s, pane.drive); }
+int query_directory(Session& s, const std::string& path, platform::VolumeInfo& out) {
+    out = {};
+    return s.fs.volume_info(toolkit::trim_right(path), out) == platform::DosResult::ok ? 0 : -1;
+}
+
+uint64_t free_bytes(Session& s, const Pane& pane) {
+    platform::VolumeInfo v;
+    return query_directory(s, pane.path, v) == 0 ? v.free_bytes() : 0;
+}
 
 bool go_down(Session& s, const std::string& name) {
     std::string path = toolkit::join_path(s.active_pane->path, name);

@@ -12,7 +12,11 @@ namespace kelpo::panes {
 // those of the drive queried last; -1 for an unusable drive, the kept figures unchanged.
 int query_disk(Session& s, int drive, platform::VolumeInfo& out);
 int query_disk(Session& s, int drive);
-// Free bytes of a drive (or of the pane's drive) at this moment; 0 when it cannot be asked.
+// The figures of the file system that holds a directory (another one may be mounted inside a
+// drive): 0, or -1 when it cannot be asked.
+int query_directory(Session& s, const std::string& path, platform::VolumeInfo& out);
+// Free bytes of a drive, or of the file system of the pane's directory, at this moment; 0 when
+// it cannot be asked.
 uint64_t free_bytes(Session& s, int drive);
 uint64_t free_bytes(Session& s, const Pane& pane);
 void enter_directory(Session& s, FileEntry& entry);

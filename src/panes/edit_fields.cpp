@@ -79,7 +79,10 @@ void end_field(Session& s, FileEntry* entry, int field) {
         dispatch_pane_key(s, entry);
 }
 
-std::string entry_file(Session& s, const FileEntry& e) { return toolkit::join_path(s.active_pane->path, e.name); }
+// The entry by the host name it was listed with.
+platform::EntryName entry_file(Session& s, const FileEntry& e) {
+    return platform::EntryName::in(toolkit::trim_right(s.active_pane->path), e.host());
+}
 
 bool usable_name(std::string_view name) {
     return !name.empty() && name.find_first_of("\\/:") == std::string_view::npos && name != "." && name != "..";
@@ -89,11 +92,7 @@ bool usable_name(std::string_view name) {
 // name is taken by another file, which a rename must never replace.
 bool rename_entry(Session& s, FileEntry& e, const std::string& new_name) {
     if (!usable_name(new_name)) return false;
-    std::string from = entry_file(s, e);
-    std::string to = toolkit::join_path(s.active_pane->path, new_name);
-    uint8_t attr = 0;
-    if (s.fs.get_attributes(to, attr) == platform::DosResult::ok && !s.fs.same_file(from, to)) return false;
-    return s.fs.rename(from, to) == platform::DosResult::ok;
+    return s.fs.rename(entry_file(s, e), toolkit::join_path(s.active_pane->path, new_name)) == platform::DosResult::ok;
 }
 
 void stamp_field(Session& s, FileEntry* entry, bool is_date) {
@@ -147,10 +146,13 @@ void name_field(Session& s, FileEntry* entry) {
         typed = toolkit::trim_right(typed);
     }
     if (typed != old) {
-        if (rename_entry(s, *entry, typed))
-            entry->name = typed;
-        else
+        if (rename_entry(s, *entry, typed)) {
+            entry->name = entry->host_name = typed;
+        } else {
+            // The name the file still has, not the one typed.
+            s.ui.screen.put_text(toolkit::pad_right(old, 12), row, col, c[scrn_oldinfo_for], c[scrn_oldinfo_bck]);
             s.ui.screen.show_error_line(22, "Error during rename");
+        }
     } else {
         s.ui.screen.put_text(old, row, col, c[scrn_oldinfo_for], c[scrn_oldinfo_bck]);
         if (s.last_key == keys::Enter && entry->is_directory()) {

@@ -184,14 +184,18 @@ void draw_volume_figures(Session& s, const Pane& pane) {
     const auto& c = s.ui.colors;
     bool first = &pane == &s.pane1;
     int fg = c[scrn_oldinfo_for], bg = c[scrn_oldinfo_bck];
-    uint64_t free = free_bytes(s, pane);
+    // The file system of the pane's own directory, which need not be the drive root's.
+    platform::VolumeInfo v;
+    bool asked = query_directory(s, pane.path, v) == 0;
+    uint64_t free = asked ? v.free_bytes() : 0;
+    uint64_t total = asked ? v.total_bytes() : pane.disk_total;
     std::string pct;
     if (first && s.client_session())
         pct = "XXX";
-    else if (pane.disk_total == 0)
+    else if (total == 0)
         pct = "100";
     else
-        pct = std::to_string(percent_full(pane.disk_total, free));
+        pct = std::to_string(percent_full(total, free));
     scr.put_text(std::string(3 - pct.size(), ' ') + pct, 3, first ? 16 : 68, fg, bg);
     scr.put_text(toolkit::format_figure(free, 12), 4, first ? 15 : 67, fg, bg);
 }

@@ -16,6 +16,11 @@ struct FileEntry {
     uint16_t date = 0;  // packed: (year - 1980) x 512 + month x 32 + day
     uint64_t size = 0;  // bytes (0 for directories); 64-bit inside
     std::string name;   // 8.3 DOS name
+    // The name on the host the entry was read with: what everything done to the entry acts on,
+    // so that an alias which moves to another file meanwhile never redirects the work.
+    std::string host_name;
+    // The host name, or the DOS name for an entry that has none (one from a server).
+    const std::string& host() const { return host_name.empty() ? name : host_name; }
     bool is_directory() const { return (attr & 0x10) != 0; }
 };
 

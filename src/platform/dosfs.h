@@ -92,13 +92,37 @@ enum class OpenMode { read, write, read_write };
 enum class CreateMode { replace, new_only };
 enum class SeekFrom { start, current, end };
 
+// Names one entry for the view's operations. From text (a DOS path as typed, "C:\DIR\NOTES.TXT")
+// the last name is looked up among its directory's DOS names when it is used. From a listing
+// (EntryName::in) it is the directory's DOS path and the host name the listing read, so that no
+// change of aliases in that directory can redirect what is done to the entry.
+struct EntryName {
+    EntryName(const char* dos_path) : path(dos_path) {}
+    EntryName(std::string_view dos_path) : path(dos_path) {}
+    EntryName(const std::string& dos_path) : path(dos_path) {}
+    static EntryName in(std::string_view dos_dir, std::string_view host_name) {
+        EntryName e(dos_dir);
+        e.host = host_name;
+        return e;
+    }
+    std::string path;  // the whole DOS path; the directory's when host is set
+    std::string host;  // empty: the last component of path is a DOS name
+};
+
+// What commit_output does with a finished output.
+struct OutputCommit {
+    bool replace = false;             // an existing file of the name goes at the rename
+    std::optional<uint8_t> attr;      // attributes set before the rename (else archive only)
+};
+
 // The view of the host through drive letters. Every path component is matched, ignoring case,
-// against the DOS names of its directory, so aliases work wherever a name does. A symbolic link
-// is followed only when its target lies below the drive's root; a link that leads outside, or
-// nowhere (dangling, a loop), counts as not there and is not listed. Each directory's names are
-// read once and kept while the directory is unchanged; a search always reads them anew. A
-// directory walked to before is reached again with one look at it while it is unchanged and
-// its host path still leads to it (what that leaves unseen: dosfs_cache.cpp).
+// against the DOS names of its directory, so aliases work wherever a name does; an entry named
+// by its host name (EntryName::in) needs no DOS name. Every use of a path resolves it anew
+// beneath its drive's root by the kernel (openat2 with RESOLVE_BENEATH from a descriptor of the
+// root), so a symbolic link is followed only while it leads to something below the root; no
+// verdict about a link is kept. Links that lead outside the drive, or nowhere, are listed as
+// files of size 0 with the link's own date, and can only be deleted. Each directory's names are
+// read once and kept while the directory is unchanged; a search always reads them anew.
 class DosFs {
 public:
     // drives: the letter map; start_dir: the host directory the program started in. Mappings
@@ -138,43 +162,51 @@ public:
     // "." and ".." when the mask asks for directories. Nothing found: no_more_files.
     DosResult find_first(std::string_view pattern, uint8_t attr_mask, FindData& out, std::unique_ptr<FindHandle>& handle);
     DosResult find_next(FindHandle& handle, FindData& out);
+    // One entry as a search shows it (attributes, size, date and time, DOS and host name);
+    // file_not_found when there is none.
+    DosResult entry_info(const EntryName& name, FindData& out) const;
 
-    // statvfs of the drive's root.
+    // statvfs of a directory (other file systems may be mounted inside a drive), or of the
+    // drive's current directory.
+    DosResult volume_info(std::string_view dos_dir, VolumeInfo& out) const;
     DosResult volume_info(int drive, VolumeInfo& out) const;
+    // The bytes that replacing the file would give back (its allocation, when no other name
+    // holds it); 0 for anything else.
+    uint64_t bytes_freed_by_replacing(const EntryName& name) const;
 
-    DosResult get_attributes(std::string_view dos_path, uint8_t& attr) const;
+    DosResult get_attributes(const EntryName& name, uint8_t& attr) const;
     // Read-only sets or clears write permission; hidden, system, archive and shareable go to
     // user.DOSATTRIB (accepted but not kept where the file system has no extended attributes).
-    DosResult set_attributes(std::string_view dos_path, uint8_t attr);
-    DosResult get_stamp(std::string_view dos_path, uint16_t& date, uint16_t& time) const;
+    DosResult set_attributes(const EntryName& name, uint8_t attr);
+    DosResult get_stamp(const EntryName& name, uint16_t& date, uint16_t& time) const;
     // Sets the modification time and keeps the access time.
-    DosResult set_stamp(std::string_view dos_path, uint16_t date, uint16_t time);
+    DosResult set_stamp(const EntryName& name, uint16_t date, uint16_t time);
 
-    DosResult make_directory(std::string_view dos_path);
-    // Like make_directory, but when the new DOS name is the DOS name of source_dos_path the new
-    // directory takes the source's host name.
-    DosResult make_directory_like(std::string_view dos_path, std::string_view source_dos_path);
-    DosResult remove_directory(std::string_view dos_path);
-    // A read-only file is refused (access_denied), as DOS does; clear the attribute first.
-    DosResult remove_file(std::string_view dos_path);
-    // Within one drive. When the new DOS name is the old one the host name is kept, so a move
-    // into another directory keeps "notes.markdown" as it is.
-    DosResult rename(std::string_view from, std::string_view to);
+    // The new directory's host name is the name as given (typed, in its case, or the host name
+    // of EntryName::in).
+    DosResult make_directory(const EntryName& name);
+    DosResult remove_directory(const EntryName& name);
+    // Removes the name alone (a link, one name of a hard-linked file); the file's mode,
+    // attributes and dates are never changed. A read-only file is refused (access_denied), as
+    // DOS does, unless even_read_only.
+    DosResult remove_file(const EntryName& name, bool even_read_only = false);
+    // Within one drive; never replaces another entry. A target of EntryName::in takes that host
+    // name (a move into another directory keeps "notes.markdown"); a typed one its text.
+    DosResult rename(const EntryName& from, const EntryName& to);
 
     // Opening a read-only file for writing is access_denied, also for a privileged user.
-    DosResult open_file(std::string_view dos_path, OpenMode mode, std::unique_ptr<FileHandle>& out);
-    // Creates (or with CreateMode::replace empties) a file for writing; the host name is the
-    // DOS name as given, with its case.
-    DosResult create_file(std::string_view dos_path, std::unique_ptr<FileHandle>& out,
+    DosResult open_file(const EntryName& name, OpenMode mode, std::unique_ptr<FileHandle>& out);
+    // Creates (or with CreateMode::replace empties) a file for writing in place.
+    DosResult create_file(const EntryName& name, std::unique_ptr<FileHandle>& out,
                           CreateMode mode = CreateMode::replace);
-    // Like create_file, but when the output's DOS name is the DOS name of source_dos_path the
-    // new file takes the source's host name (a copy of notes.markdown stays notes.markdown).
-    DosResult create_file_like(std::string_view dos_path, std::string_view source_dos_path,
-                               std::unique_ptr<FileHandle>& out, CreateMode mode = CreateMode::replace);
-    // The same with the source open already (open_file): its names as they were at the opening,
-    // so its path is not looked up again. A created file has no DOS name to agree with.
-    DosResult create_file_like(std::string_view dos_path, FileHandle& source, std::unique_ptr<FileHandle>& out,
-                               CreateMode mode = CreateMode::replace);
+    // An output that is never partial under its name: written under a hidden work name in the
+    // target's directory, and put in place by commit_output. Until then the target is left as
+    // it is; dropping the handle (or discard) removes the work file.
+    DosResult create_output(const EntryName& target, std::unique_ptr<FileHandle>& out);
+    // Sets the attributes, then renames the work file over the target (file_exists when the
+    // target exists and replace is not set; access_denied when it is a directory). The handle
+    // is closed either way; on failure the work file is gone and the target unchanged.
+    DosResult commit_output(std::unique_ptr<FileHandle>& out, const OutputCommit& how);
     DosResult read_file(FileHandle& f, void* buf, size_t len, size_t& got);
     // Writes all of buf unless an error stops it; put says how much went out.
     DosResult write_file(FileHandle& f, const void* buf, size_t len, size_t& put);
@@ -183,7 +215,8 @@ public:
     DosResult file_size(FileHandle& f, uint64_t& size);
     DosResult truncate_file(FileHandle& f, uint64_t size);
     // Copies up to max_bytes from the input's position to the output's (copy_file_range, else
-    // read and write); copied says how much. Stops early at the input's end.
+    // read and write); copied says how much, holes counted. Holes of a sparse input stay holes.
+    // Stops early at the input's end.
     DosResult copy_data(FileHandle& in, FileHandle& out, uint64_t max_bytes, uint64_t& copied);
     DosResult get_file_stamp(FileHandle& f, uint16_t& date, uint16_t& time);
     DosResult set_file_stamp(FileHandle& f, uint16_t date, uint16_t time);
@@ -191,20 +224,21 @@ public:
     DosResult copy_file_times(FileHandle& from, FileHandle& to);
     // Whether two open handles are the same host file.
     bool same_file(FileHandle& a, FileHandle& b) const;
+    // Whether the handle's file is the one that name now names.
+    bool same_file(FileHandle& a, const EntryName& name) const;
 
-    // The host path a DOS path resolves to (confined below its drive's root), or nullopt.
-    std::optional<std::string> host_path(std::string_view dos_path) const;
-    // Whether two DOS paths name the same host file (same device and inode).
-    bool same_file(std::string_view a, std::string_view b) const;
+    // The host path a name resolves to (confined below its drive's root), or nullopt.
+    std::optional<std::string> host_path(const EntryName& name) const;
+    // Whether two names name the same host file (same device and inode).
+    bool same_file(const EntryName& a, const EntryName& b) const;
 
     // Whether the process can bypass file permissions (permission tests skip then).
     static bool privileged();
 
-    // While holds are taken (they nest; DirectoryHold takes one for a scope), the directories
-    // the view checks and creates in are kept open, up to a few, and read through their
-    // descriptors: a change to one is still seen, but a directory moved away meanwhile is not
-    // told from its path. pause_holds closes them (before the user is asked anything, so a
-    // drive can be changed); they open again when next needed. All close with the last hold.
+    // While holds are taken (they nest; DirectoryHold takes one for a scope), the roots of the
+    // drives used are kept open rather than opened for each use. pause_holds closes them (before
+    // the user is asked anything, so that a disk can be changed or unmounted); they open again
+    // when next needed. All close with the last hold.
     void take_hold();
     void drop_hold();
     void pause_holds();
@@ -215,7 +249,7 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// Keeps the directories of a run of operations (one copy pass) open for its scope.
+// Keeps the drive roots of a run of operations (one copy pass) open for its scope.
 class DirectoryHold {
 public:
     explicit DirectoryHold(DosFs& fs) : fs_(fs) { fs_.take_hold(); }

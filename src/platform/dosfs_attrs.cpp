@@ -3,6 +3,7 @@
 // archive, shareable) in the extended attribute user.DOSATTRIB as hex text ("0x21"), the form
 // Samba reads. Without extended attributes a file reads as archive only and changes of the
 // stored bits are accepted but not kept.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "platform/dosfs_internal.h"
 
@@ -26,8 +28,14 @@ constexpr uint8_t kWrittenBits = kStoredBits | kAttrReadOnly | kAttrDirectory;
 
 bool xattr_unsupported(int err) { return err == ENOTSUP || err == EOPNOTSUPP; }
 
+#ifndef __NR_setxattrat
+#define __NR_setxattrat 463  // one number on every architecture since Linux 6.13
+#endif
 #ifndef __NR_getxattrat
-#define __NR_getxattrat 464  // one number on every architecture since Linux 6.13
+#define __NR_getxattrat 464
+#endif
+#ifndef __NR_fchmodat2
+#define __NR_fchmodat2 452   // Linux 6.6
 #endif
 
 struct XattrArgs {  // struct xattr_args of the kernel
@@ -36,27 +44,64 @@ struct XattrArgs {  // struct xattr_args of the kernel
     uint32_t flags;
 };
 
-// Whether the kernel has getxattrat; a property of the running kernel, not of any one view.
-std::atomic<bool> g_no_getxattrat{false};
+// Whether the kernel has the *at calls; properties of the running kernel, not of any one view.
+std::atomic<bool> g_no_xattrat{false};
+std::atomic<bool> g_no_fchmodat2{false};
 
-// user.DOSATTRIB of name in the directory dir_fd (by the name, so the directory's path is not
-// walked again), or of host by its path where the kernel cannot do that.
-ssize_t get_stored(int dir_fd, const char* name, const std::string& host, char* buf, size_t size) {
-    if (dir_fd >= 0 && !g_no_getxattrat.load(std::memory_order_relaxed)) {
-        XattrArgs args{reinterpret_cast<uintptr_t>(buf), static_cast<uint32_t>(size), 0};
-        long n = syscall(__NR_getxattrat, dir_fd, name, 0, kAttrName, &args, sizeof args);
-        if (n >= 0 || errno != ENOSYS) return static_cast<ssize_t>(n);
-        g_no_getxattrat.store(true, std::memory_order_relaxed);
+// The path under /proc that reaches what a descriptor holds (name below it when given), for
+// kernels without the *at calls.
+std::string fd_path(int fd, const char* name = nullptr) {
+    std::string p = "/proc/self/fd/" + std::to_string(fd);
+    if (name && *name) {
+        p += '/';
+        p += name;
     }
-    return getxattr(host.c_str(), kAttrName, buf, size);
+    return p;
+}
+
+// user.DOSATTRIB of name in the directory dir_fd (name "" or nullptr: of dir_fd itself); a link
+// is not followed.
+ssize_t get_stored(int dir_fd, const char* name, char* buf, size_t size) {
+    bool self = !name || !*name;
+    if (!g_no_xattrat.load(std::memory_order_relaxed)) {
+        XattrArgs args{reinterpret_cast<uintptr_t>(buf), static_cast<uint32_t>(size), 0};
+        long n = syscall(__NR_getxattrat, dir_fd, self ? "" : name, self ? AT_EMPTY_PATH : AT_SYMLINK_NOFOLLOW,
+                         kAttrName, &args, sizeof args);
+        if (n >= 0 || (errno != ENOSYS && errno != EBADF)) return static_cast<ssize_t>(n);
+        // EBADF: a kernel that takes no O_PATH descriptor here; the path below does.
+        if (errno == ENOSYS) g_no_xattrat.store(true, std::memory_order_relaxed);
+    }
+    std::string p = fd_path(dir_fd, name);
+    return self ? getxattr(p.c_str(), kAttrName, buf, size) : lgetxattr(p.c_str(), kAttrName, buf, size);
+}
+
+int put_stored(int fd, uint8_t bits) {
+    char text[8];
+    int len = std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(bits));
+    if (!g_no_xattrat.load(std::memory_order_relaxed)) {
+        XattrArgs args{reinterpret_cast<uintptr_t>(text), static_cast<uint32_t>(len), 0};
+        if (syscall(__NR_setxattrat, fd, "", AT_EMPTY_PATH, kAttrName, &args, sizeof args) == 0) return 0;
+        if (errno != ENOSYS && errno != EBADF) return errno;
+        if (errno == ENOSYS) g_no_xattrat.store(true, std::memory_order_relaxed);
+    }
+    return setxattr(fd_path(fd).c_str(), kAttrName, text, static_cast<size_t>(len), 0) == 0 ? 0 : errno;
+}
+
+int change_mode(int fd, mode_t mode) {
+    if (!g_no_fchmodat2.load(std::memory_order_relaxed)) {
+        if (syscall(__NR_fchmodat2, fd, "", mode, AT_EMPTY_PATH) == 0) return 0;
+        if (errno != ENOSYS && errno != EBADF && errno != EINVAL) return errno;
+        if (errno == ENOSYS) g_no_fchmodat2.store(true, std::memory_order_relaxed);
+    }
+    return chmod(fd_path(fd).c_str(), mode) == 0 ? 0 : errno;
 }
 
 // The bits in user.DOSATTRIB when it holds hex text, else the default (archive for a file,
 // nothing for a directory) with the directory bit.
-uint8_t stored_text(const std::string& host, bool is_dir, int dir_fd = -1, const char* name = nullptr) {
+uint8_t stored_text(bool is_dir, int dir_fd, const char* name) {
     uint8_t fallback = is_dir ? kAttrDirectory : kAttrArchive;
     char buf[64];
-    ssize_t n = get_stored(dir_fd, name, host, buf, sizeof buf - 1);
+    ssize_t n = get_stored(dir_fd, name, buf, sizeof buf - 1);
     if (n <= 0) return fallback;
     buf[n] = '\0';  // Samba writes the text with its NUL, others without
     if (buf[0] != '0' || (buf[1] != 'x' && buf[1] != 'X')) return fallback;
@@ -66,23 +111,13 @@ uint8_t stored_text(const std::string& host, bool is_dir, int dir_fd = -1, const
     return static_cast<uint8_t>(v);
 }
 
-int put_stored(const std::string& host, uint8_t bits) {
-    char text[8];
-    int len = std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(bits));
-    return setxattr(host.c_str(), kAttrName, text, static_cast<size_t>(len), 0) == 0 ? 0 : errno;
-}
-
 }  // namespace
 
 namespace detail {
 
-uint8_t read_stored_bits(const std::string& host, const struct stat& st, int dir_fd) {
-    return stored_text(host, S_ISDIR(st.st_mode), dir_fd, dir_fd >= 0 ? host.c_str() + host.rfind('/') + 1 : nullptr);
-}
+uint8_t read_stored_bits_fd(int fd, bool is_dir) { return stored_text(is_dir, fd, nullptr); }
 
-uint8_t read_attributes(const std::string& host, const struct stat& st, std::string_view host_name, int dir_fd) {
-    return attributes_from(read_stored_bits(host, st, dir_fd), st, host_name);
-}
+uint8_t read_stored_bits_at(int dir_fd, const char* name, bool is_dir) { return stored_text(is_dir, dir_fd, name); }
 
 uint8_t attributes_from(uint8_t stored, const struct stat& st, std::string_view host_name) {
     bool is_dir = S_ISDIR(st.st_mode);
@@ -93,9 +128,9 @@ uint8_t attributes_from(uint8_t stored, const struct stat& st, std::string_view 
     return attr;
 }
 
-DosResult write_attributes(const std::string& host, uint8_t attr) {
+DosResult write_attributes(int fd, uint8_t attr) {
     struct stat st {};
-    if (stat(host.c_str(), &st) != 0) return dos_result_from_errno(errno);
+    if (fstat(fd, &st) != 0) return dos_result_from_errno(errno);
     bool is_dir = S_ISDIR(st.st_mode);
     mode_t mode = st.st_mode & 07777;
     bool want_ro = attr & kAttrReadOnly;
@@ -104,46 +139,47 @@ DosResult write_attributes(const std::string& host, uint8_t attr) {
 
     // Clear read-only first, so that the extended attribute can be written after it.
     if (!want_ro && new_mode != mode) {
-        if (chmod(host.c_str(), new_mode) != 0) return dos_result_from_errno(errno, IoSide::write);
+        if (int err = change_mode(fd, new_mode)) return dos_result_from_errno(err, IoSide::write);
         mode = new_mode;
     }
-    uint8_t had = stored_text(host, is_dir);
+    uint8_t had = stored_text(is_dir, fd, nullptr);
     if ((had & kStoredBits) != (want & kStoredBits) || (had & kAttrReadOnly) != (want & kAttrReadOnly)) {
-        int err = put_stored(host, want);
+        int err = put_stored(fd, want);
         if ((err == EACCES || err == EPERM) && !(mode & S_IWUSR)) {
             // Writing a user attribute needs write permission: lend it for the moment.
-            if (chmod(host.c_str(), mode | S_IWUSR) == 0) {
-                err = put_stored(host, want);
-                chmod(host.c_str(), mode);
+            if (change_mode(fd, mode | S_IWUSR) == 0) {
+                err = put_stored(fd, want);
+                change_mode(fd, mode);
             }
         }
         if (err != 0 && !xattr_unsupported(err)) return dos_result_from_errno(err, IoSide::write);
     }
-    if (want_ro && new_mode != mode && chmod(host.c_str(), new_mode) != 0)
-        return dos_result_from_errno(errno, IoSide::write);
+    if (want_ro && new_mode != mode)
+        if (int err = change_mode(fd, new_mode)) return dos_result_from_errno(err, IoSide::write);
     return DosResult::ok;
 }
 
 }  // namespace detail
 
-DosResult DosFs::get_attributes(std::string_view dos_path, uint8_t& attr) const {
+DosResult DosFs::get_attributes(const EntryName& name, uint8_t& attr) const {
     attr = 0;
-    detail::Walked w;
-    struct stat st {};
-    DosResult r = impl_->resolve(dos_path, w, st);
-    if (r != DosResult::ok) return r;
-    std::string name = w.dos.empty() ? std::string() : w.host.substr(w.host.rfind('/') + 1);
-    attr = detail::read_attributes(w.host, st, name);
-    return DosResult::ok;
+    FindData d;
+    DosResult r = entry_info(name, d);
+    if (r == DosResult::ok) attr = d.attr;
+    return r;
 }
 
-DosResult DosFs::set_attributes(std::string_view dos_path, uint8_t attr) {
-    detail::Walked w;
-    struct stat st {};
-    DosResult r = impl_->resolve(dos_path, w, st);
+DosResult DosFs::set_attributes(const EntryName& name, uint8_t attr) {
+    detail::Target t;
+    DosResult r = impl_->target(name, t);
     if (r != DosResult::ok) return r;
-    if (w.dos.empty()) return DosResult::access_denied;  // a drive's root keeps its attributes
-    return detail::write_attributes(w.host, attr);
+    if (t.name.empty()) return DosResult::access_denied;  // a drive's root keeps its attributes
+    detail::Fd fd;
+    struct stat st {};
+    r = impl_->stat_target(t, st, &fd);
+    if (r != DosResult::ok) return r;
+    r = detail::write_attributes(fd.get(), attr);
+    return r;
 }
 
 }  // namespace kelpo::platform

@@ -4,18 +4,13 @@
 // A kept table is trusted while its directory's device, inode, modification and change times
 // stay the same; changes made through this view update it in place where that is simple. A
 // known directory is trusted while its host path still reaches the directory of its kept table
-// unchanged (one stat), so the directories on the way are not looked at again. Anything that
-// moves, removes or replaces a directory on the way, or bends a link on it elsewhere, makes
-// that host path fail or reach another directory, and the path is walked anew. What goes
-// unseen until a directory on the way is searched or an entry directly in it is looked up: a
-// new name there that takes an alias on the way, or such a directory moved out of the drive
-// and replaced by a link to its new place. A change within the same clock tick as a reading can
-// go unseen until the directory changes again or is searched (a search always reads anew).
-// The stored attribute bits that searches read are kept with each name, and trusted while the
-// entry's inode and change time stay the same (writing the bits changes the change time).
-// While a hold lives, the directories checked are held open and their times read through the
-// descriptor; one whose times changed is opened again by its path, as a move or removal of the
-// directory changes them too.
+// unchanged (one stat), so the directories on the way are not looked at again. Both only say
+// which host names the DOS names stand for: every use opens its path anew beneath the drive's
+// root, so nothing kept here can lead outside a drive. A change within the same clock tick as a
+// reading can go unseen until the directory changes again or is searched (a search always
+// reads anew). The stored attribute bits that searches read are kept with each name, and
+// trusted while the entry's inode and change time stay the same (writing the bits changes the
+// change time).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,69 +93,35 @@ void DosFs::Impl::note_stored_bits(const std::string& host_dir, size_t index, co
     e.stored_ctime = st.st_ctim;
 }
 
-int DosFs::Impl::held_fd(const std::string& host_dir) const {
-    if (holds <= 0) return -1;
-    for (const HeldDir& h : held)
-        if (h.host == host_dir) return h.fd;
-    if (held.size() >= kMaxHeld) return -1;
-    int fd = ::open(host_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    held.push_back(HeldDir{host_dir, fd});
-    return fd;
-}
-
-void DosFs::Impl::release_held() const {
-    for (const HeldDir& h : held) ::close(h.fd);
-    held.clear();
-}
-
-void DosFs::take_hold() { ++impl_->holds; }
-
-void DosFs::drop_hold() {
-    if (impl_->holds > 0 && --impl_->holds == 0) impl_->release_held();
-}
-
-void DosFs::pause_holds() { impl_->release_held(); }
-
-namespace {
-
-bool stamp_of_fd(int fd, detail::DirStamp& out) {
-    struct stat st {};
-    if (fstat(fd, &st) != 0) return false;
-    out.dev = st.st_dev;
-    out.ino = st.st_ino;
-    out.mtime = st.st_mtim;
-    out.ctime = st.st_ctim;
-    return true;
-}
-
-}  // namespace
-
-void DosFs::Impl::drop_held(const std::string& host_dir) const {
-    for (auto it = held.begin(); it != held.end(); ++it) {
-        if (it->host != host_dir) continue;
-        ::close(it->fd);
-        held.erase(it);
-        return;
+void DosFs::Impl::release_roots() const {
+    for (const auto& d : drives) {
+        if (!d || d->held_root < 0) continue;
+        ::close(d->held_root);
+        d->held_root = -1;
     }
 }
 
-bool DosFs::Impl::stamp(const std::string& host_dir, detail::DirStamp& out, const detail::DirStamp* expect) const {
-    int fd = held_fd(host_dir);
-    if (fd >= 0 && stamp_of_fd(fd, out) && (!expect || out.same(*expect))) return true;
-    // Any change seen through the descriptor may be the directory's move or removal (both
-    // change its change time): the path is opened again, to reach what stands there now.
-    if (fd >= 0) drop_held(host_dir);
-    fd = held_fd(host_dir);
-    if (fd >= 0 && stamp_of_fd(fd, out)) return true;
-    return detail::stamp_of(host_dir, out);
+void DosFs::take_hold() {
+    if (impl_->holds++ == 0)
+        for (auto& d : impl_->drives)
+            if (d) d->hold = true;
 }
+
+void DosFs::drop_hold() {
+    if (impl_->holds > 0 && --impl_->holds == 0) {
+        for (auto& d : impl_->drives)
+            if (d) d->hold = false;
+        impl_->release_roots();
+    }
+}
+
+void DosFs::pause_holds() { impl_->release_roots(); }
 
 const detail::NameTable* DosFs::Impl::kept_table(const std::string& host_dir) const {
     detail::KeptTables::Kept* k = cache.find(host_dir);
     if (!k) return nullptr;
     detail::DirStamp now;
-    if (!stamp(host_dir, now, &k->stamp) || !now.same(k->stamp)) return nullptr;
+    if (!detail::stamp_of(host_dir, now) || !now.same(k->stamp)) return nullptr;
     return &k->table;
 }
 
@@ -175,20 +136,29 @@ void DosFs::Impl::forget_known_below(const std::string& host_dir) const {
 void DosFs::Impl::note_known(std::string_view key, const detail::Walked& w) const {
     auto it = known_dirs.find(key);
     if (it != known_dirs.end()) {
-        it->second = KnownDir{w.host, w.dos};
+        it->second = KnownDir{w.host, w.rel, w.dos};
         return;
     }
     if (known_dirs.size() >= kMaxKnownDirs) known_dirs.clear();
-    known_dirs.emplace(std::string(key), KnownDir{w.host, w.dos});
+    known_dirs.emplace(std::string(key), KnownDir{w.host, w.rel, w.dos});
 }
 
-const detail::NameTable* DosFs::Impl::table(const std::string& host_dir, int& err, bool fresh) const {
+const detail::NameTable* DosFs::Impl::table(const detail::Drive& d, const std::string& rel,
+                                            const std::string& host_dir, int& err, bool fresh) const {
+    if (!fresh)
+        if (const detail::NameTable* t = kept_table(host_dir)) return t;
+    detail::Fd fd(detail::open_beneath(d, rel, O_RDONLY | O_DIRECTORY));
+    if (!fd.ok()) {
+        err = -fd.get();
+        forget_table(host_dir);
+        return nullptr;
+    }
+    return table_of_fd(fd.get(), host_dir, err);
+}
+
+const detail::NameTable* DosFs::Impl::table_of_fd(int dir_fd, const std::string& host_dir, int& err) const {
     detail::DirStamp now;
-    detail::KeptTables::Kept* k = fresh ? nullptr : cache.find(host_dir);
-    if (k && stamp(host_dir, now, &k->stamp) && k->stamp.same(now)) return &k->table;
-    // Read anew: a descriptor held from before may be of a directory that is no longer there.
-    drop_held(host_dir);
-    if (!stamp(host_dir, now)) {
+    if (!detail::stamp_of_fd(dir_fd, now)) {
         err = errno;
         forget_table(host_dir);
         return nullptr;
@@ -196,7 +166,7 @@ const detail::NameTable* DosFs::Impl::table(const std::string& host_dir, int& er
     // The names may have changed, and with them where the DOS paths below lead.
     if (cache.find(host_dir)) forget_known_below(host_dir);
     detail::NameTable t;
-    if (int e = detail::read_name_table(host_dir, t)) {
+    if (int e = detail::read_name_table(dir_fd, t)) {
         err = e;
         forget_table(host_dir);
         return nullptr;
@@ -214,9 +184,10 @@ void DosFs::Impl::note_created(const std::string& host_dir, const std::string& n
     detail::NameEntry e;
     e.host = name;
     e.is_dir = is_dir;
+    e.is_file = !is_dir;
     bool simple = detail::table_insert_simple(k->table, std::move(e));
     if (simple) cache.resized(1);
-    if (!simple || !stamp(host_dir, k->stamp)) {
+    if (!simple || !detail::stamp_of(host_dir, k->stamp)) {
         forget_table(host_dir);  // other names change by it: read again when next needed
         forget_known_below(host_dir);
     }
@@ -230,7 +201,7 @@ void DosFs::Impl::note_removed(const std::string& host_dir, const std::string& n
     }
     bool simple = detail::table_remove_simple(k->table, name);
     if (simple) cache.resized(-1);
-    if (!simple || !stamp(host_dir, k->stamp)) {
+    if (!simple || !detail::stamp_of(host_dir, k->stamp)) {
         forget_table(host_dir);
         forget_known_below(host_dir);
     }

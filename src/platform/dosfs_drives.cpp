@@ -1,5 +1,6 @@
 // Drives of the DOS view: the drive map (KELPO_DRIVES), the current drive, each drive's current
-// directory as DOS names, and volume figures from statvfs of a drive's root.
+// directory as DOS names, and volume figures from statvfs of the directory in question.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -120,6 +121,7 @@ DosFs::DosFs(std::vector<DriveMapping> drives, const std::string& start_dir) : i
     }
     impl_->current = best->letter - 'A' + 1;
     std::string host = best->root;
+    std::string rel;
     std::string rest = start.substr(best->root == "/" ? 1 : best->root.size());
     size_t pos = 0;
     while (pos < rest.size()) {
@@ -130,7 +132,7 @@ DosFs::DosFs(std::vector<DriveMapping> drives, const std::string& start_dir) : i
         if (comp.empty()) continue;
         std::string dos;
         int err = 0;
-        if (const detail::NameTable* t = impl_->table(host, err)) {
+        if (const detail::NameTable* t = impl_->table(*best, rel, host, err)) {
             for (const detail::NameEntry& e : t->entries)
                 if (e.host == comp) dos = e.dos;
         }
@@ -144,10 +146,11 @@ DosFs::DosFs(std::vector<DriveMapping> drives, const std::string& start_dir) : i
         }
         best->cwd = std::move(deeper);
         host = detail::host_join(host, comp);
+        rel = detail::rel_join(rel, comp);
     }
 }
 
-DosFs::~DosFs() { impl_->release_held(); }
+DosFs::~DosFs() { impl_->release_roots(); }
 
 std::unique_ptr<DosFs> DosFs::from_environment() {
     std::vector<std::string> problems;
@@ -210,27 +213,51 @@ DosResult DosFs::change_directory(std::string_view dos_path) {
     r = impl_->walk(p, p.comps.size(), w);
     if (r == DosResult::file_not_found) return DosResult::path_not_found;
     if (r != DosResult::ok) return r;
-    if (!w.is_dir) return DosResult::path_not_found;
+    if (!w.is_dir && !w.is_link) return DosResult::path_not_found;
     detail::Drive* d = impl_->drive(p.drive);
     if (detail::dos_text(d->letter, w.dos).size() > kMaxDosPath) return DosResult::path_too_long;
-    struct stat st {};
-    if (stat(w.host.c_str(), &st) != 0) return p.comps.empty() ? DosResult::drive_not_ready : DosResult::path_not_found;
+    detail::Fd fd(detail::open_beneath(*d, w.rel, O_PATH | O_DIRECTORY));
+    if (!fd.ok()) return p.comps.empty() ? DosResult::drive_not_ready : DosResult::path_not_found;
     d->cwd = std::move(w.dos);
     return DosResult::ok;
 }
 
-DosResult DosFs::volume_info(int drive, VolumeInfo& out) const {
+DosResult DosFs::volume_info(std::string_view dos_dir, VolumeInfo& out) const {
     out = {};
-    const detail::Drive* d = impl_->drive(drive);
-    if (!d) return DosResult::invalid_drive;
+    detail::ParsedPath p;
+    DosResult r = impl_->parse(dos_dir, p);
+    if (r != DosResult::ok) return r;
+    detail::Walked w;
+    r = impl_->walk(p, p.comps.size(), w);
+    const detail::Drive& d = *impl_->drive(p.drive);
+    // A directory that is gone gives the figures of its drive, as the nearest thing there is.
+    std::string rel = r == DosResult::ok ? w.rel : std::string();
+    detail::Fd fd(detail::open_beneath(d, rel, O_PATH | O_DIRECTORY));
+    if (!fd.ok() && !rel.empty()) fd = detail::Fd(detail::open_beneath(d, "", O_PATH | O_DIRECTORY));
     struct statvfs vfs {};
-    int fd = impl_->held_fd(d->root);  // asked after every copied file: no walk of the root's path then
-    if ((fd >= 0 ? fstatvfs(fd, &vfs) : statvfs(d->root.c_str(), &vfs)) != 0)
+    if (!fd.ok()) return DosResult::drive_not_ready;
+    if (fstatvfs(fd.get(), &vfs) != 0)
         return errno == ENOENT || errno == ENOTDIR ? DosResult::drive_not_ready : dos_result_from_errno(errno);
     out.bytes_per_cluster = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
     out.total_clusters = vfs.f_blocks;
     out.free_clusters = vfs.f_bavail;
     return DosResult::ok;
+}
+
+DosResult DosFs::volume_info(int drive, VolumeInfo& out) const {
+    out = {};
+    if (!drive_valid(drive)) return DosResult::invalid_drive;
+    return volume_info(drive_path(drive), out);
+}
+
+uint64_t DosFs::bytes_freed_by_replacing(const EntryName& name) const {
+    detail::Target t;
+    if (impl_->target(name, t) != DosResult::ok || t.name.empty()) return 0;
+    detail::Fd dir(impl_->open_dir(t));
+    struct stat st {};
+    if (!dir.ok() || fstatat(dir.get(), t.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+    if (!S_ISREG(st.st_mode) || st.st_nlink != 1) return 0;  // a link, or a file other names keep
+    return static_cast<uint64_t>(st.st_blocks) * 512;
 }
 
 bool DosFs::privileged() { return geteuid() == 0; }

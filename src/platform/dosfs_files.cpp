@@ -1,11 +1,13 @@
-// Open files of the DOS view: open and create by DOS path (new files take the DOS name, or the
-// source's host name, as their host name), reading, writing, seeking, stamps on a handle, and
-// the data copy that the copy engine uses (copy_file_range, else read and write).
+// Open files of the DOS view: open and create (each path opened beneath its drive's root),
+// outputs written under a work name and put in place whole, reading, writing, seeking, stamps on
+// a handle, and the data copy that the copy engine uses (copy_file_range, else read and write;
+// holes kept).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <vector>
 
@@ -35,112 +37,157 @@ DosResult write_all(int fd, const char* p, size_t len, size_t& put) {
     return DosResult::ok;
 }
 
-std::unique_ptr<FileHandle> wrap(int fd, std::string host, std::string dos = {}) {
+std::unique_ptr<FileHandle> wrap(int fd, std::string host) {
     auto f = std::make_unique<detail::HostFile>();
     f->fd = fd;
     f->host = std::move(host);
-    f->dos = std::move(dos);
     return f;
 }
 
-// Opens host (one name below its directory) relative to the directory's held descriptor when
-// there is one, which spares the walk of the whole path.
-int open_in_held(const DosFs::Impl& impl, const std::string& host, int flags) {
-    size_t slash = host.rfind('/');
-    if (slash != std::string::npos && slash > 0 && slash + 1 < host.size()) {
-        int dir_fd = impl.held_fd(host.substr(0, slash));
-        if (dir_fd >= 0) return ::openat(dir_fd, host.c_str() + slash + 1, flags);
-    }
-    return ::open(host.c_str(), flags);
-}
-
-DosResult create_like(const DosFs::Impl& impl, std::string_view dos_path, const detail::LikeSource& like,
-                      std::unique_ptr<FileHandle>& out, CreateMode mode) {
-    out.reset();
-    std::string host_name, dir;
-    bool existing = false;
-    detail::ParsedPath p;
-    DosResult r = impl.prepare_new(dos_path, like, host_name, dir, existing, p);
-    if (r != DosResult::ok) return r;
-    if (existing) {
-        if (mode == CreateMode::new_only) return DosResult::file_exists;
-        std::string host = detail::host_join(dir, host_name);
-        struct stat st {};
-        if (stat(host.c_str(), &st) != 0) return dos_result_from_errno(errno);
-        if (!S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR)) return DosResult::access_denied;
-        int fd = ::open(host.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0) return dos_result_from_errno(errno, IoSide::write);
-        out = wrap(fd, host);
-        return DosResult::ok;
-    }
-    int dir_fd = impl.held_fd(dir);
-    for (const std::string& name : detail::host_name_candidates(host_name, p.comps.back())) {
-        std::string host = detail::host_join(dir, name);
-        constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY;
-        int fd = dir_fd >= 0 ? ::openat(dir_fd, name.c_str(), kFlags, 0666) : ::open(host.c_str(), kFlags, 0666);
-        if (fd < 0 && errno == EEXIST) continue;
-        if (fd < 0) return dos_result_from_errno(errno, IoSide::write);
-        impl.note_created(dir, name, false);
-        out = wrap(fd, host);
-        return DosResult::ok;
-    }
-    return DosResult::file_exists;
+// A hidden work name for an output in its directory, new for each try.
+std::string work_name(unsigned attempt) {
+    static std::atomic<unsigned> counter{0};
+    unsigned n = counter.fetch_add(1, std::memory_order_relaxed);
+    return ".~kelpo-" + std::to_string(::getpid()) + "-" + std::to_string(n) + "-" + std::to_string(attempt);
 }
 
 }  // namespace
 
 detail::HostFile::~HostFile() {
     if (fd >= 0) ::close(fd);
+    if (dir_fd >= 0) {
+        if (!work.empty()) ::unlinkat(dir_fd, work.c_str(), 0);  // never put in place
+        ::close(dir_fd);
+    }
 }
 
-DosResult DosFs::open_file(std::string_view dos_path, OpenMode mode, std::unique_ptr<FileHandle>& out) {
+DosResult DosFs::open_file(const EntryName& name, OpenMode mode, std::unique_ptr<FileHandle>& out) {
     out.reset();
-    detail::Walked w;
-    struct stat st {};
-    if (mode == OpenMode::read) {
-        // A name that its directory's (unchanged) table shows as a regular file is opened at
-        // once and looked at through the handle; opening one has no effect of its own. Anything
-        // else, or a failure, goes the way below, which looks before it opens.
-        detail::ParsedPath p;
-        if (impl_->parse(dos_path, p) == DosResult::ok && !p.comps.empty() &&
-            impl_->walk(p, p.comps.size(), w) == DosResult::ok && w.is_file) {
-            int fd = open_in_held(*impl_, w.host, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-            if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-                out = wrap(fd, w.host, w.dos.back());
-                return DosResult::ok;
-            }
-            if (fd >= 0) ::close(fd);
-        }
-    }
-    DosResult r = impl_->resolve(dos_path, w, st);
+    detail::Target t;
+    DosResult r = impl_->target(name, t);
     if (r != DosResult::ok) return r;
+    if (t.name.empty()) return DosResult::access_denied;
+    int flags = mode == OpenMode::read ? O_RDONLY : mode == OpenMode::write ? O_WRONLY : O_RDWR;
+    // Non-blocking: a FIFO put in the file's place never holds the program; it is refused below.
+    int fd = impl_->open_target(t, flags | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        if (fd == -EISDIR) return DosResult::access_denied;
+        if (fd == -EXDEV) return DosResult::file_not_found;
+        if (fd == -EACCES && mode != OpenMode::read) {
+            struct stat st {};
+            if (impl_->stat_target(t, st) == DosResult::ok && !(st.st_mode & S_IWUSR)) return DosResult::access_denied;
+        }
+        return dos_result_from_errno(-fd, mode == OpenMode::read ? IoSide::read : IoSide::write);
+    }
+    detail::Fd guard(fd);
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return dos_result_from_errno(errno);
     if (!S_ISREG(st.st_mode)) return DosResult::access_denied;  // directories, pipes, devices
     if (mode != OpenMode::read && !(st.st_mode & S_IWUSR)) return DosResult::access_denied;
-    int flags = mode == OpenMode::read ? O_RDONLY : mode == OpenMode::write ? O_WRONLY : O_RDWR;
-    int fd = ::open(w.host.c_str(), flags | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return dos_result_from_errno(errno, mode == OpenMode::read ? IoSide::read : IoSide::write);
-    out = wrap(fd, w.host, w.dos.empty() ? std::string() : w.dos.back());
+    int fl = fcntl(fd, F_GETFL);
+    if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    out = wrap(guard.release(), t.host());
     return DosResult::ok;
 }
 
-DosResult DosFs::create_file(std::string_view dos_path, std::unique_ptr<FileHandle>& out, CreateMode mode) {
-    return create_file_like(dos_path, {}, out, mode);
+DosResult DosFs::create_file(const EntryName& name, std::unique_ptr<FileHandle>& out, CreateMode mode) {
+    out.reset();
+    detail::Target t;
+    DosResult r = impl_->target(name, t, true);
+    if (r != DosResult::ok) return r;
+    if (t.name.empty()) return DosResult::access_denied;
+    if (name.host.empty() && t.is_new && !is_valid_83(t.name)) return DosResult::path_not_found;
+    bool existing = !t.is_new;
+    detail::Fd dir(impl_->open_dir(t));
+    if (!dir.ok()) return -dir.get() == EXDEV || -dir.get() == ENOENT ? DosResult::path_not_found
+                                                                      : dos_result_from_errno(-dir.get());
+    if (existing || !name.host.empty()) {
+        struct stat st {};
+        if (fstatat(dir.get(), t.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (mode == CreateMode::new_only) return DosResult::file_exists;
+            // Emptied in place, through a link only while it stays beneath the root.
+            detail::Fd fd(impl_->open_target(t, O_WRONLY | O_NOCTTY | O_NONBLOCK));
+            if (!fd.ok()) return -fd.get() == EXDEV ? DosResult::access_denied : dos_result_from_errno(-fd.get(), IoSide::write);
+            struct stat now {};
+            if (fstat(fd.get(), &now) != 0 || !S_ISREG(now.st_mode) || !(now.st_mode & S_IWUSR))
+                return DosResult::access_denied;
+            if (ftruncate(fd.get(), 0) != 0) return dos_result_from_errno(errno, IoSide::write);
+            int fl = fcntl(fd.get(), F_GETFL);
+            if (fl >= 0) fcntl(fd.get(), F_SETFL, fl & ~O_NONBLOCK);
+            out = wrap(fd.release(), t.host());
+            return DosResult::ok;
+        }
+    }
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY;
+    int fd = ::openat(dir.get(), t.name.c_str(), kFlags, 0666);
+    if (fd < 0) return dos_result_from_errno(errno, IoSide::write);
+    impl_->note_created(t.dir_host, t.name, false);
+    out = wrap(fd, t.host());
+    return DosResult::ok;
 }
 
-DosResult DosFs::create_file_like(std::string_view dos_path, std::string_view source_dos_path,
-                                  std::unique_ptr<FileHandle>& out, CreateMode mode) {
-    return create_like(*impl_, dos_path, {source_dos_path, {}, {}}, out, mode);
+DosResult DosFs::create_output(const EntryName& target, std::unique_ptr<FileHandle>& out) {
+    out.reset();
+    detail::Target t;
+    DosResult r = impl_->target(target, t, true);
+    if (r != DosResult::ok) return r;
+    if (t.name.empty()) return DosResult::access_denied;
+    if (target.host.empty() && t.is_new && !is_valid_83(t.name)) return DosResult::path_not_found;
+    detail::Fd dir(impl_->open_dir(t));
+    if (!dir.ok()) return -dir.get() == EXDEV || -dir.get() == ENOENT ? DosResult::path_not_found
+                                                                      : dos_result_from_errno(-dir.get());
+    for (unsigned attempt = 0; attempt < 16; ++attempt) {
+        std::string work = work_name(attempt);
+        int fd = ::openat(dir.get(), work.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return dos_result_from_errno(errno, IoSide::write);
+        auto f = std::make_unique<detail::HostFile>();
+        f->fd = fd;
+        f->host = t.host();
+        f->dir_fd = dir.release();
+        f->work = std::move(work);
+        f->target = t.name;
+        f->dir_host = t.dir_host;
+        out = std::move(f);
+        return DosResult::ok;
+    }
+    return DosResult::file_exists;
 }
 
-DosResult DosFs::create_file_like(std::string_view dos_path, FileHandle& source, std::unique_ptr<FileHandle>& out,
-                                  CreateMode mode) {
-    detail::HostFile* h = host_file(source);
-    if (!h) {
+DosResult DosFs::commit_output(std::unique_ptr<FileHandle>& out, const OutputCommit& how) {
+    auto* h = out ? dynamic_cast<detail::HostFile*>(out.get()) : nullptr;
+    if (!h || h->fd < 0 || h->work.empty()) {
         out.reset();
         return DosResult::invalid_handle;
     }
-    std::string_view host = h->host;
-    return create_like(*impl_, dos_path, {{}, h->dos, host.substr(host.rfind('/') + 1)}, out, mode);
+    DosResult r = DosResult::ok;
+    if (how.attr && *how.attr != kAttrArchive) r = detail::write_attributes(h->fd, *how.attr);
+    if (r == DosResult::ok && ::close(h->fd) != 0) r = dos_result_from_errno(errno, IoSide::write);
+    h->fd = -1;
+    if (r == DosResult::ok) {
+        struct stat st {};
+        bool there = fstatat(h->dir_fd, h->target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        if (there && S_ISDIR(st.st_mode)) {
+            r = DosResult::access_denied;
+        } else if (there && !how.replace) {
+            r = DosResult::file_exists;
+        } else {
+            // The old file, if any, goes at this rename and not before.
+            int rc = how.replace ? ::renameat(h->dir_fd, h->work.c_str(), h->dir_fd, h->target.c_str())
+                                 : renameat2(h->dir_fd, h->work.c_str(), h->dir_fd, h->target.c_str(), RENAME_NOREPLACE);
+            if (rc != 0 && !how.replace && (errno == EINVAL || errno == ENOSYS))
+                rc = ::renameat(h->dir_fd, h->work.c_str(), h->dir_fd, h->target.c_str());  // looked first, above
+            if (rc == 0) {
+                h->work.clear();
+                if (there) impl_->note_removed(h->dir_host, h->target);
+                impl_->note_created(h->dir_host, h->target, false);
+            } else {
+                r = errno == EEXIST ? DosResult::file_exists : dos_result_from_errno(errno, IoSide::write);
+            }
+        }
+    }
+    out.reset();  // removes the work file when it was not put in place
+    return r;
 }
 
 DosResult DosFs::read_file(FileHandle& f, void* buf, size_t len, size_t& got) {
@@ -204,15 +251,66 @@ DosResult DosFs::truncate_file(FileHandle& f, uint64_t size) {
     return DosResult::ok;
 }
 
+namespace {
+
+// Moves both positions past a hole of the input that starts at pos and ends at data (or the
+// size), leaving the output as long as the bytes passed so that the hole stays a hole there.
+DosResult skip_hole(int in, int out, off_t to) {
+    if (::lseek(in, to, SEEK_SET) < 0) return dos_result_from_errno(errno, IoSide::read);
+    struct stat st {};
+    if (fstat(out, &st) != 0) return dos_result_from_errno(errno, IoSide::write);
+    if (st.st_size < to && ftruncate(out, to) != 0) return dos_result_from_errno(errno, IoSide::write);
+    if (::lseek(out, to, SEEK_SET) < 0) return dos_result_from_errno(errno, IoSide::write);
+    return DosResult::ok;
+}
+
+}  // namespace
+
 DosResult DosFs::copy_data(FileHandle& in, FileHandle& out, uint64_t max_bytes, uint64_t& copied) {
     copied = 0;
+    auto* seen = dynamic_cast<detail::HostFile*>(&in);
+    bool fresh = seen && seen->seen_valid;  // the size check just before saw the input
     detail::HostFile* a = host_file(in);
     detail::HostFile* b = host_file(out);
     if (!a || !b) return DosResult::invalid_handle;
+    // A file with fewer blocks than its size has holes: the data is copied piece by piece
+    // between them, as SEEK_DATA and SEEK_HOLE show them, and the holes are skipped.
+    struct stat st = a->seen;
+    bool sparse = (fresh || fstat(a->fd, &st) == 0) && S_ISREG(st.st_mode) &&
+                  static_cast<uint64_t>(st.st_blocks) * 512 < static_cast<uint64_t>(st.st_size);
     bool in_kernel = true;
     std::unique_ptr<char[]> buffer;  // only when the kernel cannot copy, and never cleared
     while (copied < max_bytes) {
-        size_t want = static_cast<size_t>(std::min<uint64_t>(max_bytes - copied, 1u << 30));
+        uint64_t want64 = std::min<uint64_t>(max_bytes - copied, 1u << 30);
+        if (sparse) {
+            off_t pos = ::lseek(a->fd, 0, SEEK_CUR);
+            off_t data = pos < 0 ? -1 : ::lseek(a->fd, pos, SEEK_DATA);
+            if (pos >= 0 && data < 0 && errno == ENXIO) {
+                // Nothing but a hole up to the end.
+                off_t end = st.st_size > pos ? static_cast<off_t>(std::min<uint64_t>(st.st_size - pos, want64)) + pos : pos;
+                if (end == pos) break;
+                DosResult r = skip_hole(a->fd, b->fd, end);
+                if (r != DosResult::ok) return r;
+                copied += static_cast<uint64_t>(end - pos);
+                continue;
+            }
+            if (pos >= 0 && data > pos) {
+                off_t to = static_cast<off_t>(std::min<uint64_t>(static_cast<uint64_t>(data - pos), want64)) + pos;
+                DosResult r = skip_hole(a->fd, b->fd, to);
+                if (r != DosResult::ok) return r;
+                copied += static_cast<uint64_t>(to - pos);
+                continue;
+            }
+            if (pos >= 0 && data == pos) {
+                off_t hole = ::lseek(a->fd, pos, SEEK_HOLE);
+                ::lseek(a->fd, pos, SEEK_SET);
+                if (hole > pos) want64 = std::min<uint64_t>(want64, static_cast<uint64_t>(hole - pos));
+            } else if (pos >= 0) {
+                ::lseek(a->fd, pos, SEEK_SET);
+                sparse = false;  // the file system cannot tell: copy every byte
+            }
+        }
+        size_t want = static_cast<size_t>(want64);
         if (in_kernel) {
             ssize_t n = copy_file_range(a->fd, nullptr, b->fd, nullptr, want, 0);
             if (n > 0) {
@@ -221,6 +319,7 @@ DosResult DosFs::copy_data(FileHandle& in, FileHandle& out, uint64_t max_bytes, 
             }
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 && (errno == ENOSPC || errno == EDQUOT)) return DosResult::disk_full;
+            if (n < 0 && errno == EFBIG) return DosResult::write_fault;
             // The end of the input (some file systems report 0 for files with content too), or
             // a failure: read and write go on from here and tell which side failed.
             in_kernel = false;
@@ -267,6 +366,17 @@ DosResult DosFs::copy_file_times(FileHandle& from, FileHandle& to) {
     struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
     if (futimens(b->fd, times) != 0) return dos_result_from_errno(errno, IoSide::write);
     return DosResult::ok;
+}
+
+bool DosFs::same_file(FileHandle& a, const EntryName& name) const {
+    detail::HostFile* x = host_file(a);
+    detail::Target t;
+    struct stat sx {}, sy {};
+    if (!x || fstat(x->fd, &sx) != 0 || impl_->target(name, t) != DosResult::ok || t.name.empty()) return false;
+    detail::Fd dir(impl_->open_dir(t));
+    if (!dir.ok() || fstatat(dir.get(), t.name.c_str(), &sy, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (S_ISLNK(sy.st_mode) && impl_->stat_target(t, sy) != DosResult::ok) return false;
+    return sx.st_dev == sy.st_dev && sx.st_ino == sy.st_ino;
 }
 
 bool DosFs::same_file(FileHandle& a, FileHandle& b) const {

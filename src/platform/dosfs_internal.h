@@ -1,7 +1,9 @@
 // Pieces shared by the dosfs sources: the per-directory name table (host names with their DOS
-// names), the drive records, parsed DOS paths and the open file and search handles.
+// names), the drive records, the resolution of host paths beneath a drive's root, parsed DOS
+// paths and the open file and search handles.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <ctime>
@@ -18,10 +20,9 @@ namespace kelpo::platform::detail {
 struct NameEntry {
     std::string host;
     std::string dos;
-    bool is_dir = false;       // the entry itself or, for a link, its target
-    bool is_link = false;
-    bool is_file = false;      // a regular file when the directory was read (never a link)
-    std::string link_target;   // real path of a link's target; empty when it leads nowhere
+    bool is_dir = false;   // a directory when the directory was read (never a link)
+    bool is_link = false;  // a symbolic link: where it leads is looked at when it is used
+    bool is_file = false;  // a regular file when the directory was read (never a link)
     // The stored attribute bits as a search last read them, with the inode and change time they
     // were read at: a change of the bits changes the change time, so while both stay the same
     // the next search need not read them again.
@@ -50,13 +51,16 @@ std::string upper_ascii(std::string_view s);
 // has to be built again instead.
 bool table_insert_simple(NameTable& table, NameEntry entry);
 bool table_remove_simple(NameTable& table, const std::string& host);
+// The entry of a host name, or nullptr.
+const NameEntry* find_host(const NameTable& table, std::string_view host);
 
-// Host names to try, in turn, for a new entry: the preferred one, then the DOS name as given and
-// in upper and lower case, so that a host entry whose name differs only in case is never hit.
-std::vector<std::string> host_name_candidates(const std::string& preferred, const std::string& given);
+// Host names to try, in turn, for a new entry from a typed DOS name: the name as given, then in
+// upper and lower case, so that a host entry whose name differs only in case is never hit.
+std::vector<std::string> host_name_candidates(const std::string& given);
 
-// Reads a directory into a name table; 0 or the errno of the failure.
-int read_name_table(const std::string& host_dir, NameTable& out);
+// Reads the directory open as dir_fd (the descriptor is not taken over) into a name table; 0 or
+// the errno of the failure.
+int read_name_table(int dir_fd, NameTable& out);
 
 // The modification state of a directory, to tell whether a kept name table still holds.
 struct DirStamp {
@@ -67,6 +71,7 @@ struct DirStamp {
     bool same(const DirStamp& o) const;
 };
 bool stamp_of(const std::string& host_dir, DirStamp& out);
+bool stamp_of_fd(int fd, DirStamp& out);
 
 // Name tables by host directory, least recently used first out: at most max_tables tables and
 // max_names names in all, but the table put last always stays.
@@ -102,7 +107,41 @@ struct Drive {
     char letter = 'C';
     std::string root;               // real path, no trailing '/' except "/"
     std::vector<std::string> cwd;   // DOS components below the root
+    mutable bool hold = false;      // a hold lives: the root stays open once opened
+    mutable int held_root = -1;     // the root's descriptor while a hold lives
 };
+
+// A descriptor of something beneath a drive's root, closed with the object.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(Fd&& o) noexcept : fd_(o.release()) {}
+    Fd& operator=(Fd&& o) noexcept {
+        if (this != &o) {
+            reset();
+            fd_ = o.release();
+        }
+        return *this;
+    }
+    int get() const { return fd_; }
+    bool ok() const { return fd_ >= 0; }
+    int release() {
+        int f = fd_;
+        fd_ = -1;
+        return f;
+    }
+    void reset();
+
+private:
+    int fd_ = -1;
+};
+
+// Opens rel (a host path relative to the drive's root, "" for the root itself) beneath the
+// root: every link on the way, and the last one unless flags has O_NOFOLLOW, is followed only
+// while it stays below the root. The descriptor, or -errno (EXDEV: the path leads outside).
+int open_beneath(const Drive& d, std::string_view rel, int flags, mode_t mode = 0);
 
 // A DOS path taken apart: the drive and the components below its root ('.' and '..' done).
 struct ParsedPath {
@@ -113,41 +152,50 @@ struct ParsedPath {
 // What a walk down a parsed path reached.
 struct Walked {
     std::string host;               // host path of the last component reached
+    std::string rel;                // the same relative to the drive's root ("" for the root)
     std::vector<std::string> dos;   // canonical DOS names of the components walked
     bool is_dir = true;
-    bool is_file = false;           // the last component is a regular file by its directory's table
+    bool is_link = false;           // the last component is a link by its directory's table
+};
+
+// An entry resolved for an operation: its drive, its directory and its host name there.
+struct Target {
+    const Drive* drive = nullptr;
+    std::string dir_rel;            // the directory, relative to the root
+    std::string dir_host;           // the directory's host path
+    std::vector<std::string> dos;   // canonical DOS names of the directory
+    std::string name;               // host name in the directory; empty for the root itself
+    bool is_new = false;            // a typed name that names nothing yet (name as typed)
+    std::string rel() const;        // the entry relative to the root
+    std::string host() const;       // the entry's host path
 };
 
 std::string host_join(const std::string& dir, const std::string& name);
+std::string rel_join(const std::string& dir, const std::string& name);
 std::string dos_text(char letter, const std::vector<std::string>& comps);
 bool below_root(const std::string& root, const std::string& real_path);
 
-// Attributes of a host entry (st from stat, name its host name). dir_fd, when given, is the
-// entry's directory, open, and the stored bits are read through it by the last name of host.
-uint8_t read_attributes(const std::string& host, const struct stat& st, std::string_view host_name,
-                        int dir_fd = -1);
-// The same in two steps: the stored bits (as read_attributes reads them), then the attributes
-// they make with the entry's mode and name.
-uint8_t read_stored_bits(const std::string& host, const struct stat& st, int dir_fd = -1);
+// Stored attribute bits of an open entry, or of name in the directory dir_fd (a link there is
+// not followed); read as user.DOSATTRIB holds them, else the default (archive for a file,
+// nothing for a directory) with the directory bit.
+uint8_t read_stored_bits_fd(int fd, bool is_dir);
+uint8_t read_stored_bits_at(int dir_fd, const char* name, bool is_dir);
 uint8_t attributes_from(uint8_t stored, const struct stat& st, std::string_view host_name);
-DosResult write_attributes(const std::string& host, uint8_t attr);
-
-// The entry a new one is made like (its host name is taken when the DOS names agree): by DOS
-// path, or by its DOS and host names when the caller has them already.
-struct LikeSource {
-    std::string_view dos_path;
-    std::string_view dos_name;
-    std::string_view host_name;
-};
+// Writes attributes to the open entry fd (any kind of descriptor, O_PATH too).
+DosResult write_attributes(int fd, uint8_t attr);
 
 struct HostFile : FileHandle {
     int fd = -1;
     std::string host;
-    std::string dos;  // the DOS name it was opened by; empty for a created file
     // What file_size saw, while it was the last thing done with the handle: the state of the
     // file after all that was read from it, so copy_file_times need not ask again.
     bool seen_valid = false;
     struct stat seen {};
+    // An output not yet in place: its directory, work name and target name there.
+    int dir_fd = -1;
+    std::string work;
+    std::string target;
+    std::string dir_host;
     ~HostFile() override;
 };
 
@@ -164,9 +212,12 @@ struct DosFs::Impl {
 
     // Directories walked to before, by drive letter and upper-case DOS path ("C\TREE\D001"):
     // the host directory reached and the canonical DOS names on the way. One is trusted while
-    // the kept table of its host directory still holds, so a walk past it costs one stat.
+    // the kept table of its host directory still holds, so a walk past it costs one stat. It
+    // only says which host names a DOS path stands for; every use still resolves those names
+    // beneath the root.
     struct KnownDir {
         std::string host;
+        std::string rel;
         std::vector<std::string> dos;
     };
     static constexpr size_t kMaxKnownDirs = 4096;
@@ -175,64 +226,50 @@ struct DosFs::Impl {
         size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
     };
     mutable std::unordered_map<std::string, KnownDir, TextHash, std::equal_to<>> known_dirs;
-
-    // Directories held open while a DirectoryHold lives (holds counts them): their state is
-    // then read through the descriptor and new entries are made relative to it, which spares
-    // the walk of their host path. Never more than kMaxHeld, and none once the last hold ends.
-    struct HeldDir {
-        std::string host;
-        int fd = -1;
-    };
-    static constexpr size_t kMaxHeld = 8;
-    mutable std::vector<HeldDir> held;
     mutable int holds = 0;
-    // The held descriptor of a host directory, opened now when a hold lives and there is room;
-    // -1 when none (the caller then goes by the path).
-    int held_fd(const std::string& host_dir) const;
-    void release_held() const;
-    void drop_held(const std::string& host_dir) const;
-    // detail::stamp_of, through the held descriptor where there is one. A held stamp other
-    // than expect (when given) is taken again from the path opened anew.
-    bool stamp(const std::string& host_dir, detail::DirStamp& out, const detail::DirStamp* expect = nullptr) const;
 
     const detail::Drive* drive(int number) const;
     detail::Drive* drive(int number);
     // Takes a DOS path apart; path_too_long past 127 characters, invalid_drive for an unmapped
     // letter.
     DosResult parse(std::string_view dos_path, detail::ParsedPath& out) const;
-    // The name table of a host directory, read again when the directory changed; nullptr with
-    // err set when it cannot be read. fresh forces a new reading.
-    const detail::NameTable* table(const std::string& host_dir, int& err, bool fresh = false) const;
+    // The name table of a directory, read again when the directory changed; nullptr with err
+    // set when it cannot be read. fresh forces a new reading.
+    const detail::NameTable* table(const detail::Drive& d, const std::string& rel, const std::string& host_dir,
+                                   int& err, bool fresh = false) const;
+    // The same from a directory open already.
+    const detail::NameTable* table_of_fd(int dir_fd, const std::string& host_dir, int& err) const;
     // The kept table of a host directory while it still holds (one stat), else nullptr.
     const detail::NameTable* kept_table(const std::string& host_dir) const;
     void forget_table(const std::string& host_dir) const;
     // Drops the known directories below a host directory whose names changed.
     void forget_known_below(const std::string& host_dir) const;
     void note_known(std::string_view key, const detail::Walked& w) const;
-    // The entry of a DOS name in a host directory (file_not_found when none; links that lead
-    // outside root or nowhere count as none). A directory that cannot be listed is tried by the
-    // name as given.
+    // The entry of a DOS name in a directory (file_not_found when none). A directory that
+    // cannot be listed is tried by the name as given.
     // known: the directory's table when the caller has it at hand.
-    DosResult lookup(const std::string& host_dir, const std::string& root, const std::string& dos_name,
+    DosResult lookup(const detail::Drive& d, const detail::Walked& dir, const std::string& dos_name,
                      detail::NameEntry& out, const detail::NameTable* known = nullptr) const;
-    // Walks the first n components; each but the last must be a directory. With dir_table the
-    // walk is to a directory, whose name table (nullptr when it cannot be read) comes back too.
+    // Walks the first n components, each a directory (or a link, which the next step tries).
+    // With dir_table the directory's name table (nullptr when it cannot be read) comes back too.
     DosResult walk(const detail::ParsedPath& p, size_t n, detail::Walked& out,
                    const detail::NameTable** dir_table = nullptr) const;
-    // Walks to an existing entry and stats it.
-    DosResult resolve(std::string_view dos_path, detail::Walked& out, struct stat& st) const;
-    // The host directory a new entry goes into (dir_out) and the host name it gets (host_out):
-    // the existing entry's name when the DOS name already names one (existing set), else the
-    // name as given, or the source's host name when the DOS names agree.
-    DosResult prepare_new(std::string_view dos_path, const detail::LikeSource& like,
-                          std::string& host_out, std::string& dir_out, bool& existing,
-                          detail::ParsedPath& parsed) const;
+    // The entry a name names: its directory walked, its host name looked up (a DOS name) or
+    // taken as given (EntryName::in). The entry itself need not exist when may_be_new.
+    DosResult target(const EntryName& name, detail::Target& out, bool may_be_new = false,
+                     detail::ParsedPath* parsed = nullptr) const;
+    // Opens a target (or its directory, dir_only) beneath its root.
+    int open_target(const detail::Target& t, int flags) const;
+    int open_dir(const detail::Target& t, int flags = O_PATH) const;
+    // Opens a target and stats it, following a last link beneath the root.
+    DosResult stat_target(const detail::Target& t, struct stat& st, detail::Fd* keep = nullptr) const;
     void note_created(const std::string& host_dir, const std::string& name, bool is_dir) const;
     // A search read the stored bits of entry index (host name host) of a kept table.
     void note_stored_bits(const std::string& host_dir, size_t index, const std::string& host, uint8_t stored,
                           const struct stat& st) const;
     void note_removed(const std::string& host_dir, const std::string& name) const;
-    bool is_current_dir(const detail::ParsedPath& p) const;
+    bool is_current_dir(int drive, const std::vector<std::string>& dos) const;
+    void release_roots() const;
 };
 
 }  // namespace kelpo::platform

@@ -13,10 +13,11 @@ constexpr std::string_view kDosNameExtras = "!#$%&'()-@^_`{}~";
 // The characters an alias is made of besides A-Z and 0-9: none that a shell treats specially.
 constexpr std::string_view kAliasExtras = "_-!#%@^{}~";
 constexpr std::string_view kHashDigits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-// After this many clashes in a row an alias trades one base character for one hash character,
-// so that even thousands of names with one stem find free aliases quickly.
-constexpr unsigned kTriesPerLevel = 32;
-constexpr unsigned kLastLevel = 5;
+// An alias is up to 4 base characters, '~' and 3 hash characters. After this many clashes in a
+// row it trades one base character for one more hash character, so that even tens of thousands
+// of names with one stem in one directory find free aliases quickly.
+constexpr unsigned kTriesPerLevel = 64;
+constexpr unsigned kLastLevel = 4;
 
 bool is_dos_name_char(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
@@ -84,8 +85,8 @@ std::string make_alias(std::string_view host, unsigned round) {
     std::string_view ext = dot == std::string_view::npos ? std::string_view() : body.substr(dot + 1);
 
     unsigned level = std::min(round / kTriesPerLevel, kLastLevel);
-    size_t hash_len = 2 + level;
-    std::string out = alias_chars(base, 5 - level);
+    size_t hash_len = 3 + level;
+    std::string out = alias_chars(base, 4 - level);
     out += '~';
     uint64_t h = name_hash(host, round);
     for (size_t i = 0; i < hash_len; ++i) {
@@ -169,15 +170,21 @@ bool table_remove_simple(NameTable& table, const std::string& host) {
     return true;
 }
 
-std::vector<std::string> host_name_candidates(const std::string& preferred, const std::string& given) {
+std::vector<std::string> host_name_candidates(const std::string& given) {
     std::string upper = upper_ascii(given);
     std::string lower = upper;
     for (char& c : lower)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     std::vector<std::string> out;
-    for (const std::string& c : {preferred, given, upper, lower})
+    for (const std::string& c : {given, upper, lower})
         if (std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
     return out;
+}
+
+const NameEntry* find_host(const NameTable& table, std::string_view host) {
+    for (const NameEntry& e : table.entries)
+        if (e.host == host) return &e;
+    return nullptr;
 }
 
 }  // namespace detail

@@ -1,6 +1,7 @@
-// DOS paths on the host: taking a path apart, reading directories into name tables, and walking
-// a path one component at a time below its drive's root, matching each component against the
-// DOS names of its directory (dosfs_cache.cpp keeps the tables and the directories reached).
+// DOS paths on the host: taking a path apart, reading directories into name tables, walking a
+// path one component at a time below its drive's root, matching each component against the
+// DOS names of its directory, and the entry an operation names (dosfs_cache.cpp keeps the
+// tables and the directories reached; dosfs_resolve.cpp opens what a walk found).
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,14 +19,9 @@ constexpr size_t kMaxPathText = 127;   // longest DOS path text taken in at all
 
 bool is_sep(char c) { return c == '\\' || c == '/'; }
 
-void fill_link(const std::string& full, detail::NameEntry& e) {
-    e.is_link = true;
-    if (char* real = realpath(full.c_str(), nullptr)) {
-        e.link_target = real;
-        std::free(real);
-        struct stat st {};
-        e.is_dir = stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    }
+bool usable_host_name(std::string_view n) {
+    return !n.empty() && n != "." && n != ".." && n.find('/') == std::string_view::npos &&
+           n.find('\0') == std::string_view::npos;
 }
 
 }  // namespace
@@ -40,6 +36,19 @@ std::string host_join(const std::string& dir, const std::string& name) {
     out += name;
     return out;
 }
+
+std::string rel_join(const std::string& dir, const std::string& name) {
+    if (dir.empty()) return name;
+    std::string out;
+    out.reserve(dir.size() + 1 + name.size());
+    out += dir;
+    out += '/';
+    out += name;
+    return out;
+}
+
+std::string Target::rel() const { return name.empty() ? dir_rel : rel_join(dir_rel, name); }
+std::string Target::host() const { return name.empty() ? dir_host : host_join(dir_host, name); }
 
 std::string dos_text(char letter, const std::vector<std::string>& comps) {
     std::string out{letter, ':', '\\'};
@@ -63,9 +72,9 @@ bool DirStamp::same(const DirStamp& o) const {
            ctime.tv_nsec == o.ctime.tv_nsec;
 }
 
-bool stamp_of(const std::string& host_dir, DirStamp& out) {
-    struct stat st {};
-    if (stat(host_dir.c_str(), &st) != 0) return false;
+namespace {
+
+bool stamp_from(const struct stat& st, DirStamp& out) {
     if (!S_ISDIR(st.st_mode)) {
         errno = ENOTDIR;
         return false;
@@ -77,10 +86,28 @@ bool stamp_of(const std::string& host_dir, DirStamp& out) {
     return true;
 }
 
-int read_name_table(const std::string& host_dir, NameTable& out) {
+}  // namespace
+
+bool stamp_of(const std::string& host_dir, DirStamp& out) {
+    struct stat st {};
+    return stat(host_dir.c_str(), &st) == 0 && stamp_from(st, out);
+}
+
+bool stamp_of_fd(int fd, DirStamp& out) {
+    struct stat st {};
+    return fstat(fd, &st) == 0 && stamp_from(st, out);
+}
+
+int read_name_table(int dir_fd, NameTable& out) {
     out = NameTable{};
-    DIR* dir = opendir(host_dir.c_str());
-    if (dir == nullptr) return errno;
+    int fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    DIR* dir = fdopendir(fd);
+    if (dir == nullptr) {
+        int err = errno;
+        ::close(fd);
+        return err;
+    }
     for (;;) {
         errno = 0;
         struct dirent* de = readdir(dir);
@@ -90,18 +117,14 @@ int read_name_table(const std::string& host_dir, NameTable& out) {
         NameEntry e;
         e.host = name;
         unsigned char type = de->d_type;
-        if (type == DT_UNKNOWN || type == DT_LNK) {
-            std::string full = host_join(host_dir, e.host);
-            if (type == DT_UNKNOWN) {
-                struct stat st {};
-                if (lstat(full.c_str(), &st) != 0) continue;  // gone meanwhile
-                type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
-                e.is_file = S_ISREG(st.st_mode);
-            }
-            if (type == DT_LNK) fill_link(full, e);
+        if (type == DT_UNKNOWN) {
+            struct stat st {};
+            if (fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
+            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
         }
-        if (type == DT_DIR) e.is_dir = true;
-        if (de->d_type == DT_REG) e.is_file = true;
+        e.is_dir = type == DT_DIR;
+        e.is_link = type == DT_LNK;
+        e.is_file = type == DT_REG;
         out.entries.push_back(std::move(e));
     }
     int err = errno;
@@ -160,42 +183,35 @@ DosResult DosFs::Impl::parse(std::string_view path, detail::ParsedPath& out) con
     return d ? DosResult::ok : DosResult::invalid_drive;
 }
 
-DosResult DosFs::Impl::lookup(const std::string& host_dir, const std::string& root,
-                              const std::string& dos_name, detail::NameEntry& out,
-                              const detail::NameTable* known) const {
+DosResult DosFs::Impl::lookup(const detail::Drive& d, const detail::Walked& dir, const std::string& dos_name,
+                              detail::NameEntry& out, const detail::NameTable* known) const {
     int err = 0;
     std::string key = detail::upper_ascii(dos_name);
-    if (const detail::NameTable* t = known ? known : table(host_dir, err)) {
+    if (const detail::NameTable* t = known ? known : table(d, dir.rel, dir.host, err)) {
         auto it = t->by_dos.find(key);
         if (it == t->by_dos.end()) return DosResult::file_not_found;
         out = t->entries[it->second];
-    } else if (err == EACCES) {
-        // A directory we may pass through but not list: try the name as it was given.
-        std::string lower = key;
-        for (char& c : lower)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        bool found = false;
-        for (const std::string& cand : {dos_name, key, lower}) {
-            struct stat st {};
-            std::string full = detail::host_join(host_dir, cand);
-            if (!is_valid_83(cand) || lstat(full.c_str(), &st) != 0) continue;
-            out = detail::NameEntry{};
-            out.host = cand;
-            out.dos = key;
-            if (S_ISLNK(st.st_mode)) fill_link(full, out);
-            else out.is_dir = S_ISDIR(st.st_mode);
-            out.is_file = S_ISREG(st.st_mode);
-            found = true;
-            break;
-        }
-        if (!found) return DosResult::file_not_found;
-    } else {
+        return DosResult::ok;
+    }
+    if (err != EACCES) {
+        if (err == EXDEV) return DosResult::path_not_found;  // a link on the way leads outside
         return err == ENOENT || err == ENOTDIR ? DosResult::path_not_found : dos_result_from_errno(err);
     }
-    // A link that leads outside the drive's root, or nowhere, is not followed.
-    if (out.is_link && (out.link_target.empty() || !detail::below_root(root, out.link_target)))
-        return DosResult::file_not_found;
-    return DosResult::ok;
+    // A directory we may pass through but not list: try the name as it was given.
+    detail::Fd dir_fd(detail::open_beneath(d, dir.rel, O_PATH | O_DIRECTORY));
+    if (!dir_fd.ok()) return DosResult::path_not_found;
+    for (const std::string& cand : detail::host_name_candidates(dos_name)) {
+        struct stat st {};
+        if (!is_valid_83(cand) || fstatat(dir_fd.get(), cand.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        out = detail::NameEntry{};
+        out.host = cand;
+        out.dos = key;
+        out.is_link = S_ISLNK(st.st_mode);
+        out.is_dir = S_ISDIR(st.st_mode);
+        out.is_file = S_ISREG(st.st_mode);
+        return DosResult::ok;
+    }
+    return DosResult::file_not_found;
 }
 
 DosResult DosFs::Impl::walk(const detail::ParsedPath& p, size_t n, detail::Walked& out,
@@ -225,6 +241,7 @@ DosResult DosFs::Impl::walk(const detail::ParsedPath& p, size_t n, detail::Walke
         if (it == known_dirs.end()) continue;
         if ((known = kept_table(it->second.host))) {
             out.host = it->second.host;
+            out.rel = it->second.rel;
             out.dos = it->second.dos;
             i = k;
             break;
@@ -236,9 +253,9 @@ DosResult DosFs::Impl::walk(const detail::ParsedPath& p, size_t n, detail::Walke
         return DosResult::ok;
     }
     for (; i < n; ++i) {
-        if (!out.is_dir) return DosResult::path_not_found;
+        if (!out.is_dir && !out.is_link) return DosResult::path_not_found;
         detail::NameEntry e;
-        DosResult r = lookup(out.host, d->root, p.comps[i], e, known);
+        DosResult r = lookup(*d, out, p.comps[i], e, known);
         known = nullptr;
         if (r != DosResult::ok) {
             struct stat st {};
@@ -247,74 +264,92 @@ DosResult DosFs::Impl::walk(const detail::ParsedPath& p, size_t n, detail::Walke
             return r;
         }
         out.host = detail::host_join(out.host, e.host);
+        out.rel = detail::rel_join(out.rel, e.host);
         out.dos.push_back(e.dos);
         out.is_dir = e.is_dir;
-        out.is_file = e.is_file;
+        out.is_link = e.is_link;
         if (e.is_dir && i + 1 < ends.size()) note_known(std::string_view(key).substr(0, ends[i + 1]), out);
     }
-    if (dir_table && out.is_dir) {
+    if (dir_table && (out.is_dir || out.is_link)) {
         int err = 0;
-        *dir_table = table(out.host, err);  // on failure the caller's lookup tells why
+        *dir_table = table(*d, out.rel, out.host, err);  // on failure the caller's lookup tells why
     }
     return DosResult::ok;
 }
 
-DosResult DosFs::Impl::resolve(std::string_view dos_path, detail::Walked& out, struct stat& st) const {
-    detail::ParsedPath p;
-    DosResult r = parse(dos_path, p);
+DosResult DosFs::Impl::target(const EntryName& name, detail::Target& out, bool may_be_new,
+                              detail::ParsedPath* parsed) const {
+    out = detail::Target{};
+    detail::ParsedPath local;
+    detail::ParsedPath& p = parsed ? *parsed : local;
+    DosResult r = parse(name.path, p);
     if (r != DosResult::ok) return r;
-    r = walk(p, p.comps.size(), out);
-    if (r != DosResult::ok) return r;
-    if (stat(out.host.c_str(), &st) != 0) {
-        int err = errno;
-        if (p.comps.empty()) return DosResult::drive_not_ready;
-        return dos_result_from_errno(err);
-    }
-    return DosResult::ok;
-}
-
-DosResult DosFs::Impl::prepare_new(std::string_view dos_path, const detail::LikeSource& like,
-                                   std::string& host_out, std::string& dir_out, bool& existing,
-                                   detail::ParsedPath& p) const {
-    existing = false;
-    DosResult r = parse(dos_path, p);
-    if (r != DosResult::ok) return r;
-    if (p.comps.empty()) return DosResult::access_denied;
-    detail::Walked parent;
+    out.drive = drive(p.drive);
+    detail::Walked dir;
     const detail::NameTable* names = nullptr;
-    r = walk(p, p.comps.size() - 1, parent, &names);
-    if (r != DosResult::ok) return r == DosResult::file_not_found ? DosResult::path_not_found : r;
-    if (!parent.is_dir) return DosResult::path_not_found;
-    if (detail::dos_text('C', parent.dos).size() > kMaxDosPath) return DosResult::path_too_long;
-    const std::string& name = p.comps.back();
-    if (!is_valid_83(name)) return DosResult::path_not_found;
-    dir_out = parent.host;
-    detail::NameEntry e;
-    r = lookup(parent.host, drive(p.drive)->root, name, e, names);
-    if (r == DosResult::ok) {
-        existing = true;
-        host_out = e.host;
-        return DosResult::ok;
+    if (!name.host.empty()) {
+        if (!usable_host_name(name.host)) return DosResult::file_not_found;
+        r = walk(p, p.comps.size(), dir);
+        if (r != DosResult::ok) return r == DosResult::file_not_found ? DosResult::path_not_found : r;
+        if (!dir.is_dir && !dir.is_link) return DosResult::path_not_found;
+        out.name = name.host;
+    } else {
+        if (p.comps.empty()) {
+            out.dir_host = out.drive->root;
+            return DosResult::ok;  // the drive's root itself
+        }
+        r = walk(p, p.comps.size() - 1, dir, &names);
+        if (r != DosResult::ok) return r == DosResult::file_not_found ? DosResult::path_not_found : r;
+        if (!dir.is_dir && !dir.is_link) return DosResult::path_not_found;
+        detail::NameEntry e;
+        r = lookup(*out.drive, dir, p.comps.back(), e, names);
+        if (r == DosResult::ok) {
+            out.name = e.host;
+        } else if (r == DosResult::file_not_found && may_be_new) {
+            out.name = p.comps.back();
+            out.is_new = true;
+        } else {
+            return r;
+        }
     }
-    if (r != DosResult::file_not_found) return r;
-    host_out = name;
-    if (!like.dos_name.empty()) {
-        if (like.dos_name == detail::upper_ascii(name)) host_out = like.host_name;
-    } else if (!like.dos_path.empty()) {
-        detail::Walked src;
-        detail::ParsedPath sp;
-        if (parse(like.dos_path, sp) == DosResult::ok && walk(sp, sp.comps.size(), src) == DosResult::ok &&
-            !src.dos.empty() && src.dos.back() == detail::upper_ascii(name))
-            host_out = src.host.substr(src.host.rfind('/') + 1);
-    }
+    out.dir_rel = std::move(dir.rel);
+    out.dir_host = std::move(dir.host);
+    out.dos = std::move(dir.dos);
     return DosResult::ok;
 }
 
-bool DosFs::Impl::is_current_dir(const detail::ParsedPath& p) const {
-    const detail::Drive* d = drive(p.drive);
-    if (!d || d->cwd.size() != p.comps.size()) return false;
-    for (size_t i = 0; i < p.comps.size(); ++i)
-        if (detail::upper_ascii(p.comps[i]) != d->cwd[i]) return false;
+int DosFs::Impl::open_target(const detail::Target& t, int flags) const {
+    return detail::open_beneath(*t.drive, t.rel(), flags);
+}
+
+int DosFs::Impl::open_dir(const detail::Target& t, int flags) const {
+    return detail::open_beneath(*t.drive, t.dir_rel, flags | O_DIRECTORY);
+}
+
+namespace {
+
+DosResult open_failure(int neg_errno, const detail::Target& t) {
+    int err = -neg_errno;
+    if (t.name.empty() && t.dir_rel.empty()) return DosResult::drive_not_ready;
+    if (err == EXDEV) return DosResult::file_not_found;  // it leads outside the drive
+    return dos_result_from_errno(err);
+}
+
+}  // namespace
+
+DosResult DosFs::Impl::stat_target(const detail::Target& t, struct stat& st, detail::Fd* keep) const {
+    detail::Fd fd(open_target(t, O_PATH));
+    if (!fd.ok()) return open_failure(fd.get(), t);
+    if (fstat(fd.get(), &st) != 0) return dos_result_from_errno(errno);
+    if (keep) *keep = std::move(fd);
+    return DosResult::ok;
+}
+
+bool DosFs::Impl::is_current_dir(int number, const std::vector<std::string>& dos) const {
+    const detail::Drive* d = drive(number);
+    if (!d || d->cwd.size() != dos.size()) return false;
+    for (size_t i = 0; i < dos.size(); ++i)
+        if (detail::upper_ascii(dos[i]) != d->cwd[i]) return false;
     return true;
 }
 
@@ -325,17 +360,19 @@ std::string DosFs::make_absolute(std::string_view dos_path) const {
     return detail::upper_ascii(detail::dos_text(static_cast<char>('A' + p.drive - 1), p.comps));
 }
 
-std::optional<std::string> DosFs::host_path(std::string_view dos_path) const {
-    detail::Walked w;
+std::optional<std::string> DosFs::host_path(const EntryName& name) const {
+    detail::Target t;
     struct stat st {};
-    if (impl_->resolve(dos_path, w, st) != DosResult::ok) return std::nullopt;
-    return w.host;
+    if (impl_->target(name, t) != DosResult::ok || impl_->stat_target(t, st) != DosResult::ok) return std::nullopt;
+    return t.host();
 }
 
-bool DosFs::same_file(std::string_view a, std::string_view b) const {
-    detail::Walked wa, wb;
+bool DosFs::same_file(const EntryName& a, const EntryName& b) const {
+    detail::Target ta, tb;
     struct stat sa {}, sb {};
-    if (impl_->resolve(a, wa, sa) != DosResult::ok || impl_->resolve(b, wb, sb) != DosResult::ok) return false;
+    if (impl_->target(a, ta) != DosResult::ok || impl_->stat_target(ta, sa) != DosResult::ok ||
+        impl_->target(b, tb) != DosResult::ok || impl_->stat_target(tb, sb) != DosResult::ok)
+        return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 

@@ -44,29 +44,64 @@ std::string fcb_form(std::string_view text, bool is_mask) {
 }
 
 struct Search : FindHandle {
+    const detail::Drive* drive = nullptr;
     std::string dir_host;
-    std::string parent_host;
-    std::string root;
+    std::string dir_rel;
+    std::string parent_rel;
     std::vector<detail::NameEntry> entries;
     std::string mask;
     uint8_t attr_mask = 0;
     size_t next = 0;
     int dots_left = 0;  // 2: "." and ".." still to come, 1: "..", 0: none
-    // The directory searched, held for the search so that each entry is looked at by its name
-    // alone rather than by a path walked from the root again; -1 where it could not be held.
-    int dir_fd = -1;
-    ~Search() override {
-        if (dir_fd >= 0) ::close(dir_fd);
-    }
+    // The directory searched, open for the search, so that each entry is looked at by its name
+    // alone rather than by a path walked from the root again.
+    detail::Fd dir_fd;
 };
 
-void fill_found(const std::string& host, const struct stat& st, std::string_view host_name, FindData& out) {
-    out.attr = detail::read_attributes(host, st, host_name);
-    out.size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
+void fill_stamp(const struct stat& st, FindData& out) {
     pack_dos_time(static_cast<int64_t>(st.st_mtim.tv_sec), out.date, out.time);
 }
 
 }  // namespace
+
+namespace detail {
+
+// An entry of the directory dir_fd as a listing shows it; false when it is gone. A link is
+// followed beneath the root now; one that leads outside or nowhere shows as a file of size 0
+// with the link's own date. cached: the entry's kept stored bits, taken while its inode and
+// change time are those they were read at; stored_out gets the bits read.
+bool describe_entry(const Drive& d, int dir_fd, const std::string& dir_rel, const std::string& host,
+                    const NameEntry* cached, FindData& out, uint8_t* stored_out, struct stat* st_out) {
+    struct stat st {};
+    if (fstatat(dir_fd, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    uint8_t stored = 0;
+    if (S_ISLNK(st.st_mode)) {
+        Fd fd(open_beneath(d, rel_join(dir_rel, host), O_PATH));
+        struct stat target {};
+        if (fd.ok() && fstat(fd.get(), &target) == 0) {
+            st = target;
+            stored = read_stored_bits_fd(fd.get(), S_ISDIR(st.st_mode));
+        } else {
+            st.st_size = 0;
+            st.st_mode = S_IFREG | 0666;  // a file to delete, nothing else
+            stored = kAttrArchive;
+        }
+    } else {
+        bool same = cached && cached->stored_known && cached->stored_dev == st.st_dev &&
+                    cached->stored_ino == st.st_ino && cached->stored_ctime.tv_sec == st.st_ctim.tv_sec &&
+                    cached->stored_ctime.tv_nsec == st.st_ctim.tv_nsec;
+        stored = same ? cached->stored : read_stored_bits_at(dir_fd, host.c_str(), S_ISDIR(st.st_mode));
+        if (stored_out) *stored_out = stored;
+    }
+    out.attr = attributes_from(stored, st, host);
+    out.size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
+    fill_stamp(st, out);
+    out.host_name = host;
+    if (st_out) *st_out = st;
+    return true;
+}
+
+}  // namespace detail
 
 bool match_dos_mask(std::string_view dos_name, std::string_view mask) {
     std::string n = fcb_form(dos_name, false);
@@ -88,23 +123,27 @@ DosResult DosFs::find_first(std::string_view pattern, uint8_t attr_mask, FindDat
     r = impl_->walk(p, p.comps.size() - 1, dir);
     if (r == DosResult::file_not_found) return DosResult::path_not_found;
     if (r != DosResult::ok) return r;
-    if (!dir.is_dir) return DosResult::path_not_found;
-    int err = 0;
-    const detail::NameTable* table = impl_->table(dir.host, err, true);
+    if (!dir.is_dir && !dir.is_link) return DosResult::path_not_found;
+    const detail::Drive& d = *impl_->drive(p.drive);
+    detail::Fd dir_fd(detail::open_beneath(d, dir.rel, O_RDONLY | O_DIRECTORY));
+    int err = -dir_fd.get();
+    const detail::NameTable* table = dir_fd.ok() ? impl_->table_of_fd(dir_fd.get(), dir.host, err) : nullptr;
     if (!table) {
         struct stat st {};
-        if (stat(impl_->drive(p.drive)->root.c_str(), &st) != 0) return DosResult::drive_not_ready;
-        return err == ENOENT || err == ENOTDIR ? DosResult::path_not_found : dos_result_from_errno(err);
+        if (stat(d.root.c_str(), &st) != 0) return DosResult::drive_not_ready;
+        return err == ENOENT || err == ENOTDIR || err == EXDEV ? DosResult::path_not_found : dos_result_from_errno(err);
     }
 
     auto s = std::make_unique<Search>();
+    s->drive = &d;
     s->dir_host = dir.host;
-    s->root = impl_->drive(p.drive)->root;
-    s->parent_host = dir.dos.empty() ? dir.host : dir.host.substr(0, std::max<size_t>(dir.host.rfind('/'), 1));
+    s->dir_rel = dir.rel;
+    size_t cut = dir.rel.rfind('/');
+    s->parent_rel = cut == std::string::npos ? std::string() : dir.rel.substr(0, cut);
     s->entries = table->entries;
     s->mask = p.comps.back();
     s->attr_mask = attr_mask;
-    s->dir_fd = ::open(dir.host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    s->dir_fd = std::move(dir_fd);
     if (!dir.dos.empty() && (attr_mask & kAttrDirectory) && match_dos_mask(".", s->mask)) s->dots_left = 2;
     handle = std::move(s);
     r = find_next(*handle, out);
@@ -119,36 +158,55 @@ DosResult DosFs::find_next(FindHandle& handle, FindData& out) {
     while (s->dots_left > 0) {
         bool self = s->dots_left == 2;
         --s->dots_left;
-        const std::string& host = self ? s->dir_host : s->parent_host;
+        detail::Fd parent;
+        if (!self) parent = detail::Fd(detail::open_beneath(*s->drive, s->parent_rel, O_PATH | O_DIRECTORY));
+        int fd = self ? s->dir_fd.get() : parent.get();
         struct stat st {};
-        if (stat(host.c_str(), &st) != 0) continue;
-        fill_found(host, st, "", out);
+        if (fd < 0 || fstat(fd, &st) != 0) continue;
+        out.attr = detail::attributes_from(detail::read_stored_bits_fd(fd, true), st, "");
+        fill_stamp(st, out);
         out.name = out.host_name = self ? "." : "..";
         return DosResult::ok;
     }
     while (s->next < s->entries.size()) {
         const detail::NameEntry& e = s->entries[s->next++];
-        if (e.is_link && (e.link_target.empty() || !detail::below_root(s->root, e.link_target))) continue;
         if (!match_dos_mask(e.dos, s->mask)) continue;
-        std::string host = detail::host_join(s->dir_host, e.host);
-        struct stat st {};
-        int got = s->dir_fd >= 0 ? fstatat(s->dir_fd, e.host.c_str(), &st, 0) : stat(host.c_str(), &st);
-        if (got != 0) continue;  // gone since the reading
         FindData found;
-        bool same = e.stored_known && e.stored_dev == st.st_dev && e.stored_ino == st.st_ino &&
-                    e.stored_ctime.tv_sec == st.st_ctim.tv_sec && e.stored_ctime.tv_nsec == st.st_ctim.tv_nsec;
-        uint8_t stored = same ? e.stored : detail::read_stored_bits(host, st, s->dir_fd);
-        if (!same) impl_->note_stored_bits(s->dir_host, s->next - 1, e.host, stored, st);
-        found.attr = detail::attributes_from(stored, st, e.host);
-        found.size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
-        pack_dos_time(static_cast<int64_t>(st.st_mtim.tv_sec), found.date, found.time);
+        uint8_t stored = 0xFF;
+        struct stat st {};
+        if (!detail::describe_entry(*s->drive, s->dir_fd.get(), s->dir_rel, e.host, &e, found, &stored, &st))
+            continue;  // gone since the reading
+        if (stored != 0xFF) impl_->note_stored_bits(s->dir_host, s->next - 1, e.host, stored, st);
         if ((found.attr & kAskedBits) & ~s->attr_mask) continue;
         found.name = e.dos;
-        found.host_name = e.host;
         out = std::move(found);
         return DosResult::ok;
     }
     return DosResult::no_more_files;
+}
+
+DosResult DosFs::entry_info(const EntryName& name, FindData& out) const {
+    out = FindData{};
+    detail::Target t;
+    DosResult r = impl_->target(name, t);
+    if (r != DosResult::ok) return r;
+    if (t.name.empty()) {
+        detail::Fd fd;
+        struct stat st {};
+        r = impl_->stat_target(t, st, &fd);
+        if (r != DosResult::ok) return r;
+        out.attr = detail::attributes_from(detail::read_stored_bits_fd(fd.get(), true), st, "");
+        fill_stamp(st, out);
+        return DosResult::ok;
+    }
+    detail::Fd dir_fd(impl_->open_dir(t));
+    if (!dir_fd.ok()) return -dir_fd.get() == EXDEV ? DosResult::path_not_found : dos_result_from_errno(-dir_fd.get());
+    if (!detail::describe_entry(*t.drive, dir_fd.get(), t.dir_rel, t.name, nullptr, out, nullptr, nullptr))
+        return dos_result_from_errno(errno == ENOENT ? ENOENT : errno);
+    const detail::NameTable* kept = impl_->kept_table(t.dir_host);
+    const detail::NameEntry* e = kept ? detail::find_host(*kept, t.name) : nullptr;
+    out.name = e ? e->dos : dos_alias(t.name);
+    return DosResult::ok;
 }
 
 std::array<uint8_t, 43> to_search_record(const FindData& d) {

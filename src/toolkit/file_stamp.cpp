@@ -71,7 +71,7 @@ bool parse_time_text(std::string_view text, uint16_t& packed) {
     return true;
 }
 
-DosResult set_file_stamp(platform::DosFs& fs, std::string_view path, std::string_view date_text,
+DosResult set_file_stamp(platform::DosFs& fs, const platform::EntryName& path, std::string_view date_text,
                          std::string_view time_text, uint16_t& out_date, uint16_t& out_time) {
     uint16_t file_date = 0, file_time = 0;
     DosResult r = fs.get_stamp(path, file_date, file_time);

@@ -14,7 +14,7 @@ namespace kelpo::toolkit {
 // value passed in out_date / out_time when it is not 0, else the file's own. On return both out
 // values hold what the file now carries. A text that names no possible date or time leaves that
 // part as it was and gives invalid_data (the other part is still set).
-platform::DosResult set_file_stamp(platform::DosFs& fs, std::string_view path, std::string_view date_text,
+platform::DosResult set_file_stamp(platform::DosFs& fs, const platform::EntryName& path, std::string_view date_text,
                                    std::string_view time_text, uint16_t& out_date, uint16_t& out_time);
 
 // The packed value of a date text ("01/02/91", "01/01/100") or a time text ("12:30pm"); false

@@ -24,9 +24,10 @@ std::string pattern_bytes(size_t n) {
     return s;
 }
 
-TEST_F(CopyLocalFile, CopiesFilesAroundTheBufferSizeExactly) {
-    for (size_t n : {size_t{0}, size_t{1}, size_t{65535}, size_t{65536}, actions::kCopyBufferSize,
-                     actions::kCopyBufferSize + 1, size_t{3} * actions::kCopyBufferSize + 77}) {
+TEST_F(CopyLocalFile, CopiesFilesAroundTheSliceSizeExactly) {
+    constexpr size_t kSlice = 8u << 20;  // the bytes between two progress calls
+    for (size_t n : {size_t{0}, size_t{1}, size_t{65535}, size_t{65536}, size_t{524288}, kSlice, kSlice + 1,
+                     size_t{2} * kSlice + 77}) {
         std::string data = pattern_bytes(n);
         write_file(src("F.BIN"), data);
         fs::remove(dst("F.BIN"));
@@ -38,7 +39,7 @@ TEST_F(CopyLocalFile, CopiesFilesAroundTheBufferSizeExactly) {
 TEST_F(CopyLocalFile, ALargeFileReportsProgressOnTheWay) {
     write_file(src("F.BIN"), pattern_bytes(20u << 20));
     std::vector<uint64_t> seen_bytes;
-    EXPECT_EQ(copy_local_file(dosfs, "C:\\SRC\\F.BIN", "C:\\DST\\F.BIN", [&](uint64_t n) { seen_bytes.push_back(n); }), 0);
+    EXPECT_EQ(copy_local_file(dosfs, "C:\\SRC\\F.BIN", "C:\\DST\\F.BIN", {}, [&](uint64_t n) { seen_bytes.push_back(n); }), 0);
     ASSERT_FALSE(seen_bytes.empty());
     EXPECT_TRUE(std::is_sorted(seen_bytes.begin(), seen_bytes.end()));
     EXPECT_LE(seen_bytes.back(), uint64_t{20} << 20);
@@ -56,7 +57,7 @@ TEST_F(CopyLocalFile, AFileThatGrowsMeanwhileIsCopiedToItsEnd) {
         grown = true;
         std::ofstream(src("LOG.TXT"), std::ios::binary | std::ios::app) << "tail written meanwhile";
     };
-    EXPECT_EQ(copy_local_file(dosfs, "C:\\SRC\\LOG.TXT", "C:\\DST\\LOG.TXT", grow), actions::kCopyOk);
+    EXPECT_EQ(copy_local_file(dosfs, "C:\\SRC\\LOG.TXT", "C:\\DST\\LOG.TXT", {}, grow), actions::kCopyOk);
     EXPECT_TRUE(grown);
     EXPECT_EQ(read_file(dst("LOG.TXT")), data + "tail written meanwhile");
 }

@@ -30,7 +30,7 @@ std::string numbered_lines(int n) {
 
 TEST_F(Print, AHundredLineFilePrintsOnTwoPages) {
     write_file(src("R.TXT"), numbered_lines(100));
-    ASSERT_EQ(actions::print_file(session, printer, "C:\\SRC", "R.TXT"), 0);
+    ASSERT_EQ(actions::print_file(session, printer, "C:\\SRC\\R.TXT"), 0);
     ASSERT_EQ(printer.jobs.size(), 1u);
     auto l = lines_of(printer.jobs[0]);
     ASSERT_EQ(l.size(), 66u + 4u + 42u + 1u);
@@ -53,7 +53,7 @@ TEST_F(Print, LongLinesAreCutAt80AndLineEndsDropped) {
     std::string a(200, 'a');
     std::string b(80, 'b');
     write_file(src("L.TXT"), a + "\n" + b + "\r\n" + "dos line\r\n" + "last without end");
-    ASSERT_EQ(actions::print_file(session, printer, "C:\\SRC", "L.TXT"), 0);
+    ASSERT_EQ(actions::print_file(session, printer, "C:\\SRC\\L.TXT"), 0);
     auto l = lines_of(printer.jobs.at(0));
     ASSERT_EQ(l.size(), 4u + 3u + 1u + 1u + 1u + 1u);
     EXPECT_EQ(l[4], std::string(80, 'a'));
@@ -67,11 +67,11 @@ TEST_F(Print, LongLinesAreCutAt80AndLineEndsDropped) {
 
 TEST_F(Print, AnEmptyFilePrintsOneHeaderAndAFormFeed) {
     write_file(src("E.TXT"), "");
-    ASSERT_EQ(actions::print_file(session, printer, "C:\\SRC", "E.TXT"), 0);
+    ASSERT_EQ(actions::print_file(session, printer, "C:\\SRC\\E.TXT"), 0);
     auto l = lines_of(printer.jobs.at(0));
     ASSERT_EQ(l.size(), 5u);
     EXPECT_EQ(l[4], "\f");
-    EXPECT_EQ(actions::print_file(session, printer, "C:\\SRC", "NONE.TXT"), actions::kPrintCannotOpen);
+    EXPECT_EQ(actions::print_file(session, printer, "C:\\SRC\\NONE.TXT"), actions::kPrintCannotOpen);
     EXPECT_EQ(printer.jobs.size(), 1u);
 }
 

@@ -1,5 +1,6 @@
-// Files through the DOS view: creating with the DOS or the source's host name, reading and
-// writing, the data copy, entry operations and host failures turned into DOS results.
+// Files through the DOS view: creating with the DOS or the source's host name, outputs put in
+// place whole, reading and writing, the data copy, entry operations and host failures turned
+// into DOS results.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -60,38 +61,65 @@ TEST_F(FilesTest, NamesThatDifferOnlyInCaseAreNeverOverwritten) {
     EXPECT_EQ(t.read("dst/Foo.txt"), "third");
 }
 
-TEST_F(FilesTest, CopiesKeepTheSourceHostName) {
+// The hidden work files in a host directory.
+std::vector<std::string> work_files(const std::string& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : stdfs::directory_iterator(dir))
+        if (e.path().filename().string().rfind(".~kelpo", 0) == 0) out.push_back(e.path().filename().string());
+    return out;
+}
+
+TEST_F(FilesTest, OutputsTakeTheSourceHostNameAndAppearOnlyWhole) {
     std::unique_ptr<FileHandle> in, out;
-    std::string target = "C:\\DST\\" + dos_alias("notes.markdown");
-    ASSERT_EQ(fs->open_file(notes(), OpenMode::read, in), DosResult::ok);
-    ASSERT_EQ(fs->create_file_like(target, notes(), out, CreateMode::new_only), DosResult::ok);
+    ASSERT_EQ(fs->open_file(EntryName::in("C:\\SRC", "notes.markdown"), OpenMode::read, in), DosResult::ok);
+    ASSERT_EQ(fs->create_output(EntryName::in("C:\\DST", "notes.markdown"), out), DosResult::ok);
     uint64_t copied = 0;
     ASSERT_EQ(fs->copy_data(*in, *out, UINT64_MAX, copied), DosResult::ok);
     EXPECT_EQ(copied, 13u);
     ASSERT_EQ(fs->copy_file_times(*in, *out), DosResult::ok);
     EXPECT_FALSE(fs->same_file(*in, *out));
-    ASSERT_EQ(fs->close_file(out), DosResult::ok);
+    // Nothing under the real name until the output is complete; the work file is hidden.
+    EXPECT_FALSE(stdfs::exists(t.path("dst/notes.markdown")));
+    ASSERT_EQ(work_files(t.path("dst")).size(), 1u);
+    ASSERT_EQ(fs->commit_output(out, {false, kAttrArchive | kAttrSystem}), DosResult::ok);
     EXPECT_EQ(t.read("dst/notes.markdown"), "markdown text");
+    EXPECT_TRUE(work_files(t.path("dst")).empty());
     EXPECT_EQ(stdfs::last_write_time(t.path("dst/notes.markdown")),
               stdfs::last_write_time(t.path("src/notes.markdown")));
-    // Another output name takes that name instead.
-    ASSERT_EQ(fs->create_file_like("C:\\DST\\OTHER.MD", notes(), out), DosResult::ok);
-    EXPECT_TRUE(stdfs::exists(t.path("dst/OTHER.MD")));
-    // The same by the open input, and a created file has no name to lend.
-    t.dir("dst/two");
-    std::string again_target = "D:\\TWO\\" + dos_alias("notes.markdown");
-    ASSERT_EQ(fs->create_file_like(again_target, *in, out, CreateMode::new_only), DosResult::ok);
-    EXPECT_TRUE(stdfs::exists(t.path("dst/two/notes.markdown")));
-    EXPECT_EQ(fs->create_file_like(again_target, *in, out, CreateMode::new_only), DosResult::file_exists);
-    std::unique_ptr<FileHandle> again;
-    ASSERT_EQ(fs->create_file("D:\\TWO\\FIRST.MD", out), DosResult::ok);
-    ASSERT_EQ(fs->create_file_like("D:\\TWO\\SECOND.MD", *out, again), DosResult::ok);
-    EXPECT_TRUE(stdfs::exists(t.path("dst/two/SECOND.MD")));
-    // So does a directory.
-    t.dir("src/My Folder");
-    std::string folder = dos_alias("My Folder");
-    EXPECT_EQ(fs->make_directory_like("D:\\" + folder, "C:\\SRC\\" + folder), DosResult::ok);
+    if (kelpo::testing::xattrs_supported(t.path("dst"))) {
+        uint8_t attr = 0;
+        ASSERT_EQ(fs->get_attributes(EntryName::in("C:\\DST", "notes.markdown"), attr), DosResult::ok);
+        EXPECT_EQ(attr, kAttrArchive | kAttrSystem);
+    }
+
+    // An output given up, or one that would take an existing name without replace, leaves the
+    // old file as it was and no work file.
+    auto attempt = [&](const std::string& text, bool commit, bool replace) {
+        std::unique_ptr<FileHandle> o;
+        EXPECT_EQ(fs->create_output(EntryName::in("C:\\DST", "notes.markdown"), o), DosResult::ok);
+        size_t put = 0;
+        fs->write_file(*o, text.data(), text.size(), put);
+        return commit ? fs->commit_output(o, {replace, {}}) : (o.reset(), DosResult::ok);
+    };
+    attempt("dropped", false, false);
+    EXPECT_EQ(attempt("refused", true, false), DosResult::file_exists);
+    EXPECT_EQ(t.read("dst/notes.markdown"), "markdown text");
+    EXPECT_TRUE(work_files(t.path("dst")).empty());
+    EXPECT_EQ(attempt("replaced", true, true), DosResult::ok);
+    EXPECT_EQ(t.read("dst/notes.markdown"), "replaced");
+    EXPECT_TRUE(work_files(t.path("dst")).empty());
+    // A directory in the way is never replaced.
+    t.dir("dst/taken.dir");
+    std::unique_ptr<FileHandle> o;
+    ASSERT_EQ(fs->create_output(EntryName::in("C:\\DST", "taken.dir"), o), DosResult::ok);
+    EXPECT_EQ(fs->commit_output(o, {true, {}}), DosResult::access_denied);
+    EXPECT_TRUE(stdfs::is_directory(t.path("dst/taken.dir")));
+    EXPECT_TRUE(work_files(t.path("dst")).empty());
+
+    // A directory made by host name takes it as it is.
+    EXPECT_EQ(fs->make_directory(EntryName::in("D:\\", "My Folder")), DosResult::ok);
     EXPECT_TRUE(stdfs::is_directory(t.path("dst/My Folder")));
+    EXPECT_EQ(fs->make_directory(EntryName::in("D:\\", "My Folder")), DosResult::file_exists);
 }
 
 TEST_F(FilesTest, CopyDataStopsAtTheLimitAndAtTheEnd) {
@@ -149,13 +177,15 @@ TEST_F(FilesTest, RenameMovesAndKeepsTheHostName) {
     EXPECT_TRUE(stdfs::exists(t.path("dst/notes.markdown")));
     ASSERT_EQ(fs->rename("C:\\DST\\" + dos_alias("notes.markdown"), "C:\\DST\\Notes.md"), DosResult::ok);
     EXPECT_TRUE(stdfs::exists(t.path("dst/Notes.md")));
-    EXPECT_EQ(fs->rename("C:\\DST\\NOTES.MD", "C:\\DST\\notes.md"), DosResult::ok);  // itself
-    EXPECT_TRUE(stdfs::exists(t.path("dst/Notes.md")));
+    // The entry's own DOS name typed in another case changes the case of the host name.
+    EXPECT_EQ(fs->rename("C:\\DST\\NOTES.MD", "C:\\DST\\notes.md"), DosResult::ok);
+    EXPECT_TRUE(stdfs::exists(t.path("dst/notes.md")));
+    EXPECT_FALSE(stdfs::exists(t.path("dst/Notes.md")));
     EXPECT_EQ(fs->rename("C:\\DST\\NOTES.MD", "C:\\SRC\\DATA.BIN"), DosResult::file_exists);
     EXPECT_EQ(fs->rename("C:\\DST\\NOTES.MD", "D:\\X.MD"), DosResult::not_same_device);
     EXPECT_EQ(fs->rename("C:\\DST\\NONE.MD", "C:\\DST\\X.MD"), DosResult::file_not_found);
     ASSERT_EQ(fs->rename("C:\\DST", "C:\\DEST"), DosResult::ok);
-    EXPECT_TRUE(stdfs::exists(t.path("DEST/Notes.md")));
+    EXPECT_TRUE(stdfs::exists(t.path("DEST/notes.md")));
 }
 
 TEST_F(FilesTest, DirectoriesAndDeletesFollowDosRules) {
@@ -193,7 +223,8 @@ TEST_F(FilesTest, NamesCreatedHereAreFoundAtOnce) {
     }
     ASSERT_EQ(write("C:\\DST\\LONG NAME", "x"), DosResult::path_not_found);
     std::unique_ptr<FileHandle> out;
-    ASSERT_EQ(fs->create_file_like("C:\\DST\\" + dos_alias("notes.markdown"), notes(), out), DosResult::ok);
+    ASSERT_EQ(fs->create_output(EntryName::in("C:\\DST", "notes.markdown"), out), DosResult::ok);
+    ASSERT_EQ(fs->commit_output(out, {}), DosResult::ok);
     EXPECT_TRUE(fs->host_path("C:\\DST\\" + dos_alias("notes.markdown")));
 }
 
