@@ -122,8 +122,14 @@ DosResult DosFs::rename(const EntryName& from, const EntryName& to) {
     if (!to_dir.ok()) return dir_failure(to_dir.get());
     bool is_dir = S_ISDIR(st.st_mode);
     if (is_dir && new_dos_length(dst) > kMaxDosPath) return DosResult::path_too_long;
-    // A typed name that is the entry's own DOS name changes the host name's case only.
-    std::string new_name = to.host.empty() ? (dst.is_new ? dst.name : detail::upper_ascii(dst.name)) : dst.name;
+    // A typed name that is the entry's own DOS name in another directory moves it with its host
+    // name; in its own directory it changes the host name's case only.
+    std::string new_name = dst.name;
+    if (to.host.empty() && dst.is_new) {
+        const detail::NameTable* names = impl_->kept_table(src.dir_host);
+        const detail::NameEntry* e = names ? detail::find_host(*names, src.name) : nullptr;
+        if (detail::upper_ascii(dst.name) == (e ? e->dos : dos_alias(src.name))) new_name = src.name;
+    }
     if (to.host.empty() && !dst.is_new) {
         struct stat there {};
         bool itself = fstatat(to_dir.get(), dst.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&

@@ -90,32 +90,27 @@ int step_open(const Drive& d, int root_fd, std::string_view rel, int flags, mode
             continue;
         }
         bool last = todo.empty();
-        if (last) {
+        // Each name is looked at without following it, so a link is read before it is used.
+        int probe = ::openat(here(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st {};
+        if (probe >= 0 && fstat(probe, &st) != 0) st.st_mode = 0;
+        bool is_link = probe >= 0 && S_ISLNK(st.st_mode);
+        if (last && !(is_link && follow_last)) {
+            if (probe >= 0) ::close(probe);
+            if (probe < 0 && errno != ENOENT) return -errno;
             int fd = ::openat(here(), name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
-            if (fd >= 0) {
-                struct stat st {};
-                // O_PATH with O_NOFOLLOW opens a link itself: follow it unless asked not to.
-                if (!follow_last || !(flags & O_PATH) || fstat(fd, &st) != 0 || !S_ISLNK(st.st_mode)) return fd;
-                ::close(fd);
-            } else if (errno != ELOOP || !follow_last) {
-                return -errno;
-            }
-        } else {
-            int fd = ::openat(here(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-            if (fd < 0) return -errno;
-            struct stat st {};
-            if (fstat(fd, &st) != 0) {
-                int err = errno;
-                ::close(fd);
-                return -err;
-            }
-            if (S_ISDIR(st.st_mode)) {
-                stack.emplace_back(fd);
-                continue;
-            }
-            ::close(fd);
-            if (!S_ISLNK(st.st_mode)) return -ENOTDIR;
+            return fd >= 0 ? fd : -errno;
         }
+        if (probe < 0) return -errno;
+        if (!is_link) {
+            if (!S_ISDIR(st.st_mode)) {
+                ::close(probe);
+                return -ENOTDIR;
+            }
+            stack.emplace_back(probe);
+            continue;
+        }
+        ::close(probe);
         // A link: its target, read now through the directory that holds it.
         if (++links > kMaxLinks) return -ELOOP;
         char buf[4096];

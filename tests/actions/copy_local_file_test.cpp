@@ -62,12 +62,12 @@ TEST_F(CopyLocalFile, AFileThatGrowsMeanwhileIsCopiedToItsEnd) {
     EXPECT_EQ(read_file(dst("LOG.TXT")), data + "tail written meanwhile");
 }
 
-TEST_F(CopyLocalFile, TheCopyOfALongHostNameKeepsThatName) {
+TEST_F(CopyLocalFile, TheCopyOfAListedEntryKeepsItsHostName) {
     write_file(src("notes.markdown"), "# notes");
     load(session.pane1);
     ASSERT_EQ(session.pane1.file_list.size(), 1u);
-    const std::string alias = session.pane1.file_list[0]->name;
-    EXPECT_EQ(copy_local_file(dosfs, "C:\\SRC\\" + alias, "C:\\DST\\" + alias), 0);
+    const panes::FileEntry& e = *session.pane1.file_list[0];
+    EXPECT_EQ(copy_local_file(dosfs, actions::entry_name("C:\\SRC", e), actions::entry_name("C:\\DST", e)), 0);
     EXPECT_EQ(read_file(dst("notes.markdown")), "# notes");
 }
 

@@ -48,18 +48,18 @@ TEST(DosNames, ValidEightThreeNames) {
 
 TEST(DosNames, AliasIsMadeFromTheHostNameAlone) {
     struct Case { const char* host; const char* base; const char* ext; } cases[] = {
-        {"README.markdown", "READM~", ".MAR"},
-        {".bashrc", "BASHR~", ""},
-        {"archive.tar.gz", "ARCHI~", ".GZ"},
+        {"README.markdown", "READ~", ".MAR"},
+        {".bashrc", "BASH~", ""},
+        {"archive.tar.gz", "ARCH~", ".GZ"},
         {"\xe6\x97\xa5\xe6\x9c\xac.txt", "~", ".TXT"},
-        {"bad\x01name\xff\xfe.t\xc3\xa4xt", "BADNA~", ".TXT"},
+        {"bad\x01name\xff\xfe.t\xc3\xa4xt", "BADN~", ".TXT"},
         {"a b;c|d.$x", "ABCD~", ".X"},
     };
     for (const Case& c : cases) {
         std::string alias = dos_alias(c.host);
         std::string base = c.base, ext = c.ext;
         EXPECT_EQ(alias.substr(0, base.size()), base) << c.host;
-        EXPECT_EQ(alias.size(), base.size() + 2 + ext.size()) << alias;
+        EXPECT_EQ(alias.size(), base.size() + 3 + ext.size()) << alias;
         EXPECT_EQ(alias.substr(alias.size() - ext.size()), ext) << alias;
         EXPECT_TRUE(is_valid_83(alias)) << alias;
         EXPECT_TRUE(alias_chars_only(alias)) << alias;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "platform/dosfs.h"
@@ -97,13 +98,30 @@ TEST_F(PathsTest, ResolutionStaysBelowTheRoot) {
     EXPECT_FALSE(fs->same_file("C:\\DIR\\FILE.TXT", "C:\\DIR\\SUB\\DEEP.TXT"));
 }
 
-TEST_F(PathsTest, SearchLeavesOutLinksThatLeadOutside) {
-    std::set<std::string> names;
+// Links that lead outside the drive or nowhere are listed as empty files with the link's own
+// date, so that they can be seen and deleted; a link inside shows what it leads to.
+TEST_F(PathsTest, SearchListsLinksThatLeadOutsideAsEmptyFiles) {
+    stdfs::resize_file(outside.path("secret.txt"), 12345);
+    std::map<std::string, FindData> found;
     FindData d;
     std::unique_ptr<FindHandle> h;
     for (DosResult r = fs->find_first("C:\\*.*", 0x16, d, h); r == DosResult::ok; r = fs->find_next(*h, d))
-        names.insert(d.name);
-    EXPECT_EQ(names, (std::set<std::string>{"DIR", "IN", dos_alias("Long Directory Name")}));
+        found[d.name] = d;
+    std::set<std::string> names;
+    for (const auto& [name, data] : found) names.insert(name);
+    EXPECT_EQ(names, (std::set<std::string>{"DANGLING", "DIR", "IN", "LEAK.TXT", dos_alias("Long Directory Name"),
+                                            "LOOP", "OUT"}));
+    for (const char* name : {"DANGLING", "LEAK.TXT", "LOOP", "OUT"}) {
+        EXPECT_EQ(found[name].size, 0u) << name;
+        EXPECT_FALSE(found[name].attr & kAttrDirectory) << name;
+    }
+    EXPECT_TRUE(found["IN"].attr & kAttrDirectory);
+    // Deleting one takes the link alone.
+    EXPECT_EQ(fs->remove_file("C:\\LEAK.TXT"), DosResult::ok);
+    EXPECT_FALSE(stdfs::is_symlink(t.path("leak.txt")));
+    EXPECT_EQ(stdfs::file_size(outside.path("secret.txt")), 12345u);
+    EXPECT_EQ(fs->remove_file("C:\\OUT"), DosResult::ok);
+    EXPECT_TRUE(stdfs::exists(outside.path("secret.txt")));
 }
 
 TEST(DosPaths, DirectoriesPastSixtyThreeCharactersCannotBeEnteredOrMade) {
