@@ -1,16 +1,20 @@
 // The printer command and the printer file. A job's bytes go to the command's standard input
 // while the file prints; the command's own output goes to /dev/null so it cannot spoil the screen.
+// A printer file is only ever a plain data file: the checks look at the opened descriptor, so
+// nothing can be swapped in between a check and the writing.
 #include "platform/printer.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 
 extern char** environ;
 
@@ -18,11 +22,13 @@ namespace kelpo::platform {
 
 namespace {
 
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
 std::vector<std::string> split_words(std::string_view line) {
     std::vector<std::string> words;
     std::string word;
     for (char c : line) {
-        if (c == ' ' || c == '\t') {
+        if (is_blank(c)) {
             if (!word.empty()) words.push_back(std::move(word));
             word.clear();
         } else {
@@ -60,6 +66,14 @@ bool write_all(int fd, std::string_view bytes) {
     return ok;
 }
 
+// The file a ">name" target appends to; nothing for a command.
+std::optional<std::string> file_of(std::string_view target) {
+    if (!target.starts_with('>')) return std::nullopt;
+    target.remove_prefix(1);
+    while (!target.empty() && is_blank(target.front())) target.remove_prefix(1);
+    return std::string(target);
+}
+
 bool wait_child(int pid) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
@@ -79,8 +93,6 @@ std::unique_ptr<CommandPrinter> CommandPrinter::from_environment() {
     return std::make_unique<CommandPrinter>(v && *v ? v : "lpr");
 }
 
-bool CommandPrinter::to_file() const { return target_.starts_with("/") || target_.starts_with("./"); }
-
 void CommandPrinter::abandon() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -90,18 +102,34 @@ void CommandPrinter::abandon() {
 
 bool CommandPrinter::begin_job() {
     abandon();
-    fault_ = false;
-    if (to_file()) {
-        fd_ = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-        fault_ = fd_ < 0;
-        return !fault_;
-    }
-    std::vector<std::string> words = split_words(target_);
-    int pipe_fds[2];
-    if (words.empty() || pipe2(pipe_fds, O_CLOEXEC) != 0) {
-        fault_ = true;
+    std::optional<std::string> file = file_of(target_);
+    fault_ = !(file ? open_file(*file) : start_command());
+    return !fault_;
+}
+
+bool CommandPrinter::open_file(const std::string& name) {
+    if (name.empty()) return false;
+    // O_NONBLOCK: a FIFO without a reader fails at once instead of hanging the print pass.
+    // O_NOCTTY: a terminal named here never becomes the controlling terminal.
+    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    if (fd < 0) return false;
+    // What was opened decides, whatever link led there: a directory, FIFO, device or program
+    // (any execute bit) gets not a single byte.
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0) {
+        ::close(fd);
         return false;
     }
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);  // ordinary blocking writes from here
+    fd_ = fd;
+    return true;
+}
+
+bool CommandPrinter::start_command() {
+    std::vector<std::string> words = split_words(target_);
+    int pipe_fds[2];
+    if (words.empty() || pipe2(pipe_fds, O_CLOEXEC) != 0) return false;
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
@@ -111,12 +139,13 @@ bool CommandPrinter::begin_job() {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = -1;
+    // posix_spawnp runs a first word holding a "/" as that very program, and looks it up in PATH
+    // otherwise.
     int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipe_fds[0]);
     if (rc != 0) {
         ::close(pipe_fds[1]);
-        fault_ = true;
         return false;
     }
     child_ = pid;

@@ -1,6 +1,6 @@
 // The printer: one job per printed file. The real printer hands each job's bytes to the command
-// named by KELPO_PRINTER (default lpr) on its standard input, or appends them to a file when the
-// value starts with "/" or "./"; the test printer keeps the jobs.
+// named by KELPO_PRINTER (default lpr) on its standard input, or appends them to the file named
+// after a leading ">" (">printer.txt", "> out.prn"); the test printer keeps the jobs.
 #pragma once
 
 #include <memory>
@@ -14,7 +14,7 @@ class Printer {
 public:
     virtual ~Printer() = default;
     // Each returns false on a printer fault (the command cannot be started, its input is closed,
-    // it fails, or the file cannot be written). After a fault the job is over: write and end_job
+    // it fails, or the file cannot be appended to). After a fault the job is over: write and end_job
     // do nothing further and return false.
     virtual bool begin_job() = 0;
     virtual bool write(std::string_view bytes) = 0;
@@ -23,7 +23,9 @@ public:
 
 class CommandPrinter : public Printer {
 public:
-    // target: a command line (split into words at blanks) or a file name ("/..." or "./...").
+    // target: a command line, split into words at blanks, whose first word is the program (looked
+    // up in PATH unless it holds a "/"); or ">" and a file name, blanks after the ">" skipped. Only
+    // a regular file without any execute bit is appended to, or a new one is made.
     explicit CommandPrinter(std::string target);
     ~CommandPrinter() override;
     CommandPrinter(const CommandPrinter&) = delete;
@@ -37,7 +39,8 @@ public:
     const std::string& target() const { return target_; }
 
 private:
-    bool to_file() const;
+    bool open_file(const std::string& name);
+    bool start_command();
     void abandon();
     std::string target_;
     int fd_ = -1;     // the child's standard input, or the file

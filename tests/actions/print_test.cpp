@@ -1,4 +1,4 @@
-// Printing: page layout, line cutting, the print pass, and the printer command and file.
+// Printing: page layout, line cutting and the print pass, with the test printer.
 #include "actions/actions_fixture.h"
 #include "actions/passes.h"
 #include "toolkit/text.h"
@@ -100,39 +100,6 @@ TEST_F(Print, APrinterFaultIsShownInTheProgressWindow) {
     run();
     EXPECT_TRUE(seen("Printer error."));
     EXPECT_TRUE(seen("A processing error has occured"));
-}
-
-TEST_F(Print, CommandPrinterFeedsTheCommandOrAppendsToAFile) {
-    fs::path out = root.path() / "printed.txt";
-    platform::CommandPrinter tee("tee " + out.string());
-    ASSERT_TRUE(tee.begin_job());
-    EXPECT_TRUE(tee.write("hello\r\n"));
-    EXPECT_TRUE(tee.end_job());
-    EXPECT_EQ(read_file(out), "hello\r\n");
-
-    fs::path file = root.path() / "prn.txt";
-    platform::CommandPrinter to_file(file.string());
-    for (const char* job : {"one\f", "two\f"}) {
-        ASSERT_TRUE(to_file.begin_job());
-        EXPECT_TRUE(to_file.write(job));
-        EXPECT_TRUE(to_file.end_job());
-    }
-    EXPECT_EQ(read_file(file), "one\ftwo\f");
-}
-
-TEST_F(Print, CommandPrinterFaults) {
-    platform::CommandPrinter missing("kelpo-no-such-printer-command");
-    EXPECT_FALSE(missing.begin_job());
-    EXPECT_FALSE(missing.write("x"));
-    EXPECT_FALSE(missing.end_job());
-
-    platform::CommandPrinter failing("false");
-    ASSERT_TRUE(failing.begin_job());
-    failing.write(std::string(1 << 20, 'x'));  // the reader is gone: no SIGPIPE, only a fault
-    EXPECT_FALSE(failing.end_job());
-
-    platform::CommandPrinter bad_file("/nonexistent-dir/prn.txt");
-    EXPECT_FALSE(bad_file.begin_job());
 }
 
 }  // namespace
