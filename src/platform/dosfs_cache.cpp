@@ -2,7 +2,8 @@
 // ones go first once the bound is reached) and the directories walked to before.
 //
 // A kept table is trusted while its directory's device, inode, modification and change times
-// stay the same; changes made through this view update it in place where that is simple. A
+// stay the same; changes made through this view update it in place, every other name keeping its
+// DOS name, so that a run's own work moves no alias (a search reads the names anew). A
 // known directory is trusted while its host path still reaches the directory of its kept table
 // unchanged (one stat), so the directories on the way are not looked at again. Both only say
 // which host names the DOS names stand for: every use opens its path anew beneath the drive's
@@ -185,10 +186,11 @@ void DosFs::Impl::note_created(const std::string& host_dir, const std::string& n
     e.host = name;
     e.is_dir = is_dir;
     e.is_file = !is_dir;
-    bool simple = detail::table_insert_simple(k->table, std::move(e));
-    if (simple) cache.resized(1);
-    if (!simple || !detail::stamp_of(host_dir, k->stamp)) {
-        forget_table(host_dir);  // other names change by it: read again when next needed
+    // The names there keep their DOS names while a run changes the directory.
+    detail::table_insert(k->table, std::move(e));
+    cache.resized(1);
+    if (!detail::stamp_of(host_dir, k->stamp)) {
+        forget_table(host_dir);
         forget_known_below(host_dir);
     }
 }
@@ -199,9 +201,8 @@ void DosFs::Impl::note_removed(const std::string& host_dir, const std::string& n
         forget_known_below(host_dir);  // a freed alias may go to a neighbour
         return;
     }
-    bool simple = detail::table_remove_simple(k->table, name);
-    if (simple) cache.resized(-1);
-    if (!simple || !detail::stamp_of(host_dir, k->stamp)) {
+    if (detail::table_remove(k->table, name)) cache.resized(-1);
+    if (!detail::stamp_of(host_dir, k->stamp)) {
         forget_table(host_dir);
         forget_known_below(host_dir);
     }

@@ -38,7 +38,6 @@ struct NameTable {
     std::vector<NameEntry> entries;
     std::unordered_map<std::string, size_t> by_dos;       // DOS name -> entry
     std::unordered_map<std::string, int> upper_hosts;     // upper-cased host name -> count
-    bool rehashed = false;  // some alias had to be hashed again because of a clash
 };
 
 // Gives every entry its DOS name (valid unique 8.3 names upper-cased, aliases for the rest,
@@ -47,10 +46,10 @@ void assign_dos_names(NameTable& table);
 // The alias of a host name at a re-hash round (0 is the first choice).
 std::string make_alias(std::string_view host, unsigned round);
 std::string upper_ascii(std::string_view s);
-// Adds or removes one host name where no other DOS name changes by it; false when the table
-// has to be built again instead.
-bool table_insert_simple(NameTable& table, NameEntry entry);
-bool table_remove_simple(NameTable& table, const std::string& host);
+// Adds or removes one host name in place: every other name keeps its DOS name (a fresh reading
+// of the directory may settle them otherwise). table_remove is false when the name is not there.
+void table_insert(NameTable& table, NameEntry entry);
+bool table_remove(NameTable& table, const std::string& host);
 // The entry of a host name, or nullptr.
 const NameEntry* find_host(const NameTable& table, std::string_view host);
 

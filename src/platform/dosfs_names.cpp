@@ -101,7 +101,6 @@ std::string make_alias(std::string_view host, unsigned round) {
 void assign_dos_names(NameTable& table) {
     table.by_dos.clear();
     table.upper_hosts.clear();
-    table.rehashed = false;
     size_t n = table.entries.size();
     table.by_dos.reserve(n);
     table.upper_hosts.reserve(n);
@@ -132,35 +131,35 @@ void assign_dos_names(NameTable& table) {
                 table.by_dos.emplace(std::move(alias), i);
                 break;
             }
-            table.rehashed = true;
         }
     }
 }
 
-bool table_insert_simple(NameTable& table, NameEntry entry) {
-    // A valid name that clashes with nothing takes no name from anyone, and no alias would have
-    // been re-hashed over it (every name an alias skipped is still taken).
-    if (!is_valid_83(entry.host)) return false;
+void table_insert(NameTable& table, NameEntry entry) {
+    // The names there keep theirs: a valid name takes its upper case unless that is taken (by a
+    // name that differs only in case, or by an alias), else the first free alias.
     std::string up = upper_ascii(entry.host);
-    if (table.upper_hosts.count(up) || table.by_dos.count(up)) return false;
-    entry.dos = up;
-    table.upper_hosts.emplace(up, 1);
-    table.by_dos.emplace(up, table.entries.size());
+    int& same_case = table.upper_hosts[up];
+    ++same_case;
+    if (is_valid_83(entry.host) && same_case == 1 && !table.by_dos.count(up)) {
+        entry.dos = up;
+    } else {
+        for (unsigned round = 0;; ++round) {
+            entry.dos = make_alias(entry.host, round);
+            if (!table.by_dos.count(entry.dos)) break;
+        }
+    }
+    table.by_dos.emplace(entry.dos, table.entries.size());
     table.entries.push_back(std::move(entry));
-    return true;
 }
 
-bool table_remove_simple(NameTable& table, const std::string& host) {
-    // Removing a name frees its DOS name; only when no alias was ever re-hashed can nobody else
-    // have wanted it.
-    if (table.rehashed) return false;
-    std::string up = upper_ascii(host);
-    auto it = table.by_dos.find(up);
-    if (it == table.by_dos.end()) return false;
-    size_t index = it->second;
-    if (table.entries[index].host != host) return false;
-    table.by_dos.erase(it);
-    table.upper_hosts.erase(up);
+bool table_remove(NameTable& table, const std::string& host) {
+    size_t index = 0;
+    while (index < table.entries.size() && table.entries[index].host != host) ++index;
+    if (index == table.entries.size()) return false;
+    table.by_dos.erase(table.entries[index].dos);
+    auto it = table.upper_hosts.find(upper_ascii(host));
+    if (it != table.upper_hosts.end() && --it->second <= 0) table.upper_hosts.erase(it);
     size_t last = table.entries.size() - 1;
     if (index != last) {
         table.entries[index] = std::move(table.entries[last]);

@@ -1,4 +1,6 @@
 // The copy engine alone, and a full disk met for real on a small tmpfs.
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "actions/actions_fixture.h"
@@ -69,6 +71,33 @@ TEST_F(CopyLocalFile, TheCopyOfAListedEntryKeepsItsHostName) {
     const panes::FileEntry& e = *session.pane1.file_list[0];
     EXPECT_EQ(copy_local_file(dosfs, actions::entry_name("C:\\SRC", e), actions::entry_name("C:\\DST", e)), 0);
     EXPECT_EQ(read_file(dst("notes.markdown")), "# notes");
+}
+
+// A sparse file is copied as its data and its holes, not as the zeros the holes read as.
+TEST_F(CopyLocalFile, ASparseFileKeepsItsHoles) {
+    constexpr uint64_t kSize = uint64_t{5} << 30;
+    {
+        std::ofstream(src("SPARSE.IMG"), std::ios::binary);
+    }
+    fs::resize_file(src("SPARSE.IMG"), kSize);
+    {
+        std::fstream f(src("SPARSE.IMG"), std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(std::streamoff{1} << 30);
+        f << std::string(4096, 'd');
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(src("SPARSE.IMG").c_str(), &before), 0);
+    if (static_cast<uint64_t>(before.st_blocks) * 512 >= kSize) GTEST_SKIP() << "this file system keeps no holes";
+    ASSERT_EQ(copy_local_file(dosfs, "C:\\SRC\\SPARSE.IMG", "C:\\DST\\SPARSE.IMG"), actions::kCopyOk);
+    struct stat after {};
+    ASSERT_EQ(::stat(dst("SPARSE.IMG").c_str(), &after), 0);
+    EXPECT_EQ(static_cast<uint64_t>(after.st_size), kSize);
+    EXPECT_LE(after.st_blocks, before.st_blocks + 64);
+    std::ifstream in(dst("SPARSE.IMG"), std::ios::binary);
+    std::string around(8192, '?');
+    in.seekg((std::streamoff{1} << 30) - 4096);
+    in.read(around.data(), 8192);
+    EXPECT_EQ(around, std::string(4096, '\0') + std::string(4096, 'd'));
 }
 
 TEST_F(CopyLocalFile, ResultCodesAndNothingLeftBehind) {
@@ -163,6 +192,63 @@ TEST_F(DiskFull, AMoveWhoseInputCannotBeDeletedIsAnError) {
     EXPECT_EQ(read_file(dst("A.TXT")), "moving");
     EXPECT_EQ(read_file(mount_point.path() / "A.TXT"), "moving");
     EXPECT_TRUE(seen("Error deleting Input."));
+}
+
+// O at File Exists, then the disk is full: the old file stays whether the room check stops the
+// copy (Disk Full, I) or the disk fills during the copy (the room the old file gives back at the
+// rename is counted, but the new file needs its own room while both exist).
+TEST_F(DiskFull, AnOverwriteThatFindsTheDiskFullKeepsTheOldFile) {
+    struct Case {
+        const char* what;
+        size_t size;
+        bool prompt;
+    } cases[] = {{"too big for the room check", 2 * 1024 * 1024, true}, {"fills the disk on the way", 900 * 1024, false}};
+    for (const Case& c : cases) {
+        std::string old = pattern_bytes(600 * 1024);
+        write_file(mount_point.path() / "A.BIN", old);
+        write_file(src("A.BIN"), pattern_bytes(c.size));
+        load2();
+        mark(session2->pane1, "A.BIN", 'C');
+        answer('O');
+        if (c.prompt) answer('i');
+        answer(keys::Enter);  // the Processing Error box
+        run2();
+        EXPECT_EQ(read_file(mount_point.path() / "A.BIN"), old) << c.what;
+        EXPECT_EQ(seen("This Diskette is full"), c.prompt) << c.what;
+        EXPECT_EQ(std::distance(fs::directory_iterator(mount_point.path()), fs::directory_iterator()), 1) << c.what;
+        console.screens.clear();
+    }
+}
+
+// The room is that of the file system the destination directory is on, also when that one is
+// mounted inside a drive rather than at its root.
+TEST_F(DiskFull, TheRoomCheckLooksAtAFileSystemMountedInsideTheDrive) {
+    ScratchDir inside_root;
+    fs::create_directories(inside_root.path() / "SRC");
+    fs::create_directories(inside_root.path() / "MNT");
+    TmpfsMount inner((inside_root.path() / "MNT").string(), 1024 * 1024);
+    if (!inner.mounted()) GTEST_SKIP() << inner.why_not();
+    platform::DosFs one(std::vector<platform::DriveMapping>{{'C', inside_root.str()}}, inside_root.str());
+    panes::Session s(ui, one, panes::dos_flavour());
+    s.pane1.path = "C:\\SRC";
+    s.pane2.path = "C:\\MNT";
+    s.pane1.drive = s.pane2.drive = 3;
+    write_file(inside_root.path() / "SRC" / "BIG.BIN", pattern_bytes(2 * 1024 * 1024));
+    auto e = std::make_shared<panes::FileEntry>();
+    e->name = e->host_name = "BIG.BIN";
+    e->size = 2 * 1024 * 1024;
+    e->attr = platform::kAttrArchive;
+    e->mark = 'C';
+    s.pane1.file_list = {e};
+    s.pane1.last_file = 0;
+    s.pane1.stats->copies = 1;
+    answer('i');
+    answer(keys::Enter);  // the Processing Error box
+    idle();
+    actions::process_marks(s, printer);
+    EXPECT_TRUE(seen("This Diskette is full"));
+    EXPECT_FALSE(fs::exists(inside_root.path() / "MNT" / "BIG.BIN"));
+    EXPECT_TRUE(fs::is_empty(inside_root.path() / "MNT"));
 }
 
 TEST_F(DiskFull, AnyOtherKeyTriesAgainAndQEndsTheCopy) {

@@ -135,3 +135,38 @@ TEST(DosNames, TwentyThousandNamesWithOneStemAreListedQuickly) {
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(seconds, 10.0);
 }
+
+// Deleting a name moves no other name's DOS name while the view keeps the directory's names:
+// neither the names that differ from it only in case, nor names whose aliases clashed with its.
+TEST(DosNames, DeletingANameMovesNoOtherAlias) {
+    TempTree t;
+    for (const char* n : {"readme.txt", "README.TXT", "ReadMe.txt"}) t.file(std::string("d/") + n, n);
+    char name[32];
+    for (int i = 1; i <= 300; ++i) {
+        std::snprintf(name, sizeof name, "d/IMG_%04d.jpeg", i);
+        t.file(name, name);
+    }
+    DosFs fs({{'C', t.root()}}, t.root());
+    auto listing = [&] {
+        std::map<std::string, std::string> dos_of;  // host name -> DOS name
+        FindData d;
+        std::unique_ptr<FindHandle> h;
+        for (DosResult r = fs.find_first("C:\\D\\*.*", 0, d, h); r == DosResult::ok; r = fs.find_next(*h, d))
+            dos_of[d.host_name] = d.name;
+        return dos_of;
+    };
+    std::map<std::string, std::string> before = listing();
+    ASSERT_EQ(before.size(), 303u);
+    std::set<std::string> distinct;
+    for (const auto& [host, dos] : before) distinct.insert(dos);
+    EXPECT_EQ(distinct.size(), 303u);
+    for (const char* gone : {"README.TXT", "IMG_0001.jpeg", "IMG_0150.jpeg"}) {
+        ASSERT_EQ(fs.remove_file(EntryName::in("C:\\D", gone)), DosResult::ok);
+        before.erase(gone);
+    }
+    for (const auto& [host, dos] : before) EXPECT_EQ(fs.host_path("C:\\D\\" + dos), t.path("d/" + host)) << host;
+    // Read anew, the names that differ only in case keep the aliases made from them.
+    std::map<std::string, std::string> after = listing();
+    EXPECT_EQ(after["readme.txt"], before["readme.txt"]);
+    EXPECT_EQ(after["ReadMe.txt"], before["ReadMe.txt"]);
+}

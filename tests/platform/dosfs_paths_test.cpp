@@ -214,3 +214,72 @@ TEST(DosPaths, VanishedDirectoriesAndMissingRoots) {
     EXPECT_LE(v.free_clusters, v.total_clusters);
     EXPECT_EQ(fs.volume_info(9, v), DosResult::invalid_drive);
 }
+
+// A directory that was listed inside the drive and is then swapped for a link to a directory
+// outside (or moved out and replaced by a link to its new place): nothing done afterwards, by
+// DOS path or by host name, reaches outside.
+TEST(DosLinks, ADirectorySwappedForALinkOutsideIsNeverReached) {
+    struct Case {
+        const char* what;
+        bool move_out;  // the directory itself moved outside, a link left to its new place
+    } cases[] = {{"swapped for a link to another directory", false}, {"moved out and linked to", true}};
+    for (const Case& c : cases) {
+        TempTree t, outside;
+        t.file("docs/sub/note.txt", "inside");
+        outside.file("sub/note.txt", "outside");
+        DosFs fs({{'C', t.root()}}, t.root());
+        FindData d;
+        std::unique_ptr<FindHandle> h;
+        ASSERT_EQ(fs.find_first("C:\\DOCS\\SUB\\*.*", 0, d, h), DosResult::ok) << c.what;
+        ASSERT_EQ(d.host_name, "note.txt");
+        ASSERT_EQ(fs.change_directory("C:\\DOCS\\SUB"), DosResult::ok);
+        ASSERT_EQ(fs.change_directory("C:\\"), DosResult::ok);
+        if (c.move_out) {
+            stdfs::remove_all(outside.path("sub"));
+            stdfs::rename(t.path("docs/sub"), outside.path("sub"));
+        } else {
+            stdfs::remove_all(t.path("docs/sub"));
+        }
+        stdfs::create_directory_symlink(outside.path("sub"), t.path("docs/sub"));
+        std::string before = outside.read("sub/note.txt");
+        auto by_host = EntryName::in("C:\\DOCS\\SUB", "note.txt");
+        for (const EntryName& name : {EntryName("C:\\DOCS\\SUB\\NOTE.TXT"), by_host}) {
+            std::unique_ptr<FileHandle> f;
+            EXPECT_NE(fs.open_file(name, OpenMode::read, f), DosResult::ok) << c.what;
+            EXPECT_NE(fs.open_file(name, OpenMode::write, f), DosResult::ok) << c.what;
+            EXPECT_NE(fs.create_output(name, f), DosResult::ok) << c.what;
+            EXPECT_NE(fs.set_attributes(name, kAttrReadOnly), DosResult::ok) << c.what;
+            EXPECT_NE(fs.set_stamp(name, 0x1821, 0), DosResult::ok) << c.what;
+            EXPECT_NE(fs.remove_file(name, true), DosResult::ok) << c.what;
+            EXPECT_NE(fs.rename(name, "C:\\DOCS\\TAKEN.TXT"), DosResult::ok) << c.what;
+            EXPECT_EQ(fs.host_path(name), std::nullopt) << c.what;
+        }
+        EXPECT_NE(fs.find_first("C:\\DOCS\\SUB\\*.*", 0, d, h), DosResult::ok) << c.what;
+        EXPECT_NE(fs.change_directory("C:\\DOCS\\SUB"), DosResult::ok) << c.what;
+        VolumeInfo v;
+        EXPECT_EQ(fs.volume_info("C:\\DOCS\\SUB", v), DosResult::ok);  // the drive's, as the nearest
+        EXPECT_EQ(outside.read("sub/note.txt"), before) << c.what;
+        EXPECT_FALSE(stdfs::exists(t.path("docs/TAKEN.TXT"))) << c.what;
+        // The link itself is only a name in DOCS, and deleting it leaves its target.
+        EXPECT_EQ(fs.remove_file("C:\\DOCS\\SUB"), DosResult::ok) << c.what;
+        EXPECT_TRUE(stdfs::exists(outside.path("sub/note.txt"))) << c.what;
+    }
+}
+
+// An absolute link whose target lies below the drive's root is followed as a relative one
+// would be (the kernel's one-call resolution refuses every absolute link, so this one takes the
+// step-by-step way).
+TEST(DosLinks, AnAbsoluteLinkInsideTheDriveIsFollowed) {
+    TempTree t;
+    t.file("real/inner/deep.txt", "deep");
+    stdfs::create_directory_symlink(t.path("real/inner"), t.path("real/abs"));
+    stdfs::create_symlink("abs/deep.txt", t.path("real/rel.txt"));  // relative, through the absolute one
+    DosFs fs({{'C', t.path("real")}}, t.root());
+    EXPECT_EQ(fs.host_path("C:\\ABS\\DEEP.TXT"), t.path("real/abs/deep.txt"));
+    std::unique_ptr<FileHandle> f;
+    ASSERT_EQ(fs.open_file("C:\\REL.TXT", OpenMode::read, f), DosResult::ok);
+    char buf[8];
+    size_t got = 0;
+    ASSERT_EQ(fs.read_file(*f, buf, sizeof buf, got), DosResult::ok);
+    EXPECT_EQ(std::string(buf, got), "deep");
+}
