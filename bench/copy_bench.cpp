@@ -71,6 +71,7 @@ struct CopyRun {
             e->time = d.time;
             e->size = d.size;
             e->name = d.name;
+            e->host_name = d.host_name;
             e->mark = 'C';
             ++pane.stats->copies;
             pane.stats->copy_bytes += d.size;

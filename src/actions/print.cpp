@@ -104,7 +104,7 @@ int print_file(panes::Session& s, platform::Printer& printer, const platform::En
     std::string clock = two(now.hour) + ":" + two(now.minute) + ":" + two(now.second);
 
     platform::FindData found;
-    if (s.fs.entry_info(file_name, found) != platform::DosResult::ok) return kPrintCannotOpen;
+    if (s.fs.entry_info(file_name, found, true) != platform::DosResult::ok) return kPrintCannotOpen;
     const std::string& name = found.name;
     std::unique_ptr<platform::FileHandle> file;
     if (s.fs.open_file(file_name, platform::OpenMode::read, file) != platform::DosResult::ok) return kPrintCannotOpen;

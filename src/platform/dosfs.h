@@ -162,9 +162,9 @@ public:
     // "." and ".." when the mask asks for directories. Nothing found: no_more_files.
     DosResult find_first(std::string_view pattern, uint8_t attr_mask, FindData& out, std::unique_ptr<FindHandle>& handle);
     DosResult find_next(FindHandle& handle, FindData& out);
-    // One entry as a search shows it (attributes, size, date and time, DOS and host name);
-    // file_not_found when there is none.
-    DosResult entry_info(const EntryName& name, FindData& out) const;
+    // One entry as a search shows it (attributes, size, date and time, host name, and with
+    // dos_name its DOS name too); file_not_found when there is none.
+    DosResult entry_info(const EntryName& name, FindData& out, bool dos_name = false) const;
 
     // statvfs of a directory (other file systems may be mounted inside a drive), or of the
     // drive's current directory.

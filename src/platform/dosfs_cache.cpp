@@ -100,12 +100,17 @@ void DosFs::Impl::release_roots() const {
         ::close(d->held_root);
         d->held_root = -1;
     }
+    for (const HeldVolume& v : held_volumes) ::close(v.fd);
+    held_volumes.clear();
+    ++hold_epoch;
 }
 
 void DosFs::take_hold() {
-    if (impl_->holds++ == 0)
+    if (impl_->holds++ == 0) {
+        ++impl_->hold_epoch;
         for (auto& d : impl_->drives)
             if (d) d->hold = true;
+    }
 }
 
 void DosFs::drop_hold() {
@@ -136,12 +141,13 @@ void DosFs::Impl::forget_known_below(const std::string& host_dir) const {
 
 void DosFs::Impl::note_known(std::string_view key, const detail::Walked& w) const {
     auto it = known_dirs.find(key);
+    // Just walked to: looked at in this hold.
     if (it != known_dirs.end()) {
-        it->second = KnownDir{w.host, w.rel, w.dos};
+        it->second = KnownDir{w.host, w.rel, w.dos, hold_epoch};
         return;
     }
     if (known_dirs.size() >= kMaxKnownDirs) known_dirs.clear();
-    known_dirs.emplace(std::string(key), KnownDir{w.host, w.rel, w.dos});
+    known_dirs.emplace(std::string(key), KnownDir{w.host, w.rel, w.dos, hold_epoch});
 }
 
 const detail::NameTable* DosFs::Impl::table(const detail::Drive& d, const std::string& rel,
@@ -165,7 +171,7 @@ const detail::NameTable* DosFs::Impl::table_of_fd(int dir_fd, const std::string&
         return nullptr;
     }
     // The names may have changed, and with them where the DOS paths below lead.
-    if (cache.find(host_dir)) forget_known_below(host_dir);
+    forget_known_below(host_dir);
     detail::NameTable t;
     if (int e = detail::read_name_table(dir_fd, t)) {
         err = e;
@@ -177,15 +183,13 @@ const detail::NameTable* DosFs::Impl::table_of_fd(int dir_fd, const std::string&
 }
 
 void DosFs::Impl::note_created(const std::string& host_dir, const std::string& name, bool is_dir) const {
+    // Without kept names there is nothing to update: the next reading settles them all, and
+    // forgets the directories known below (table_of_fd).
     detail::KeptTables::Kept* k = cache.find(host_dir);
-    if (!k) {
-        forget_known_below(host_dir);  // the new name may have taken a neighbour's alias
-        return;
-    }
+    if (!k) return;
     detail::NameEntry e;
     e.host = name;
     e.is_dir = is_dir;
-    e.is_file = !is_dir;
     // The names there keep their DOS names while a run changes the directory.
     detail::table_insert(k->table, std::move(e));
     cache.resized(1);
@@ -197,10 +201,7 @@ void DosFs::Impl::note_created(const std::string& host_dir, const std::string& n
 
 void DosFs::Impl::note_removed(const std::string& host_dir, const std::string& name) const {
     detail::KeptTables::Kept* k = cache.find(host_dir);
-    if (!k) {
-        forget_known_below(host_dir);  // a freed alias may go to a neighbour
-        return;
-    }
+    if (!k) return;
     if (detail::table_remove(k->table, name)) cache.resized(-1);
     if (!detail::stamp_of(host_dir, k->stamp)) {
         forget_table(host_dir);

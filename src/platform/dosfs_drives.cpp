@@ -232,11 +232,19 @@ DosResult DosFs::volume_info(std::string_view dos_dir, VolumeInfo& out) const {
     const detail::Drive& d = *impl_->drive(p.drive);
     // A directory that is gone gives the figures of its drive, as the nearest thing there is.
     std::string rel = r == DosResult::ok ? w.rel : std::string();
-    detail::Fd fd(detail::open_beneath(d, rel, O_PATH | O_DIRECTORY));
-    if (!fd.ok() && !rel.empty()) fd = detail::Fd(detail::open_beneath(d, "", O_PATH | O_DIRECTORY));
+    int held = -1;
+    for (const Impl::HeldVolume& v : impl_->held_volumes)
+        if (v.drive == &d && v.rel == rel) held = v.fd;
+    detail::Fd fd(held >= 0 ? -1 : detail::open_beneath(d, rel, O_PATH | O_DIRECTORY));
+    if (held < 0 && !fd.ok() && !rel.empty()) fd = detail::Fd(detail::open_beneath(d, "", O_PATH | O_DIRECTORY));
+    if (held < 0 && fd.ok() && impl_->holds > 0 && impl_->held_volumes.size() < Impl::kMaxHeldVolumes) {
+        // Asked after every file of a run: kept open for the figures alone while the hold lives.
+        held = fd.release();
+        impl_->held_volumes.push_back({&d, rel, held});
+    }
     struct statvfs vfs {};
-    if (!fd.ok()) return DosResult::drive_not_ready;
-    if (fstatvfs(fd.get(), &vfs) != 0)
+    if (held < 0 && !fd.ok()) return DosResult::drive_not_ready;
+    if (fstatvfs(held >= 0 ? held : fd.get(), &vfs) != 0)
         return errno == ENOENT || errno == ENOTDIR ? DosResult::drive_not_ready : dos_result_from_errno(errno);
     out.bytes_per_cluster = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
     out.total_clusters = vfs.f_blocks;

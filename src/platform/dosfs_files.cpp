@@ -46,9 +46,10 @@ std::unique_ptr<FileHandle> wrap(int fd, std::string host) {
 
 // A hidden work name for an output in its directory, new for each try.
 std::string work_name(unsigned attempt) {
+    static const std::string prefix = ".~kelpo-" + std::to_string(::getpid()) + "-";
     static std::atomic<unsigned> counter{0};
     unsigned n = counter.fetch_add(1, std::memory_order_relaxed);
-    return ".~kelpo-" + std::to_string(::getpid()) + "-" + std::to_string(n) + "-" + std::to_string(attempt);
+    return prefix + std::to_string(n) + (attempt ? "-" + std::to_string(attempt) : std::string());
 }
 
 }  // namespace
@@ -84,9 +85,11 @@ DosResult DosFs::open_file(const EntryName& name, OpenMode mode, std::unique_ptr
     if (fstat(fd, &st) != 0) return dos_result_from_errno(errno);
     if (!S_ISREG(st.st_mode)) return DosResult::access_denied;  // directories, pipes, devices
     if (mode != OpenMode::read && !(st.st_mode & S_IWUSR)) return DosResult::access_denied;
-    int fl = fcntl(fd, F_GETFL);
-    if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    // O_NONBLOCK stays: it changes nothing for a regular file.
     out = wrap(guard.release(), t.host());
+    auto* h = static_cast<detail::HostFile*>(out.get());
+    h->seen = st;  // what a size check right after the opening would see
+    h->seen_valid = true;
     return DosResult::ok;
 }
 
@@ -112,8 +115,6 @@ DosResult DosFs::create_file(const EntryName& name, std::unique_ptr<FileHandle>&
             if (fstat(fd.get(), &now) != 0 || !S_ISREG(now.st_mode) || !(now.st_mode & S_IWUSR))
                 return DosResult::access_denied;
             if (ftruncate(fd.get(), 0) != 0) return dos_result_from_errno(errno, IoSide::write);
-            int fl = fcntl(fd.get(), F_GETFL);
-            if (fl >= 0) fcntl(fd.get(), F_SETFL, fl & ~O_NONBLOCK);
             out = wrap(fd.release(), t.host());
             return DosResult::ok;
         }
@@ -126,6 +127,24 @@ DosResult DosFs::create_file(const EntryName& name, std::unique_ptr<FileHandle>&
     return DosResult::ok;
 }
 
+namespace {
+
+// Whether an unnamed file can be given its name: through /proc (anyone), or by its descriptor
+// (needs a privilege). Looked at once.
+bool can_link_unnamed() {
+    static const bool yes = ::access("/proc/self/fd", X_OK) == 0 || ::geteuid() == 0;
+    return yes;
+}
+
+int link_unnamed(int fd, int dir_fd, const std::string& name) {
+    std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, proc.c_str(), dir_fd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    if (errno != ENOENT) return errno;
+    return ::linkat(fd, "", dir_fd, name.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
 DosResult DosFs::create_output(const EntryName& target, std::unique_ptr<FileHandle>& out) {
     out.reset();
     detail::Target t;
@@ -136,57 +155,85 @@ DosResult DosFs::create_output(const EntryName& target, std::unique_ptr<FileHand
     detail::Fd dir(impl_->open_dir(t));
     if (!dir.ok()) return -dir.get() == EXDEV || -dir.get() == ENOENT ? DosResult::path_not_found
                                                                       : dos_result_from_errno(-dir.get());
-    for (unsigned attempt = 0; attempt < 16; ++attempt) {
-        std::string work = work_name(attempt);
-        int fd = ::openat(dir.get(), work.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-        if (fd < 0 && errno == EEXIST) continue;
-        if (fd < 0) return dos_result_from_errno(errno, IoSide::write);
-        auto f = std::make_unique<detail::HostFile>();
-        f->fd = fd;
-        f->host = t.host();
-        f->dir_fd = dir.release();
-        f->work = std::move(work);
-        f->target = t.name;
-        f->dir_host = t.dir_host;
-        out = std::move(f);
-        return DosResult::ok;
+    auto f = std::make_unique<detail::HostFile>();
+    f->host = t.host();
+    f->target = t.name;
+    f->dir_host = t.dir_host;
+    // An unnamed file where the file system has them: it has no name at all until it is
+    // complete, so that not even a kill leaves anything behind. Else a hidden work name.
+    if (can_link_unnamed()) f->fd = ::openat(dir.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (f->fd >= 0) {
+        f->unnamed = true;
+    } else {
+        for (unsigned attempt = 0; attempt < 16 && f->fd < 0; ++attempt) {
+            std::string work = work_name(attempt);
+            f->fd = ::openat(dir.get(), work.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+            if (f->fd >= 0) f->work = std::move(work);
+            else if (errno != EEXIST) return dos_result_from_errno(errno, IoSide::write);
+        }
+        if (f->fd < 0) return DosResult::file_exists;
     }
-    return DosResult::file_exists;
+    f->dir_fd = dir.release();
+    out = std::move(f);
+    return DosResult::ok;
 }
 
 DosResult DosFs::commit_output(std::unique_ptr<FileHandle>& out, const OutputCommit& how) {
     auto* h = out ? dynamic_cast<detail::HostFile*>(out.get()) : nullptr;
-    if (!h || h->fd < 0 || h->work.empty()) {
+    if (!h || h->fd < 0 || (h->work.empty() && !h->unnamed)) {
         out.reset();
         return DosResult::invalid_handle;
     }
     DosResult r = DosResult::ok;
     if (how.attr && *how.attr != kAttrArchive) r = detail::write_attributes(h->fd, *how.attr);
-    if (r == DosResult::ok && ::close(h->fd) != 0) r = dos_result_from_errno(errno, IoSide::write);
-    h->fd = -1;
-    if (r == DosResult::ok) {
-        struct stat st {};
-        bool there = fstatat(h->dir_fd, h->target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-        if (there && S_ISDIR(st.st_mode)) {
-            r = DosResult::access_denied;
-        } else if (there && !how.replace) {
-            r = DosResult::file_exists;
-        } else {
-            // The old file, if any, goes at this rename and not before.
-            int rc = how.replace ? ::renameat(h->dir_fd, h->work.c_str(), h->dir_fd, h->target.c_str())
-                                 : renameat2(h->dir_fd, h->work.c_str(), h->dir_fd, h->target.c_str(), RENAME_NOREPLACE);
-            if (rc != 0 && !how.replace && (errno == EINVAL || errno == ENOSYS))
-                rc = ::renameat(h->dir_fd, h->work.c_str(), h->dir_fd, h->target.c_str());  // looked first, above
-            if (rc == 0) {
-                h->work.clear();
-                if (there) impl_->note_removed(h->dir_host, h->target);
-                impl_->note_created(h->dir_host, h->target, false);
-            } else {
-                r = errno == EEXIST ? DosResult::file_exists : dos_result_from_errno(errno, IoSide::write);
+    bool there = false;
+    if (r == DosResult::ok && h->unnamed) {
+        // Linked in under its name; where a file has that name and may be replaced, under a
+        // work name first, renamed over it below.
+        int err = link_unnamed(h->fd, h->dir_fd, h->target);
+        if (err == EEXIST && how.replace) {
+            for (unsigned attempt = 0; attempt < 16 && h->work.empty(); ++attempt) {
+                std::string work = work_name(attempt);
+                err = link_unnamed(h->fd, h->dir_fd, work);
+                if (err == 0) h->work = std::move(work);
+                else if (err != EEXIST) break;
             }
+        } else if (err == 0) {
+            h->unnamed = false;  // in place
+        }
+        if (err != 0 && h->work.empty())
+            r = err == EEXIST ? DosResult::file_exists : dos_result_from_errno(err, IoSide::write);
+    }
+    if (::close(h->fd) != 0 && r == DosResult::ok) r = dos_result_from_errno(errno, IoSide::write);
+    h->fd = -1;
+    if (r == DosResult::ok && !h->work.empty()) {
+        // The old file, if any, goes at this rename and not before; a directory in the way
+        // stays (EISDIR), as does any file without replace.
+        int rc = renameat2(h->dir_fd, h->work.c_str(), h->dir_fd, h->target.c_str(), RENAME_NOREPLACE);
+        if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // A file system without the flag: look first.
+            struct stat st {};
+            errno = fstatat(h->dir_fd, h->target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? EEXIST : 0;
+            rc = errno ? -1 : ::renameat(h->dir_fd, h->work.c_str(), h->dir_fd, h->target.c_str());
+        }
+        if (rc != 0 && errno == EEXIST && how.replace) {
+            there = true;
+            rc = ::renameat(h->dir_fd, h->work.c_str(), h->dir_fd, h->target.c_str());
+        }
+        if (rc == 0) {
+            h->work.clear();
+        } else {
+            r = errno == EEXIST ? DosResult::file_exists
+                : errno == EISDIR || errno == ENOTEMPTY ? DosResult::access_denied
+                                                        : dos_result_from_errno(errno, IoSide::write);
         }
     }
-    out.reset();  // removes the work file when it was not put in place
+    if (r == DosResult::ok) {
+        h->unnamed = false;
+        if (there) impl_->note_removed(h->dir_host, h->target);
+        impl_->note_created(h->dir_host, h->target, false);
+    }
+    out.reset();  // removes a work file that was not put in place
     return r;
 }
 
@@ -236,9 +283,11 @@ DosResult DosFs::seek_file(FileHandle& f, int64_t offset, SeekFrom from, uint64_
 
 DosResult DosFs::file_size(FileHandle& f, uint64_t& size) {
     size = 0;
+    auto* seen = dynamic_cast<detail::HostFile*>(&f);
+    bool fresh = seen && seen->seen_valid;  // nothing was done with the file since it was looked at
     detail::HostFile* h = host_file(f);
     if (!h) return DosResult::invalid_handle;
-    if (fstat(h->fd, &h->seen) != 0) return dos_result_from_errno(errno);
+    if (!fresh && fstat(h->fd, &h->seen) != 0) return dos_result_from_errno(errno);
     h->seen_valid = true;
     size = static_cast<uint64_t>(h->seen.st_size);
     return DosResult::ok;

@@ -22,7 +22,6 @@ struct NameEntry {
     std::string dos;
     bool is_dir = false;   // a directory when the directory was read (never a link)
     bool is_link = false;  // a symbolic link: where it leads is looked at when it is used
-    bool is_file = false;  // a regular file when the directory was read (never a link)
     // The stored attribute bits as a search last read them, with the inode and change time they
     // were read at: a change of the bits changes the change time, so while both stay the same
     // the next search need not read them again.
@@ -53,8 +52,8 @@ bool table_remove(NameTable& table, const std::string& host);
 // The entry of a host name, or nullptr.
 const NameEntry* find_host(const NameTable& table, std::string_view host);
 
-// Host names to try, in turn, for a new entry from a typed DOS name: the name as given, then in
-// upper and lower case, so that a host entry whose name differs only in case is never hit.
+// Host names to try, in turn, for a typed DOS name in a directory that cannot be listed: the name
+// as given, then in upper and lower case.
 std::vector<std::string> host_name_candidates(const std::string& given);
 
 // Reads the directory open as dir_fd (the descriptor is not taken over) into a name table; 0 or
@@ -190,8 +189,10 @@ struct HostFile : FileHandle {
     // file after all that was read from it, so copy_file_times need not ask again.
     bool seen_valid = false;
     struct stat seen {};
-    // An output not yet in place: its directory, work name and target name there.
+    // An output not yet in place: its directory, its work name there (none while it is
+    // unnamed, O_TMPFILE) and its target name.
     int dir_fd = -1;
+    bool unnamed = false;
     std::string work;
     std::string target;
     std::string dir_host;
@@ -218,6 +219,7 @@ struct DosFs::Impl {
         std::string host;
         std::string rel;
         std::vector<std::string> dos;
+        unsigned epoch = 0;  // the hold it was last looked at in
     };
     static constexpr size_t kMaxKnownDirs = 4096;
     struct TextHash {
@@ -226,6 +228,18 @@ struct DosFs::Impl {
     };
     mutable std::unordered_map<std::string, KnownDir, TextHash, std::equal_to<>> known_dirs;
     mutable int holds = 0;
+    // Counts holds and pauses: a known directory looked at in this one is trusted until the
+    // hold ends or pauses (before the user is asked anything).
+    mutable unsigned hold_epoch = 1;
+    // Directories whose volume figures were asked during a hold, kept open for fstatvfs only
+    // (nothing is opened or changed through them).
+    struct HeldVolume {
+        const detail::Drive* drive;
+        std::string rel;
+        int fd;
+    };
+    static constexpr size_t kMaxHeldVolumes = 8;
+    mutable std::vector<HeldVolume> held_volumes;
 
     const detail::Drive* drive(int number) const;
     detail::Drive* drive(int number);

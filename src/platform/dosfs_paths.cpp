@@ -124,7 +124,6 @@ int read_name_table(int dir_fd, NameTable& out) {
         }
         e.is_dir = type == DT_DIR;
         e.is_link = type == DT_LNK;
-        e.is_file = type == DT_REG;
         out.entries.push_back(std::move(e));
     }
     int err = errno;
@@ -208,7 +207,6 @@ DosResult DosFs::Impl::lookup(const detail::Drive& d, const detail::Walked& dir,
         out.dos = key;
         out.is_link = S_ISLNK(st.st_mode);
         out.is_dir = S_ISDIR(st.st_mode);
-        out.is_file = S_ISREG(st.st_mode);
         return DosResult::ok;
     }
     return DosResult::file_not_found;
@@ -223,12 +221,10 @@ DosResult DosFs::Impl::walk(const detail::ParsedPath& p, size_t n, detail::Walke
     n = std::min(n, p.comps.size());
     if (dir_table) *dir_table = nullptr;
 
-    // The keys of the directories on the way: "C\DIR\SUB", ends[k] closing the first k (and
-    // the last component too when the walk is to a directory whose names are wanted).
-    size_t dirs = dir_table ? n : n - std::min<size_t>(n, 1);
+    // The keys of the directories on the way: "C\DIR\SUB", ends[k] closing the first k.
     std::string key(1, d->letter);
     std::vector<size_t> ends{key.size()};
-    for (size_t i = 0; i < dirs; ++i) {
+    for (size_t i = 0; i < n; ++i) {
         key += '\\';
         key += detail::upper_ascii(p.comps[i]);
         ends.push_back(key.size());
@@ -239,7 +235,11 @@ DosResult DosFs::Impl::walk(const detail::ParsedPath& p, size_t n, detail::Walke
     for (size_t k = ends.size(); k-- > 1;) {
         auto it = known_dirs.find(std::string_view(key).substr(0, ends[k]));
         if (it == known_dirs.end()) continue;
-        if ((known = kept_table(it->second.host))) {
+        // Looked at once in this hold, it is trusted for the rest of it, unless its names are
+        // wanted.
+        bool trusted = holds > 0 && it->second.epoch == hold_epoch && !(dir_table && k == n);
+        if (trusted || (known = kept_table(it->second.host))) {
+            it->second.epoch = hold_epoch;
             out.host = it->second.host;
             out.rel = it->second.rel;
             out.dos = it->second.dos;
@@ -248,8 +248,8 @@ DosResult DosFs::Impl::walk(const detail::ParsedPath& p, size_t n, detail::Walke
         }
         known_dirs.erase(it);
     }
-    if (i == n && known) {
-        *dir_table = known;  // the whole way was known
+    if (i == n && (known || !dir_table)) {
+        if (dir_table) *dir_table = known;  // the whole way was known
         return DosResult::ok;
     }
     for (; i < n; ++i) {

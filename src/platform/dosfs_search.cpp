@@ -185,27 +185,43 @@ DosResult DosFs::find_next(FindHandle& handle, FindData& out) {
     return DosResult::no_more_files;
 }
 
-DosResult DosFs::entry_info(const EntryName& name, FindData& out) const {
+DosResult DosFs::entry_info(const EntryName& name, FindData& out, bool dos_name) const {
     out = FindData{};
     detail::Target t;
     DosResult r = impl_->target(name, t);
     if (r != DosResult::ok) return r;
-    if (t.name.empty()) {
-        detail::Fd fd;
-        struct stat st {};
-        r = impl_->stat_target(t, st, &fd);
-        if (r != DosResult::ok) return r;
-        out.attr = detail::attributes_from(detail::read_stored_bits_fd(fd.get(), true), st, "");
-        fill_stamp(st, out);
-        return DosResult::ok;
+    // The entry itself, not what a link there leads to: one call tells whether it is there.
+    detail::Fd fd(impl_->open_target(t, t.name.empty() ? O_PATH : O_PATH | O_NOFOLLOW));
+    if (!fd.ok()) {
+        if (t.name.empty()) return DosResult::drive_not_ready;
+        return -fd.get() == EXDEV ? DosResult::path_not_found : dos_result_from_errno(-fd.get());
     }
-    detail::Fd dir_fd(impl_->open_dir(t));
-    if (!dir_fd.ok()) return -dir_fd.get() == EXDEV ? DosResult::path_not_found : dos_result_from_errno(-dir_fd.get());
-    if (!detail::describe_entry(*t.drive, dir_fd.get(), t.dir_rel, t.name, nullptr, out, nullptr, nullptr))
-        return dos_result_from_errno(errno == ENOENT ? ENOENT : errno);
-    const detail::NameTable* kept = impl_->kept_table(t.dir_host);
-    const detail::NameEntry* e = kept ? detail::find_host(*kept, t.name) : nullptr;
-    out.name = e ? e->dos : dos_alias(t.name);
+    struct stat st {};
+    if (fstat(fd.get(), &st) != 0) return dos_result_from_errno(errno);
+    uint8_t stored = 0;
+    if (S_ISLNK(st.st_mode)) {
+        detail::Fd target(impl_->open_target(t, O_PATH));
+        struct stat there {};
+        if (target.ok() && fstat(target.get(), &there) == 0) {
+            st = there;
+            stored = detail::read_stored_bits_fd(target.get(), S_ISDIR(st.st_mode));
+        } else {
+            st.st_size = 0;  // leads outside or nowhere: an empty file, as a search lists it
+            st.st_mode = S_IFREG | 0666;
+            stored = kAttrArchive;
+        }
+    } else {
+        stored = detail::read_stored_bits_fd(fd.get(), S_ISDIR(st.st_mode));
+    }
+    out.attr = detail::attributes_from(stored, st, t.name);
+    out.size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
+    fill_stamp(st, out);
+    out.host_name = t.name;
+    if (dos_name && !t.name.empty()) {
+        const detail::NameTable* kept = impl_->kept_table(t.dir_host);
+        const detail::NameEntry* e = kept ? detail::find_host(*kept, t.name) : nullptr;
+        out.name = e ? e->dos : dos_alias(t.name);
+    }
     return DosResult::ok;
 }
 

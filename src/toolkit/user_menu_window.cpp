@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "toolkit/keys.h"
+#include "toolkit/text.h"
 #include "toolkit/ui.h"
 
 namespace kelpo::toolkit {
@@ -20,11 +21,6 @@ constexpr int kMaxDepth = config::UserMenu::kMenus;  // keeps a cycle of sub-men
 
 // The key as the menu reads it: one byte, an extended key's scan code standing in for it.
 int key_byte(int key) { return keys::is_extended(key) ? keys::scan_code(key) & 0xFF : key & 0xFF; }
-
-std::string trim_right(std::string text) {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
 
 }  // namespace
 

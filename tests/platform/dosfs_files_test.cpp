@@ -78,9 +78,10 @@ TEST_F(FilesTest, OutputsTakeTheSourceHostNameAndAppearOnlyWhole) {
     EXPECT_EQ(copied, 13u);
     ASSERT_EQ(fs->copy_file_times(*in, *out), DosResult::ok);
     EXPECT_FALSE(fs->same_file(*in, *out));
-    // Nothing under the real name until the output is complete; the work file is hidden.
+    // Nothing under the real name until the output is complete; the work file is unnamed, or
+    // hidden where the file system has no unnamed files.
     EXPECT_FALSE(stdfs::exists(t.path("dst/notes.markdown")));
-    ASSERT_EQ(work_files(t.path("dst")).size(), 1u);
+    EXPECT_LE(work_files(t.path("dst")).size(), 1u);
     ASSERT_EQ(fs->commit_output(out, {false, kAttrArchive | kAttrSystem}), DosResult::ok);
     EXPECT_EQ(t.read("dst/notes.markdown"), "markdown text");
     EXPECT_TRUE(work_files(t.path("dst")).empty());
