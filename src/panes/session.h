@@ -19,6 +19,7 @@ namespace kelpo::panes {
 // Thrown to end the program with an exit status; caught by the program entry.
 struct SessionEnd {
     int status;
+    int signal = 0;  // the signal that asked for the end: the program ends by it once cleaned up
 };
 
 inline constexpr char kShiftMark = 0x18;  // the up arrow that stands for Shift in the key bar

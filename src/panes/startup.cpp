@@ -72,12 +72,12 @@ void locate_support_files(Session& s, const StartupEnvironment& env) {
 
 void start_session(Session& s, const StartupEnvironment& env) {
     s.abort_requested = false;
+    install_break_handler(s);  // a signal during start-up ends it through the same clean-up
     s.ui.windows.set_startup_style();
     draw_splash(s);
     s.ui.lists.list_reset_all();
     s.comspec = env.comspec;
     init_state(s);
-    install_break_handler(s);
     locate_support_files(s, env);
     draw_main_screen(s);
     s.ui.clock.start();
