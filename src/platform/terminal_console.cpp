@@ -127,6 +127,8 @@ private:
     void apply_new_size();
     void show_too_small();
     void set_cursor_visibility(int vis);
+    // The screen cannot be shown: what is typed now is typed blind.
+    bool too_small() const { return LINES < kScreenRows || COLS < kScreenCols; }
 
     // Reads whatever input is there without waiting beyond the escape delay.
     void pump();
@@ -406,6 +408,7 @@ int TerminalConsole::wait_readable(int timeout_ms) {
 
 void TerminalConsole::pump() {
     if (!screen_ || suspended_) return;
+    size_t queued_before = decoder_.queued();
     bool got = false;
     for (;;) {
         wtimeout(stdscr, 0);
@@ -434,6 +437,9 @@ void TerminalConsole::pump() {
         }
         decoder_.feed(c);
     }
+    // Keys typed while the notice covers the screen were typed blind: none of them acts. A
+    // Ctrl-C among them stays, for a quit question that can be seen.
+    if (too_small()) decoder_.discard_from(queued_before);
     note_decoder_break();
     // Input that polls as readable but never yields a byte has reached its end.
     if (got) {
@@ -447,12 +453,14 @@ bool TerminalConsole::poll_key(int timeout_ms) {
     if (!screen_ || suspended_) return false;
     int64_t deadline = now_ms() + (timeout_ms > 0 ? timeout_ms : 0);
     for (;;) {
+        if (g_resized) update();  // the new size shows at once and decides whether keys count
         pump();
         if (g_end_signal) return false;
-        // A break comes before the keys typed after it: they are for the quit question.
-        if (break_requested_ || g_break_signal) return false;
-        if (decoder_.has_key()) return true;
-        if (g_resized) update();
+        if (!too_small()) {
+            // A break comes before the keys typed after it: they are for the quit question.
+            if (break_requested_ || g_break_signal) return false;
+            if (decoder_.has_key()) return true;
+        }
         int64_t left = deadline - now_ms();
         if (left <= 0) return false;
         wait_readable(static_cast<int>(left));
@@ -462,16 +470,19 @@ bool TerminalConsole::poll_key(int timeout_ms) {
 int TerminalConsole::read_key() {
     resume();  // whoever wants a key wants the terminal back
     for (;;) {
-        pump();
-        if (decoder_.has_key()) return decoder_.next_key();
-        if (g_end_signal) return 0;
         if (g_resized) update();
+        pump();
+        if (!too_small() && decoder_.has_key()) return decoder_.next_key();
+        if (g_end_signal) return 0;
         wait_readable(1000);
     }
 }
 
 bool TerminalConsole::take_break() {
+    if (g_resized) update();
     pump();
+    // The quit question waits until it can be seen.
+    if (too_small()) return false;
     bool b = break_requested_ || g_break_signal;
     break_requested_ = false;
     g_break_signal = 0;

@@ -84,6 +84,25 @@ protected:
     std::unique_ptr<Console> console_;
 };
 
+// While the notice covers the screen, what is typed is typed blind: no key of it acts, and a
+// Ctrl-C among it waits for the window to be big enough to show the quit question.
+TEST_F(TerminalConsoleTest, WhileTheWindowIsTooSmallKeysAreDroppedAndABreakWaits) {
+    type("a");
+    ASSERT_TRUE(console_->poll_key(500));  // typed while the screen could be seen: kept
+    resize_and_tell(70, 20);
+    console_->update();
+    type("bc\x03y");
+    EXPECT_FALSE(console_->poll_key(200));
+    EXPECT_FALSE(console_->take_break()) << "the quit question would come up unseen";
+    resize_and_tell(80, 25);
+    EXPECT_EQ(console_->read_key(), 'a');
+    EXPECT_TRUE(console_->take_break());
+    EXPECT_FALSE(console_->poll_key(100)) << "a key typed blind came through";
+    type("d");
+    ASSERT_TRUE(console_->poll_key(500));
+    EXPECT_EQ(console_->read_key(), 'd');
+}
+
 // SIGTERM, SIGHUP and SIGQUIT end no wait by killing: the console reports the request, at once,
 // and only the first one counts.
 TEST_F(TerminalConsoleTest, EndSignalsBecomeARequestAtTheKeyWait) {
