@@ -13,6 +13,16 @@ namespace kelpo::panes {
 
 using namespace config;
 
+namespace {
+
+// A start-up message goes out at once: a slow start (a big directory, a slow disk) shows where it is.
+void say(Session& s, const char* text) {
+    s.ui.screen.show_error_line(22, text);
+    s.ui.console.update();
+}
+
+}  // namespace
+
 void init_state(Session& s) {
     auto& clock = s.ui.clock;
     clock.time_row = 1;
@@ -55,17 +65,16 @@ void init_state(Session& s) {
 }
 
 void locate_support_files(Session& s, const StartupEnvironment& env) {
-    auto& scr = s.ui.screen;
-    scr.show_error_line(22, "Locating Kelpo document file...");
+    say(s, "Locating Kelpo document file...");
     if (locate_support_file("KELPO.DOC", s.doc_path, env.current_dir, env.init_env, env.path_env) == 0)
-        scr.show_error_line(22, "Kelpo document file found .........");
+        say(s, "Kelpo document file found .........");
     else
-        scr.show_error_line(22, "Kelpo document file not found .....");
-    scr.show_error_line(22, "Locating Kelpo init file...");
+        say(s, "Kelpo document file not found .....");
+    say(s, "Locating Kelpo init file...");
     if (locate_support_file("KELPO.INI", s.ini_path, env.current_dir, env.init_env, env.path_env) == 0)
-        scr.show_error_line(22, "Reading Kelpo init file ........");
+        say(s, "Reading Kelpo init file ........");
     else
-        scr.show_error_line(22, "Kelpo init file not found .....");
+        say(s, "Kelpo init file not found .....");
     if (!s.ini_path.empty())
         read_init_file(s.ini_path, {&s.ui.colors, &s.ui.options.snow, &s.ui.options.blank_time, &s.menu});
 }
@@ -75,6 +84,7 @@ void start_session(Session& s, const StartupEnvironment& env) {
     install_break_handler(s);  // a signal during start-up ends it through the same clean-up
     s.ui.windows.set_startup_style();
     draw_splash(s);
+    s.ui.console.update();
     s.ui.lists.list_reset_all();
     s.comspec = env.comspec;
     init_state(s);

@@ -39,7 +39,10 @@ public:
     bool script_empty() const { return script_.empty(); }
     size_t keys_left() const { return script_.size(); }
 
-    void update() override { ++updates_; }
+    void update() override {
+        ++updates_;
+        if (on_update) on_update(video());
+    }
     bool poll_key(int timeout_ms) override;
     int read_key() override;
     bool take_break() override;
@@ -51,6 +54,8 @@ public:
     // Called with the screen just before each scripted key is handed out, so a test can see what
     // the program showed while it waited for that key.
     std::function<void(const VideoBuffer&)> before_key;
+    // Called with the screen at each update, that is with what a terminal would show then.
+    std::function<void(const VideoBuffer&)> on_update;
     int suspends() const { return suspends_; }
 
 private:

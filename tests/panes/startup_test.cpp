@@ -8,6 +8,7 @@
 #include "support/golden.h"
 #include "support/session_fixture.h"
 #include "toolkit/keys.h"
+#include "toolkit/text.h"
 
 namespace kelpo::testing {
 namespace {
@@ -81,6 +82,31 @@ TEST_F(StartupTest, AMissingDriveIsReportedAndTheSessionGoesOn) {
     EXPECT_EQ(console.video().text_at(3, 16, 3), "100");
     EXPECT_NE(console.video().row_text(22).find("skipped: the root does not exist"), std::string::npos)
         << console.video().row_text(22);
+}
+
+// A slow start shows where it is: the splash and each start-up message reach the terminal,
+// in order, before the main screen.
+TEST_F(StartupTest, TheSplashAndEachMessageGoOutBeforeTheMainScreen) {
+    std::vector<std::string> shown;  // what each update sent: row 22's message, or the splash
+    f.console.on_update = [&](const platform::VideoBuffer& vb) {
+        std::string msg = toolkit::trim_right(vb.row_text(22).substr(2, 75));
+        size_t first = msg.find_first_not_of(' ');
+        std::string seen = first != std::string::npos ? msg.substr(first)
+                           : vb.row_text(8).find("K E L P O") != std::string::npos ? "splash"
+                                                                                  : "";
+        if (shown.empty() || shown.back() != seen) shown.push_back(seen);
+    };
+    panes::start_session(f.session, env);
+    std::vector<std::string> expected = {
+        "splash",
+        "Locating Kelpo document file...",
+        "Kelpo document file not found .....",
+        "Locating Kelpo init file...",
+        "Kelpo init file not found .....",
+    };
+    ASSERT_GE(shown.size(), expected.size());
+    shown.resize(expected.size());
+    EXPECT_EQ(shown, expected);
 }
 
 }  // namespace
