@@ -15,10 +15,27 @@ using namespace config;
 
 namespace {
 
+// How long each but the last of several drive-map problems stays when no key is typed.
+constexpr int kProblemShowMs = 4000;
+
 // A start-up message goes out at once: a slow start (a big directory, a slow disk) shows where it is.
 void say(Session& s, const char* text) {
     s.ui.screen.show_error_line(22, text);
     s.ui.console.update();
+}
+
+// Every drive-map entry that could not be used, one after the other on row 22 with its number:
+// each but the last until a key (taken, so it does nothing else) or a few seconds; the last stays
+// as a message does. One line each, because a single entry's text alone nearly fills the row.
+void show_drive_problems(Session& s) {
+    const std::vector<std::string>& problems = s.fs.problems();
+    size_t n = problems.size();
+    for (size_t i = 0; i < n; ++i) {
+        std::string text = problems[i];
+        if (n > 1) text = "(" + std::to_string(i + 1) + "/" + std::to_string(n) + ") " + text;
+        s.ui.screen.show_error_line(22, text.substr(0, 75));
+        if (i + 1 < n && s.ui.poll_input(kProblemShowMs)) s.ui.read_key();
+    }
 }
 
 }  // namespace
@@ -102,7 +119,7 @@ void start_session(Session& s, const StartupEnvironment& env) {
     s.ui.screen.clear_message_row(22);
     // A drive map that was partly or wholly unusable says so, or the user would not know that
     // a drive is missing or that C: stands for the whole host.
-    if (!s.fs.problems().empty()) s.ui.screen.show_error_line(22, s.fs.problems().back().substr(0, 75));
+    show_drive_problems(s);
 }
 
 void start_up(Session& s, const StartupEnvironment& env) {
