@@ -48,7 +48,7 @@ int program_main(int, char**, const Flavour& flavour) {
     env.comspec = env_or_empty("COMSPEC");
     int status = 0;
     int end_signal = 0;
-    std::string exit_dir;
+    std::string exit_dir, exit_message;
     {
         toolkit::Ui ui(*console, clock);
         Session session(ui, *fs, flavour);
@@ -59,12 +59,14 @@ int program_main(int, char**, const Flavour& flavour) {
             end_signal = end.signal;
             exit_dir = session.exit_directory;
         }
+        exit_message = session.exit_message;
         console->update();
     }
     // A request to end that came while a "yes" cleaned up is honoured as well.
     if (end_signal == 0) end_signal = console->end_request();
     console.reset();  // the terminal is given back before anything is printed
     write_exit_directory(exit_dir);
+    if (!exit_message.empty()) std::fprintf(stderr, "%s: %s\n", name.c_str(), exit_message.c_str());
     if (end_signal != 0) {
         // The shell sees the signal, as for a process that it killed outright.
         std::fflush(nullptr);

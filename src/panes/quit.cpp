@@ -20,10 +20,12 @@ void change_to_active_path(Session& s) {
     const Pane& p = *s.active_pane;
     bool ok = s.fs.select_drive(p.drive) == platform::DosResult::ok &&
               s.fs.change_directory(p.path) == platform::DosResult::ok;
-    if (auto host = ok ? s.fs.host_path(p.path) : std::nullopt)
+    if (auto host = ok ? s.fs.host_path(p.path) : std::nullopt) {
         s.exit_directory = *host;
-    else
+    } else {
         s.ui.screen.show_error_line(22, msg::kPathNotFound);
+        s.exit_message = msg::kPathNotFound;
+    }
 }
 
 }  // namespace

@@ -125,6 +125,8 @@ TEST(QuitPrompt, ChangeToAMissingPathSaysSoAndStillEnds) {
     EXPECT_EQ(run_quit(f), 0);
     EXPECT_NE(f.row(22).find("Path not found"), std::string::npos);
     EXPECT_EQ(f.session.exit_directory, "");
+    // The screen goes with the terminal: the message is kept to be printed after it.
+    EXPECT_EQ(f.session.exit_message, "Path not found");
 }
 
 // A signal that asks the program to end (or the terminal hanging up) ends the session at the
