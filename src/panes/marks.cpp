@@ -100,15 +100,21 @@ int apply_mark(Session& s, FileEntry& entry, char letter) {
         }
     }
 
+    if (letter != 'X' && !contains(kKeptMarks, letter)) {
+        s.ui.screen.show_error_line(22, msg::kInvalidAction);
+        return -1;
+    }
+    // The parent is never a target: a D there would delete the directory shown, a C or M copy
+    // it into itself. Only the blank (taking a mark away) is taken.
+    if (letter != ' ' && entry.name == "..") {
+        s.ui.screen.show_error_line(22, msg::kParentNotMarkable);
+        return -1;
+    }
     if (letter == 'X') {
         s.command_text = toolkit::join_path(pane.path, entry.name);
         if (s.execute_file_hook) s.execute_file_hook(s.command_text);
         s.command_text.clear();
         return 0;
-    }
-    if (!contains(kKeptMarks, letter)) {
-        s.ui.screen.show_error_line(22, msg::kInvalidAction);
-        return -1;
     }
     if (letter == 'T') touch_entry(s, entry, !s.display_dual);
     cursor_down(s);

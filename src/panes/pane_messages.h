@@ -10,6 +10,7 @@ inline constexpr const char* kNoFiles = "No files to process";
 inline constexpr const char* kSortType = "Sort type must be between 0 and 3...";
 inline constexpr const char* kSortDirection = "Sort direction must be 'A' or 'D'...";
 inline constexpr const char* kInvalidAction = "Invalid action type - 'C,D,E,M,N,P,S,T,U,X or <SPACE>'";
+inline constexpr const char* kParentNotMarkable = "The parent directory (..) cannot be marked - only <SPACE>";
 inline constexpr const char* kNetActionTitle = "NetBios Action Error";
 inline constexpr const char* kNetClientActions =
     "The only actions allowed during a Netbios Client side session are Copy, Delete, Print and "

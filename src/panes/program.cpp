@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "panes/startup.h"
+#include "platform/process_signals.h"
 #include "platform/terminal_console.h"
 
 namespace kelpo::panes {
@@ -30,9 +31,11 @@ void write_exit_directory(const std::string& dir) {
 }  // namespace
 
 int program_main(int, char**, const Flavour& flavour) {
+    std::string name(flavour.program_name);
+    platform::ignore_file_size_signal();
     std::unique_ptr<platform::Console> console = platform::open_terminal_console();
     if (!console) {
-        std::fprintf(stderr, "%s: needs a terminal\n", std::string(flavour.program_name).c_str());
+        std::fprintf(stderr, "%s: needs a terminal\n", name.c_str());
         return 1;
     }
     platform::RealClock clock;
@@ -44,7 +47,8 @@ int program_main(int, char**, const Flavour& flavour) {
     env.path_env = env_or_empty("PATH");
     env.comspec = env_or_empty("COMSPEC");
     int status = 0;
-    std::string exit_dir;
+    int end_signal = 0;
+    std::string exit_dir, exit_message;
     {
         toolkit::Ui ui(*console, clock);
         Session session(ui, *fs, flavour);
@@ -52,12 +56,23 @@ int program_main(int, char**, const Flavour& flavour) {
             start_up(session, env);
         } catch (const SessionEnd& end) {
             status = end.status;
+            end_signal = end.signal;
             exit_dir = session.exit_directory;
         }
+        exit_message = session.exit_message;
         console->update();
     }
+    // A request to end that came while a "yes" cleaned up is honoured as well.
+    if (end_signal == 0) end_signal = console->end_request();
     console.reset();  // the terminal is given back before anything is printed
     write_exit_directory(exit_dir);
+    if (!exit_message.empty()) std::fprintf(stderr, "%s: %s\n", name.c_str(), exit_message.c_str());
+    if (end_signal != 0) {
+        // The shell sees the signal, as for a process that it killed outright.
+        std::fflush(nullptr);
+        platform::end_by_signal(end_signal);
+        status = 128 + end_signal;
+    }
     return status & 0xFF;
 }
 

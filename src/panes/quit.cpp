@@ -9,10 +9,10 @@ namespace kelpo::panes {
 
 namespace {
 
-[[noreturn]] void end_program(Session& s, int status) {
+[[noreturn]] void end_program(Session& s, int status, int signal = 0) {
     s.ui.clock.clock_visible = false;  // the tick stops with the session
     s.ui.screen.set_cursor_pos(24, 1);
-    throw SessionEnd{status};
+    throw SessionEnd{status, signal};
 }
 
 // "C": make the active pane's drive and path current; the program ends either way.
@@ -20,10 +20,12 @@ void change_to_active_path(Session& s) {
     const Pane& p = *s.active_pane;
     bool ok = s.fs.select_drive(p.drive) == platform::DosResult::ok &&
               s.fs.change_directory(p.path) == platform::DosResult::ok;
-    if (auto host = ok ? s.fs.host_path(p.path) : std::nullopt)
+    if (auto host = ok ? s.fs.host_path(p.path) : std::nullopt) {
         s.exit_directory = *host;
-    else
+    } else {
         s.ui.screen.show_error_line(22, msg::kPathNotFound);
+        s.exit_message = msg::kPathNotFound;
+    }
 }
 
 }  // namespace
@@ -65,6 +67,9 @@ void quit_prompt(Session& s) {
 
 void install_break_handler(Session& s) {
     s.ui.break_handler = [&s] { quit_prompt(s); };
+    // As a "yes" would, only without the question; 128 + the signal is the status a shell shows
+    // for a process that signal ended.
+    s.ui.end_handler = [&s](int signal) { end_program(s, 128 + signal, signal); };
 }
 
 }  // namespace kelpo::panes

@@ -7,7 +7,8 @@ namespace kelpo::panes {
 
 // Asks whether to end the session; on yes throws SessionEnd with the exit status.
 void quit_prompt(Session& s);
-// Installs quit_prompt as the answer to a break request (Ctrl-C).
+// Installs quit_prompt as the answer to a break request (Ctrl-C), and an end without a question
+// (SessionEnd carrying the signal) as the answer to a request to end (SIGTERM, SIGHUP, SIGQUIT).
 void install_break_handler(Session& s);
 
 }  // namespace kelpo::panes

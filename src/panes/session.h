@@ -19,6 +19,7 @@ namespace kelpo::panes {
 // Thrown to end the program with an exit status; caught by the program entry.
 struct SessionEnd {
     int status;
+    int signal = 0;  // the signal that asked for the end: the program ends by it once cleaned up
 };
 
 inline constexpr char kShiftMark = 0x18;  // the up arrow that stands for Shift in the key bar
@@ -75,6 +76,9 @@ public:
     command::CommandHistory history;
     // Set by the quit question's "C": the host directory to leave the user in.
     std::string exit_directory;
+    // A message given as the program ends: the screen it was shown on goes with the terminal, so
+    // the program entry prints it again afterwards.
+    std::string exit_message;
     bool in_quit_prompt = false;
 
     bool netbios_session = false;  // a NetBIOS session is set up (client or server side)

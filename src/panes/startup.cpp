@@ -13,6 +13,33 @@ namespace kelpo::panes {
 
 using namespace config;
 
+namespace {
+
+// How long each but the last of several drive-map problems stays when no key is typed.
+constexpr int kProblemShowMs = 4000;
+
+// A start-up message goes out at once: a slow start (a big directory, a slow disk) shows where it is.
+void say(Session& s, const char* text) {
+    s.ui.screen.show_error_line(22, text);
+    s.ui.console.update();
+}
+
+// Every drive-map entry that could not be used, one after the other on row 22 with its number:
+// each but the last until a key (taken, so it does nothing else) or a few seconds; the last stays
+// as a message does. One line each, because a single entry's text alone nearly fills the row.
+void show_drive_problems(Session& s) {
+    const std::vector<std::string>& problems = s.fs.problems();
+    size_t n = problems.size();
+    for (size_t i = 0; i < n; ++i) {
+        std::string text = problems[i];
+        if (n > 1) text = "(" + std::to_string(i + 1) + "/" + std::to_string(n) + ") " + text;
+        s.ui.screen.show_error_line(22, text.substr(0, 75));
+        if (i + 1 < n && s.ui.poll_input(kProblemShowMs)) s.ui.read_key();
+    }
+}
+
+}  // namespace
+
 void init_state(Session& s) {
     auto& clock = s.ui.clock;
     clock.time_row = 1;
@@ -55,29 +82,29 @@ void init_state(Session& s) {
 }
 
 void locate_support_files(Session& s, const StartupEnvironment& env) {
-    auto& scr = s.ui.screen;
-    scr.show_error_line(22, "Locating Kelpo document file...");
+    say(s, "Locating Kelpo document file...");
     if (locate_support_file("KELPO.DOC", s.doc_path, env.current_dir, env.init_env, env.path_env) == 0)
-        scr.show_error_line(22, "Kelpo document file found .........");
+        say(s, "Kelpo document file found .........");
     else
-        scr.show_error_line(22, "Kelpo document file not found .....");
-    scr.show_error_line(22, "Locating Kelpo init file...");
+        say(s, "Kelpo document file not found .....");
+    say(s, "Locating Kelpo init file...");
     if (locate_support_file("KELPO.INI", s.ini_path, env.current_dir, env.init_env, env.path_env) == 0)
-        scr.show_error_line(22, "Reading Kelpo init file ........");
+        say(s, "Reading Kelpo init file ........");
     else
-        scr.show_error_line(22, "Kelpo init file not found .....");
+        say(s, "Kelpo init file not found .....");
     if (!s.ini_path.empty())
         read_init_file(s.ini_path, {&s.ui.colors, &s.ui.options.snow, &s.ui.options.blank_time, &s.menu});
 }
 
 void start_session(Session& s, const StartupEnvironment& env) {
     s.abort_requested = false;
+    install_break_handler(s);  // a signal during start-up ends it through the same clean-up
     s.ui.windows.set_startup_style();
     draw_splash(s);
+    s.ui.console.update();
     s.ui.lists.list_reset_all();
     s.comspec = env.comspec;
     init_state(s);
-    install_break_handler(s);
     locate_support_files(s, env);
     draw_main_screen(s);
     s.ui.clock.start();
@@ -92,7 +119,7 @@ void start_session(Session& s, const StartupEnvironment& env) {
     s.ui.screen.clear_message_row(22);
     // A drive map that was partly or wholly unusable says so, or the user would not know that
     // a drive is missing or that C: stands for the whole host.
-    if (!s.fs.problems().empty()) s.ui.screen.show_error_line(22, s.fs.problems().back().substr(0, 75));
+    show_drive_problems(s);
 }
 
 void start_up(Session& s, const StartupEnvironment& env) {

@@ -1,5 +1,6 @@
 // The one narrow interface between the program and its terminal: a video buffer to draw into,
-// keys in the program's key-code convention, the break (Ctrl-C) flag and hand-over to children.
+// keys in the program's key-code convention, the break (Ctrl-C) flag, the request to end the
+// program (a signal, the terminal hanging up) and hand-over to children.
 #pragma once
 
 #include "platform/video_buffer.h"
@@ -18,10 +19,14 @@ public:
     // Waits up to timeout_ms for a key; true when one is waiting (it is not read).
     virtual bool poll_key(int timeout_ms) = 0;
     // Reads one key (waiting for it when none is there): a character code 1-255, or 2700 plus
-    // the PC scan code for an extended key.
+    // the PC scan code for an extended key; 0 when the program is asked to end meanwhile.
     virtual int read_key() = 0;
     // True once after a break request (Ctrl-C) arrived; the request is then cleared.
     virtual bool take_break() = 0;
+    // The signal that asks the program to end (SIGTERM, SIGHUP, SIGQUIT; SIGHUP also when the
+    // terminal has gone away), 0 while none has. It stays set: the program is on its way out, and
+    // poll_key returns false at once from then on.
+    virtual int end_request() { return 0; }
     // Hands the terminal to a child program in its normal mode, and takes it back.
     virtual void suspend() {}
     virtual void resume() {}

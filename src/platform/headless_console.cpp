@@ -2,17 +2,21 @@
 
 namespace kelpo::platform {
 
-// Break steps at the front of the script become the pending flag at once.
+// Break and end steps at the front of the script become the pending flags at once, as signals
+// would.
 void HeadlessConsole::settle_front() {
-    while (!script_.empty() && script_.front().kind == Step::kBreak) {
-        break_pending_ = true;
+    while (!script_.empty() && (script_.front().kind == Step::kBreak || script_.front().kind == Step::kEnd)) {
+        if (script_.front().kind == Step::kBreak)
+            break_pending_ = true;
+        else if (end_signal_ == 0)
+            end_signal_ = script_.front().value;
         script_.pop_front();
     }
 }
 
 bool HeadlessConsole::poll_key(int timeout_ms) {
     settle_front();
-    if (break_pending_) return false;
+    if (end_signal_ || break_pending_) return false;
     if (script_.empty()) throw ScriptExhausted();
     Step& s = script_.front();
     if (s.kind == Step::kKey) return true;
@@ -28,13 +32,14 @@ bool HeadlessConsole::poll_key(int timeout_ms) {
 int HeadlessConsole::read_key() {
     for (;;) {
         settle_front();
-        if (script_.empty()) throw ScriptExhausted();
-        Step s = script_.front();
-        if (s.kind == Step::kKey) {
+        if (!script_.empty() && script_.front().kind == Step::kKey) {
+            int key = script_.front().value;
             script_.pop_front();
             if (before_key) before_key(video());
-            return s.value;
+            return key;
         }
+        if (end_signal_) return 0;  // no key will come: the program is to end
+        if (script_.empty()) throw ScriptExhausted();
         poll_key(1000);
     }
 }
@@ -44,6 +49,11 @@ bool HeadlessConsole::take_break() {
     bool b = break_pending_;
     break_pending_ = false;
     return b;
+}
+
+int HeadlessConsole::end_request() {
+    settle_front();
+    return end_signal_;
 }
 
 }  // namespace kelpo::platform

@@ -34,13 +34,19 @@ public:
     void push_wait(int ms) { script_.push_back({Step::kWait, ms}); }
     // A Ctrl-C break request at this point of the script.
     void push_break() { script_.push_back({Step::kBreak, 0}); }
+    // The program is asked to end by a signal (SIGTERM, SIGHUP, ...) at this point of the script.
+    void push_end(int signal) { script_.push_back({Step::kEnd, signal}); }
     bool script_empty() const { return script_.empty(); }
     size_t keys_left() const { return script_.size(); }
 
-    void update() override { ++updates_; }
+    void update() override {
+        ++updates_;
+        if (on_update) on_update(video());
+    }
     bool poll_key(int timeout_ms) override;
     int read_key() override;
     bool take_break() override;
+    int end_request() override;
     void suspend() override { ++suspends_; }
     void resume() override { ++resumes_; }
 
@@ -48,11 +54,13 @@ public:
     // Called with the screen just before each scripted key is handed out, so a test can see what
     // the program showed while it waited for that key.
     std::function<void(const VideoBuffer&)> before_key;
+    // Called with the screen at each update, that is with what a terminal would show then.
+    std::function<void(const VideoBuffer&)> on_update;
     int suspends() const { return suspends_; }
 
 private:
     struct Step {
-        enum Kind { kKey, kWait, kBreak } kind;
+        enum Kind { kKey, kWait, kBreak, kEnd } kind;
         int value;
     };
     void settle_front();
@@ -60,6 +68,7 @@ private:
     TestClock* clock_;
     std::deque<Step> script_;
     bool break_pending_ = false;
+    int end_signal_ = 0;  // the first end request; later ones change nothing
     int updates_ = 0;
     int suspends_ = 0;
     int resumes_ = 0;

@@ -171,6 +171,11 @@ bool KeyDecoder::take_break() {
     return true;
 }
 
+void KeyDecoder::discard_from(size_t n) {
+    if (keys_.size() > n) keys_.resize(n);
+    if (break_ && keys_before_break_ > n) keys_before_break_ = n;
+}
+
 void KeyDecoder::feed(int unit) {
     if (unit >= 0 && unit <= 255) {
         feed_byte(static_cast<uint8_t>(unit));

@@ -61,6 +61,11 @@ public:
     // then cleared. So a key typed just before Ctrl-C is never taken as the answer to the quit
     // question, and the keys typed after it are.
     bool take_break();
+    // The keys decoded and not yet read.
+    size_t queued() const { return keys_.size(); }
+    // Drops every key after the first n (keys typed while the screen could not be seen); a
+    // pending break stays, with only the kept keys ahead of it.
+    void discard_from(size_t n);
 
 private:
     void feed_byte(uint8_t b);

@@ -1,7 +1,9 @@
 // The ncursesw console: the video buffer goes out through curses (a shadow copy of what was sent
 // keeps the output to the changed cells), keys come in through keypad mode and the key decoder.
-// Signal handlers only set flags; the terminal is given back on destruction, at exit, on an
-// uncaught exception and on SIGTERM/SIGHUP.
+// Signal handlers only set flags: Ctrl-C and SIGINT ask for the quit question, SIGTERM, SIGHUP
+// and SIGQUIT (and the terminal going away) ask the program to end, and the program acts on both
+// at its safe points, so an end runs the same clean-up as the quit question. The terminal is given
+// back on destruction, at exit and on an uncaught exception.
 #include "platform/terminal_console.h"
 
 #define NCURSES_WIDECHAR 1
@@ -9,7 +11,6 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <array>
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <cwchar>
 #include <exception>
+#include <iterator>
 #include <string>
 
 #include "platform/cp437.h"
@@ -40,38 +42,19 @@ constexpr const char* kTooSmallNotice = "Please make this window at least 80 x 2
 
 volatile std::sig_atomic_t g_break_signal = 0;
 volatile std::sig_atomic_t g_resized = 0;
+volatile std::sig_atomic_t g_end_signal = 0;  // the first signal that asked the program to end
 
-// What a fatal signal needs to give the terminal back without curses: the shell's tty modes and
-// the bytes that leave the visual mode, prepared while the console opens.
-struct EmergencyRestore {
-    volatile std::sig_atomic_t armed = 0;
-    int modes_fd = -1;
-    int out_fd = -1;
-    termios shell_modes{};
-    bool have_modes = false;
-    char bytes[512] = {};
-    size_t length = 0;
-};
-EmergencyRestore g_emergency;
+constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
 
 void on_sigint(int) { g_break_signal = 1; }
 void on_sigwinch(int) { g_resized = 1; }
-void on_fatal_signal(int sig) {
-    if (g_emergency.armed) {
-        if (g_emergency.length) {
-            ssize_t ignored = write(g_emergency.out_fd, g_emergency.bytes, g_emergency.length);
-            (void)ignored;
-        }
-        if (g_emergency.have_modes) tcsetattr(g_emergency.modes_fd, TCSANOW, &g_emergency.shell_modes);
-    }
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
+// The first request wins; a second one while the program cleans up is ignored, so that it cannot
+// cut the clean-up short (the handlers are taken away once the terminal is given back).
+void on_end_signal(int sig) {
+    if (g_end_signal == 0) g_end_signal = sig;
 }
-
-std::string* g_tputs_target = nullptr;
-int collect_char(int c) {
-    g_tputs_target->push_back(static_cast<char>(c));
-    return c;
+void note_hangup() {
+    if (g_end_signal == 0) g_end_signal = SIGHUP;
 }
 
 bool valid_string(const char* s) { return s != nullptr && s != reinterpret_cast<char*>(-1) && *s; }
@@ -109,7 +92,6 @@ std::string choose_terminal_type(const char* term, int fd) {
 class TerminalConsole;
 TerminalConsole* g_open_console = nullptr;
 std::terminate_handler g_previous_terminate = nullptr;
-void restore_open_console();
 
 class TerminalConsole : public Console {
 public:
@@ -125,6 +107,7 @@ public:
     bool poll_key(int timeout_ms) override;
     int read_key() override;
     bool take_break() override;
+    int end_request() override { return g_end_signal; }
     void suspend() override;
     void resume() override;
 
@@ -136,7 +119,6 @@ private:
 
     void install_signals();
     void restore_signals();
-    void prepare_emergency_restore();
     void bind_terminfo_keys();
     void setup_colors();
     void build_glyphs(bool utf8);
@@ -145,6 +127,8 @@ private:
     void apply_new_size();
     void show_too_small();
     void set_cursor_visibility(int vis);
+    // The screen cannot be shown: what is typed now is typed blind.
+    bool too_small() const { return LINES < kScreenRows || COLS < kScreenCols; }
 
     // Reads whatever input is there without waiting beyond the escape delay.
     void pump();
@@ -176,7 +160,8 @@ private:
     int cursor_vis_ = -1;  // curs_set level last set; -1 unknown
     int cursor_row_ = -1, cursor_col_ = -1;
 
-    struct sigaction old_int_{}, old_winch_{}, old_term_{}, old_hup_{};
+    struct sigaction old_int_{}, old_winch_{};
+    struct sigaction old_end_[std::size(kEndSignals)]{};
 };
 
 bool TerminalConsole::open(FILE* in, FILE* out, const char* term) {
@@ -187,10 +172,6 @@ bool TerminalConsole::open(FILE* in, FILE* out, const char* term) {
     std::setlocale(LC_CTYPE, "");
     bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     decoder_ = KeyDecoder(utf8);
-
-    g_emergency.out_fd = out_fd_;
-    g_emergency.modes_fd = in_fd_;
-    g_emergency.have_modes = tcgetattr(in_fd_, &g_emergency.shell_modes) == 0;
 
     std::string type = choose_terminal_type(term, out_fd_);
     // Our handlers go in first, so that curses installs none of its own.
@@ -226,7 +207,6 @@ bool TerminalConsole::open(FILE* in, FILE* out, const char* term) {
     bind_terminfo_keys();
     setup_colors();
     build_glyphs(utf8);
-    prepare_emergency_restore();
     g_resized = 0;
     g_break_signal = 0;
     return true;
@@ -234,7 +214,6 @@ bool TerminalConsole::open(FILE* in, FILE* out, const char* term) {
 
 void TerminalConsole::close() {
     if (!screen_) return;
-    g_emergency.armed = 0;
     if (!isendwin()) {
         curs_set(1);
         endwin();
@@ -253,31 +232,23 @@ void TerminalConsole::install_signals() {
     sigaction(SIGINT, &sa, &old_int_);
     sa.sa_handler = on_sigwinch;
     sigaction(SIGWINCH, &sa, &old_winch_);
-    sa.sa_handler = on_fatal_signal;
-    sa.sa_flags = SA_RESETHAND;
-    sigaction(SIGTERM, nullptr, &old_term_);
-    if (old_term_.sa_handler == SIG_DFL) sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGHUP, nullptr, &old_hup_);
-    if (old_hup_.sa_handler == SIG_DFL) sigaction(SIGHUP, &sa, nullptr);
+    // The end signals: only when they would kill (one the shell set to be ignored, as nohup does
+    // with SIGHUP, stays ignored). SA_RESTART keeps file work going; the wait for input is a poll,
+    // which a signal ends all the same.
+    g_end_signal = 0;
+    sa.sa_handler = on_end_signal;
+    sa.sa_flags = SA_RESTART;
+    for (int sig : kEndSignals) sigaddset(&sa.sa_mask, sig);
+    for (size_t i = 0; i < std::size(kEndSignals); ++i) {
+        sigaction(kEndSignals[i], nullptr, &old_end_[i]);
+        if (old_end_[i].sa_handler == SIG_DFL) sigaction(kEndSignals[i], &sa, nullptr);
+    }
 }
 
 void TerminalConsole::restore_signals() {
     sigaction(SIGINT, &old_int_, nullptr);
     sigaction(SIGWINCH, &old_winch_, nullptr);
-    sigaction(SIGTERM, &old_term_, nullptr);
-    sigaction(SIGHUP, &old_hup_, nullptr);
-}
-
-void TerminalConsole::prepare_emergency_restore() {
-    std::string bytes;
-    g_tputs_target = &bytes;
-    for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"})
-        if (const char* s = capability(name)) tputs(s, 1, collect_char);
-    g_tputs_target = nullptr;
-    if (bytes.size() > sizeof g_emergency.bytes) bytes.resize(sizeof g_emergency.bytes);
-    std::memcpy(g_emergency.bytes, bytes.data(), bytes.size());
-    g_emergency.length = bytes.size();
-    g_emergency.armed = 1;
+    for (size_t i = 0; i < std::size(kEndSignals); ++i) sigaction(kEndSignals[i], &old_end_[i], nullptr);
 }
 
 // Keys from terminfo: each capability's sequence is looked up among the keys curses knows;
@@ -428,16 +399,16 @@ int TerminalConsole::wait_readable(int timeout_ms) {
     int r = ::poll(&p, 1, timeout_ms < 0 ? 0 : timeout_ms);
     if (r < 0) return 0;  // a signal: the caller looks at the flags
     if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & POLLIN)) {
-        // The terminal is gone: leave as a hangup does.
-        restore_open_console();
-        std::raise(SIGHUP);
-        std::_Exit(129);
+        // The terminal is gone: the program ends as on a hangup, through its clean-up.
+        note_hangup();
+        return 0;
     }
     return r;
 }
 
 void TerminalConsole::pump() {
     if (!screen_ || suspended_) return;
+    size_t queued_before = decoder_.queued();
     bool got = false;
     for (;;) {
         wtimeout(stdscr, 0);
@@ -466,14 +437,15 @@ void TerminalConsole::pump() {
         }
         decoder_.feed(c);
     }
+    // Keys typed while the notice covers the screen were typed blind: none of them acts. A
+    // Ctrl-C among them stays, for a quit question that can be seen.
+    if (too_small()) decoder_.discard_from(queued_before);
     note_decoder_break();
     // Input that polls as readable but never yields a byte has reached its end.
     if (got) {
         dead_reads_ = 0;
     } else if (wait_readable(0) > 0 && ++dead_reads_ >= 3) {
-        restore_open_console();
-        std::raise(SIGHUP);
-        std::_Exit(129);
+        note_hangup();
     }
 }
 
@@ -481,11 +453,14 @@ bool TerminalConsole::poll_key(int timeout_ms) {
     if (!screen_ || suspended_) return false;
     int64_t deadline = now_ms() + (timeout_ms > 0 ? timeout_ms : 0);
     for (;;) {
+        if (g_resized) update();  // the new size shows at once and decides whether keys count
         pump();
-        // A break comes before the keys typed after it: they are for the quit question.
-        if (break_requested_ || g_break_signal) return false;
-        if (decoder_.has_key()) return true;
-        if (g_resized) update();
+        if (g_end_signal) return false;
+        if (!too_small()) {
+            // A break comes before the keys typed after it: they are for the quit question.
+            if (break_requested_ || g_break_signal) return false;
+            if (decoder_.has_key()) return true;
+        }
         int64_t left = deadline - now_ms();
         if (left <= 0) return false;
         wait_readable(static_cast<int>(left));
@@ -495,15 +470,19 @@ bool TerminalConsole::poll_key(int timeout_ms) {
 int TerminalConsole::read_key() {
     resume();  // whoever wants a key wants the terminal back
     for (;;) {
-        pump();
-        if (decoder_.has_key()) return decoder_.next_key();
         if (g_resized) update();
+        pump();
+        if (!too_small() && decoder_.has_key()) return decoder_.next_key();
+        if (g_end_signal) return 0;
         wait_readable(1000);
     }
 }
 
 bool TerminalConsole::take_break() {
+    if (g_resized) update();
     pump();
+    // The quit question waits until it can be seen.
+    if (too_small()) return false;
     bool b = break_requested_ || g_break_signal;
     break_requested_ = false;
     g_break_signal = 0;

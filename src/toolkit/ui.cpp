@@ -9,6 +9,8 @@ Ui::Ui(platform::Console& con, platform::Clock& clk)
       clock(*this), lists(*this) {}
 
 void Ui::answer_break() {
+    // An end request goes first and asks nothing: there may be nobody left to answer.
+    if (int sig = console.end_request(); sig != 0 && end_handler) end_handler(sig);
     while (console.take_break()) {
         if (break_handler) break_handler();
     }

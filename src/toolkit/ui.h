@@ -39,9 +39,12 @@ public:
 
     // Runs at the next safe point after a break request (Ctrl-C): the quit question.
     std::function<void()> break_handler;
+    // Runs at the next safe point once the program is asked to end (SIGTERM, SIGHUP, SIGQUIT, the
+    // terminal gone), with that signal: it ends the session without asking and does not return.
+    std::function<void(int signal)> end_handler;
 
     // Every key read of the program goes through these two: they bring the terminal up to date,
-    // run the clock's due ticks and answer a pending break request.
+    // run the clock's due ticks and answer a pending end or break request.
     // True when a key is waiting; waits at most timeout_ms.
     bool poll_input(int timeout_ms);
     // Returns when a key is waiting (clock ticks and break checks go on meanwhile).
@@ -49,7 +52,7 @@ public:
     // Reads one key, waiting for it. Every keystroke clears the idle time.
     int read_key();
     // The safe point of long work: ticks the clock, brings the screen up to date (at most every
-    // 50 ms) and answers a pending break request.
+    // 50 ms) and answers a pending end or break request.
     void check_break();
 
 private:

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 
@@ -79,6 +80,12 @@ public:
     // Text of cols [col, col + len) of a row of a snapshot.
     static std::string text_at(const std::string& screen, int row, int col, int len) {
         return screen.substr(static_cast<size_t>((row - 1) * (platform::kScreenCols + 1) + col - 1), static_cast<size_t>(len));
+    }
+    // Stands for a signal: asked at every check for a request to end; a signal number ends.
+    std::function<int()> end_signal;
+    int end_request() override {
+        if (int sig = HeadlessConsole::end_request()) return sig;
+        return end_signal ? end_signal() : 0;
     }
     std::vector<std::string> screens;
     std::string between_files;

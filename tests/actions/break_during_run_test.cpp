@@ -1,5 +1,9 @@
 // Ctrl-C in the middle of an F5 run: the quit question comes up over the progress window, and a
-// "no" lets the run go on where it was, with the window's row under the question intact.
+// "no" lets the run go on where it was, with the window's row under the question intact. A signal
+// to end in the middle of a copy ends the program with nothing left of the copy.
+#include <csignal>
+#include <optional>
+
 #include "actions/actions_fixture.h"
 #include "panes/quit.h"
 
@@ -23,6 +27,33 @@ TEST_F(BreakDuringRun, DeclinedQuitLetsTheRunGoOn) {
     // The question was asked while the progress window was open.
     EXPECT_NE(console.screens[0].find("Quit Kelpo session?"), std::string::npos);
     EXPECT_NE(console.screens[0].find("Copying / Moving"), std::string::npos);
+}
+
+// SIGTERM while a long file is being written: the session ends by the signal, through the same
+// unwinding as a "yes", and nothing of the half-written output is left in the destination.
+TEST_F(BreakDuringRun, EndRequestDuringACopyLeavesNoPartialOutput) {
+    const std::string big(20u << 20, 'b');  // long enough for the copy to check in between
+    write_file(src("BIG.DAT"), big);
+    load_both();
+    mark(session.pane1, "BIG.DAT", 'C');
+    panes::install_break_handler(session);
+    // The signal arrives once the copy has begun to write its output.
+    bool writing_seen = false;
+    console.end_signal = [&] {
+        if (!fs::is_empty(dst())) writing_seen = true;
+        return writing_seen ? SIGTERM : 0;
+    };
+    std::optional<panes::SessionEnd> end;
+    try {
+        run();
+    } catch (const panes::SessionEnd& e) {
+        end = e;
+    }
+    ASSERT_TRUE(writing_seen) << "the copy never checked for a request while writing";
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(end->signal, SIGTERM);
+    EXPECT_TRUE(fs::is_empty(dst())) << fs::directory_iterator(dst())->path();
+    EXPECT_EQ(read_file(src("BIG.DAT")), big);
 }
 
 }  // namespace

@@ -25,6 +25,8 @@ screen_text | grep -qF "Copies      1" || fail "the key typed before Ctrl-C was 
 tmux -L "$E2E_SOCKET" resize-window -t "$E2E_SESSION" -x 70 -y 20
 wait_for "at least 80 x 25"
 tmux -L "$E2E_SOCKET" resize-window -t "$E2E_SESSION" -x 80 -y 25
+# Until the program has redrawn, tmux shows old cells, and keys typed would be typed blind.
+wait_gone "at least 80 x 25"
 wait_for "Quit Kelpo session?"
 send_keys n
 wait_gone "Quit Kelpo session?"

@@ -42,6 +42,8 @@ wait_for "Copies     11"
 tmux -L "$E2E_SOCKET" resize-window -t "$E2E_SESSION" -x 60 -y 20
 wait_for "at least 80 x 25"
 tmux -L "$E2E_SOCKET" resize-window -t "$E2E_SESSION" -x 80 -y 25
+# Until the program has redrawn, tmux shows old cells, and keys typed would be typed blind.
+wait_gone "at least 80 x 25"
 wait_for "Copies     11"
 send_keys F5
 wait_for "A processing error has occured" 15

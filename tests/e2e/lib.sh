@@ -116,3 +116,54 @@ panes_to_src_dst() {
   send_keys Enter
   wait_for "Path 1 = C:\\SRC"
 }
+
+# start_reporting DIR COMMAND...: as start_program, and once the command has ended
+# $E2E_TMP/ended tells how ("signal N" or "status N", as the kernel reported it, so an exit by a
+# signal is told from an exit status) and $E2E_TMP/tty how the shell found the terminal ("cooked",
+# or "raw" when it was left in the program's modes). No core file is written.
+start_reporting() {
+  local dir="$1"; shift
+  rm -f "$E2E_TMP/ended" "$E2E_TMP/tty"
+  cat >"$E2E_TMP/report.sh" <<'SH'
+out="$1"; shift
+ulimit -c 0
+perl -e 'my $file = shift; system { $ARGV[0] } @ARGV; my $s = $?;
+         open(my $f, ">", $file) or die; print $f (($s & 127) ? "signal " . ($s & 127) : "status " . ($s >> 8));' \
+  "$out/ended.part" "$@"
+if stty -a | grep -qE '(^| )icanon( |;|$)' && stty -a | grep -qE '(^| )echo( |;|$)'; then
+  echo cooked >"$out/tty"
+else
+  echo raw >"$out/tty"
+fi
+mv "$out/ended.part" "$out/ended"
+SH
+  start_program "$dir" bash "$E2E_TMP/report.sh" "$E2E_TMP" "$@"
+}
+
+# wait_ended [SECONDS]: until a command started by start_reporting has ended; prints how.
+wait_ended() {
+  local limit="${1:-10}" i
+  for ((i = 0; i < limit * 20; i++)); do
+    if [ -s "$E2E_TMP/ended" ]; then cat "$E2E_TMP/ended"; return 0; fi
+    sleep 0.05
+  done
+  fail "program did not end"
+}
+
+# program_pid NAME: the process id of the program NAME that runs in the pane.
+program_pid() {
+  local name="$1" pids next p depth
+  pids="$(tmux -L "$E2E_SOCKET" display-message -p -t "$E2E_SESSION" '#{pane_pid}')"
+  for ((depth = 0; depth < 6; depth++)); do
+    next=""
+    for p in $pids; do
+      if [ "$(cat "/proc/$p/comm" 2>/dev/null)" = "$name" ]; then echo "$p"; return 0; fi
+      next="$next $(pgrep -P "$p" || true)"
+    done
+    pids="$next"
+  done
+  return 1
+}
+
+# stop_program: ends the tmux server, so that another program can be started.
+stop_program() { tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true; }

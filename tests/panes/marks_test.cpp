@@ -133,6 +133,29 @@ TEST_F(MarksTest, MarkDirsNeverMarksTheParent) {
     EXPECT_EQ(s.pane1.stats->deletes, 0);
 }
 
+// ".." stands for the parent: a D there would delete the directory shown, a C or M copy it into
+// itself. Every letter but the blank is refused there, as an invalid letter is.
+TEST_F(MarksTest, TheParentTakesNoMarkButTheBlank) {
+    put_cursor(0);
+    for (char letter : std::string("CDEMNPSTUX")) {
+        SCOPED_TRACE(std::string(1, letter));
+        s.ui.screen.clear_message_row(22);
+        EXPECT_EQ(apply_mark(s, at(0), letter), -1);
+        EXPECT_EQ(at(0).mark, ' ');
+        EXPECT_TRUE(row_has(22, "The parent directory (..) cannot be marked")) << row(22);
+        EXPECT_EQ(s.pane1.cursor_index, 0);
+        EXPECT_EQ(at(0).date, 0x1A21) << "touched";
+    }
+    EXPECT_TRUE(executed.empty());
+    EXPECT_EQ(s.pane1.stats->deletes + s.pane1.stats->copies + s.pane1.stats->moves, 0);
+    EXPECT_EQ(apply_mark(s, at(0), ' '), 0);
+    // Typed in the mark field, as a user does.
+    put_cursor(0);
+    con.push_key('d');
+    mark_field(s, &at(0));
+    EXPECT_EQ(at(0).mark, ' ');
+}
+
 TEST_F(MarksTest, ANetBiosClientSessionRefusesTheLettersItCannotCarryOut) {
     s.netbios_session = true;
     con.push_keys({keys::Enter, keys::Enter});  // each refusal is a message box

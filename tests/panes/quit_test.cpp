@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
+#include <optional>
+
 #include "support/session_fixture.h"
 #include "toolkit/keys.h"
 
@@ -121,4 +125,63 @@ TEST(QuitPrompt, ChangeToAMissingPathSaysSoAndStillEnds) {
     EXPECT_EQ(run_quit(f), 0);
     EXPECT_NE(f.row(22).find("Path not found"), std::string::npos);
     EXPECT_EQ(f.session.exit_directory, "");
+    // The screen goes with the terminal: the message is kept to be printed after it.
+    EXPECT_EQ(f.session.exit_message, "Path not found");
 }
+
+// A signal that asks the program to end (or the terminal hanging up) ends the session at the
+// next safe point, through SessionEnd as a "yes" does but without asking, with the signal for the
+// program entry to end by. Keys typed after it are never acted on.
+TEST(EndRequest, EndsTheSessionAtEachSafePointWithoutAsking) {
+    struct SafePoint {
+        const char* name;
+        std::function<void(SessionFixture&, int signal)> script;  // the end request and a key after it
+        std::function<void(SessionFixture&)> reach;
+    } points[] = {
+        {"key wait",
+         [](SessionFixture& f, int sig) {
+             f.console.push_wait(300);
+             f.console.push_end(sig);
+             f.console.push_key('y');
+         },
+         [](SessionFixture& f) { f.ui.read_key(); }},
+        {"check of long work",
+         [](SessionFixture& f, int sig) {
+             f.console.push_end(sig);
+             f.console.push_key('y');
+         },
+         [](SessionFixture& f) { f.ui.check_break(); }},
+        // The request comes while the quit question waits for its answer.
+        {"quit question",
+         [](SessionFixture& f, int sig) {
+             f.console.push_break();
+             f.console.push_wait(300);
+             f.console.push_end(sig);
+             f.console.push_key('n');
+         },
+         [](SessionFixture& f) { f.ui.read_key(); }},
+    };
+    for (const SafePoint& p : points) {
+        for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
+            SCOPED_TRACE(std::string(p.name) + ", signal " + std::to_string(sig));
+            SessionFixture f;
+            panes::install_break_handler(f.session);
+            p.script(f, sig);
+            std::optional<panes::SessionEnd> end;
+            try {
+                p.reach(f);
+            } catch (const panes::SessionEnd& e) {
+                end = e;
+            }
+            ASSERT_TRUE(end.has_value());
+            EXPECT_EQ(end->signal, sig);
+            EXPECT_EQ(end->status, 128 + sig);
+            EXPECT_EQ(f.console.keys_left(), 1u) << "the key after the request was read";
+            EXPECT_FALSE(f.session.in_quit_prompt);
+            if (std::string(p.name) != "quit question") {
+                EXPECT_EQ(f.row(22).find("Quit"), std::string::npos) << "the question was asked";
+            }
+        }
+    }
+}
+

@@ -8,6 +8,7 @@
 #include "support/golden.h"
 #include "support/session_fixture.h"
 #include "toolkit/keys.h"
+#include "toolkit/text.h"
 
 namespace kelpo::testing {
 namespace {
@@ -81,6 +82,66 @@ TEST_F(StartupTest, AMissingDriveIsReportedAndTheSessionGoesOn) {
     EXPECT_EQ(console.video().text_at(3, 16, 3), "100");
     EXPECT_NE(console.video().row_text(22).find("skipped: the root does not exist"), std::string::npos)
         << console.video().row_text(22);
+}
+
+// A slow start shows where it is: the splash and each start-up message reach the terminal,
+// in order, before the main screen.
+TEST_F(StartupTest, TheSplashAndEachMessageGoOutBeforeTheMainScreen) {
+    std::vector<std::string> shown;  // what each update sent: row 22's message, or the splash
+    f.console.on_update = [&](const platform::VideoBuffer& vb) {
+        std::string msg = toolkit::trim_right(vb.row_text(22).substr(2, 75));
+        size_t first = msg.find_first_not_of(' ');
+        std::string seen = first != std::string::npos ? msg.substr(first)
+                           : vb.row_text(8).find("K E L P O") != std::string::npos ? "splash"
+                                                                                  : "";
+        if (shown.empty() || shown.back() != seen) shown.push_back(seen);
+    };
+    panes::start_session(f.session, env);
+    std::vector<std::string> expected = {
+        "splash",
+        "Locating Kelpo document file...",
+        "Kelpo document file not found .....",
+        "Locating Kelpo init file...",
+        "Kelpo init file not found .....",
+    };
+    ASSERT_GE(shown.size(), expected.size());
+    shown.resize(expected.size());
+    EXPECT_EQ(shown, expected);
+}
+
+// Every unusable drive-map entry is named, one after the other with its number: each but the
+// last until a key (taken, so it does nothing else) or a few seconds; the last one stays.
+TEST_F(StartupTest, EveryUnusableDriveMapEntryIsNamedInTurn) {
+    platform::TestClock clock;
+    clock.set(1992, 12, 21, 21, 5, 7);
+    platform::HeadlessConsole console(&clock);
+    platform::DosFs fs({{'C', f.dir.str()}, {'D', f.dir.str() + "/gone"}, {'C', f.dir.str()}, {'E', f.dir.str() + "/lost"}},
+                       f.dir.str());
+    ASSERT_EQ(fs.problems().size(), 3u);
+    toolkit::Ui ui(console, clock);
+    panes::Session s(ui, fs, panes::dos_flavour());
+    std::vector<std::string> row22;
+    std::vector<int64_t> when;
+    console.on_update = [&](const platform::VideoBuffer& vb) {
+        if (row22.empty() || row22.back() != vb.row_text(22)) {
+            row22.push_back(vb.row_text(22));
+            when.push_back(clock.monotonic_ms());
+        }
+    };
+    console.push_wait(5000);  // the first one goes by itself
+    console.push_key('x');    // the second is put away by a key
+    panes::start_session(s, env);
+    EXPECT_TRUE(console.script_empty()) << "the key was left for the main loop";
+    auto index_of = [&](const std::string& text) {
+        for (size_t i = 0; i < row22.size(); ++i)
+            if (row22[i].find(text) != std::string::npos) return static_cast<int>(i);
+        return -1;
+    };
+    int first = index_of("(1/3) drive D:"), second = index_of("(2/3) drive C: was mapped twice");
+    ASSERT_GE(first, 0);
+    ASSERT_GT(second, first);
+    EXPECT_GE(when[static_cast<size_t>(second)] - when[static_cast<size_t>(first)], 3000) << "gone too soon to be read";
+    EXPECT_NE(console.video().row_text(22).find("(3/3) drive E:"), std::string::npos) << console.video().row_text(22);
 }
 
 }  // namespace
