@@ -37,10 +37,18 @@ TEST_F(BreakDuringRun, EndRequestDuringACopyLeavesNoPartialOutput) {
     load_both();
     mark(session.pane1, "BIG.DAT", 'C');
     panes::install_break_handler(session);
-    // The signal arrives once the copy has begun to write its output.
+    // The signal arrives once the copy has begun, while it holds its input open (its output has
+    // no name yet, or a hidden one).
     bool writing_seen = false;
+    auto input_open = [&] {
+        for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+            std::error_code ec;
+            if (fs::read_symlink(fd.path(), ec) == src("BIG.DAT")) return true;
+        }
+        return false;
+    };
     console.end_signal = [&] {
-        if (!fs::is_empty(dst())) writing_seen = true;
+        if (!writing_seen && input_open()) writing_seen = true;
         return writing_seen ? SIGTERM : 0;
     };
     std::optional<panes::SessionEnd> end;
@@ -52,7 +60,7 @@ TEST_F(BreakDuringRun, EndRequestDuringACopyLeavesNoPartialOutput) {
     ASSERT_TRUE(writing_seen) << "the copy never checked for a request while writing";
     ASSERT_TRUE(end.has_value());
     EXPECT_EQ(end->signal, SIGTERM);
-    EXPECT_TRUE(fs::is_empty(dst())) << fs::directory_iterator(dst())->path();
+    EXPECT_TRUE(fs::is_empty(dst())) << fs::directory_iterator(dst())->path();  // no work file either
     EXPECT_EQ(read_file(src("BIG.DAT")), big);
 }
 
