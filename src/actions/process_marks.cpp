@@ -58,6 +58,12 @@ int process_marks(panes::Session& s, platform::Printer& printer) {
 int process_marks(MarkProcessor& mp) {
     panes::Session& s = mp.s;
     ProcessingState& st = mp.state;
+    // A Ctrl-C during the run asks its question over fresh figures, as every prompt of it does.
+    struct QuitHook {
+        panes::Session& s;
+        ~QuitHook() { s.before_quit_question = nullptr; }
+    } quit_hook{s};
+    s.before_quit_question = [&mp] { before_prompt(mp); };
     Pane& p1 = s.pane1;
     Pane& p2 = s.pane2;
 

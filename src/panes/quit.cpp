@@ -35,6 +35,7 @@ void quit_prompt(Session& s) {
     if (!s.batch_mode) {
         if (s.in_quit_prompt) return;  // a second break while the question is up
         s.in_quit_prompt = true;
+        if (s.before_quit_question) s.before_quit_question();
         auto& scr = s.ui.screen;
         int row, col;
         scr.get_cursor_pos(row, col);

@@ -89,6 +89,9 @@ public:
     platform::VolumeInfo disk_figures;  // of the drive that was queried last
     // Seams to parts that are wired in at start-up; each may be left empty.
     std::function<void(const std::string&)> execute_file_hook;  // X: runs the file (full DOS path)
+    // Set while an F5 run goes on: called before the quit question covers its screen, so that
+    // what the run shows (the volume figures) is fresh and nothing stays open on a drive.
+    std::function<void()> before_quit_question;
     // The tree view from a start path: the chosen directory, or nullopt when left without one.
     std::function<std::optional<std::string>(const std::string&)> tree_view_hook;
     // NetBIOS client: the server's directory search (status 0 found, negative: none or failed).
