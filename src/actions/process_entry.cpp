@@ -79,9 +79,38 @@ void redraw_stale_volume_figures(MarkProcessor& mp) {
 }
 
 void before_prompt(MarkProcessor& mp) {
+    mp.state.room_known = false;  // read afresh after the question
     redraw_stale_volume_figures(mp);
     mp.s.fs.pause_holds();  // nothing stays open on a drive while the user is asked
 }
+
+namespace {
+
+// The free room of the destination's file system. Asked once, then counted down by what the run
+// writes there, while the figure is far from what a file needs; asked again when it comes near,
+// and after any prompt (the user may have changed the disk, others may have used it).
+uint64_t free_room(MarkProcessor& mp, const Pane& destination, bool fresh) {
+    ProcessingState& st = mp.state;
+    constexpr uint64_t kSlack = 64u << 20;
+    bool near = st.room_free < st.room_free / 8 + kSlack;
+    if (fresh || near || !st.room_known || st.room_path != destination.path) {
+        st.room_free = panes::free_bytes(mp.s, destination);
+        st.room_path = destination.path;
+        st.room_known = true;
+    }
+    return st.room_free;
+}
+
+// What a file written to the destination took of the room counted.
+void room_used(MarkProcessor& mp, const Pane& destination, uint64_t bytes) {
+    ProcessingState& st = mp.state;
+    if (!st.room_known || st.room_path != destination.path) return;
+    constexpr uint64_t kBlock = 4096;  // allocation rounds up
+    uint64_t used = (bytes + kBlock - 1) / kBlock * kBlock + kBlock;
+    st.room_free -= std::min(st.room_free, used);
+}
+
+}  // namespace
 
 int process_entry(MarkProcessor& mp, char action, Pane& source, Pane& destination, panes::EntryList& list,
                   int direction) {
@@ -92,12 +121,13 @@ int process_entry(MarkProcessor& mp, char action, Pane& source, Pane& destinatio
     // but its room is counted as free.
     bool replace = st.replace_existing;
     st.replace_existing = false;
-    auto room = [&] {
-        uint64_t bytes = panes::free_bytes(s, destination);
+    auto room = [&](bool fresh) {
+        uint64_t bytes = free_room(mp, destination, fresh);
         if (replace) bytes += s.fs.bytes_freed_by_replacing(entry_name(destination.path, *entry));
         return bytes;
     };
-    uint64_t free = room();
+    uint64_t free = room(false);
+    if (entry->size > free) free = room(true);  // nothing is refused on a figure from before
 
     if (source.path != destination.path) {
         while (entry->size > free) {
@@ -113,7 +143,7 @@ int process_entry(MarkProcessor& mp, char action, Pane& source, Pane& destinatio
             }
             char mark = entry->mark;  // Q clears the marks
             int answer = prompt_disk_full(mp, source, destination, *entry);
-            free = room();
+            free = room(true);
             if (answer == -1) {
                 // The error text then stands on this file's own line.
                 if (action == 'C') write_copy_line(mp, *entry, mark);
@@ -151,6 +181,7 @@ int process_entry(MarkProcessor& mp, char action, Pane& source, Pane& destinatio
         default: result = kCopyOpenInput; break;
     }
 
+    if (result == 0) room_used(mp, destination, entry->size);
     redraw_volume_figures(mp);
 
     if (entry->mark == 'M' && result == 0 && !s.fs.same_file(in, out)) {

@@ -29,6 +29,10 @@ struct ProcessingState {
     int copy_ordinal = 0, move_ordinal = 0, copy_total = 0, move_total = 0;
     int64_t figures_drawn_ms = -1000;  // when process_entry last drew the volume figures
     bool figures_stale = false;        // files were done since
+    // The free room of a destination as process_entry counts it down (see free_room).
+    bool room_known = false;
+    std::string room_path;
+    uint64_t room_free = 0;
 };
 
 // One run of the mark processor. Tests build one over a session and a test printer.

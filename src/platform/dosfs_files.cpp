@@ -137,10 +137,16 @@ bool can_link_unnamed() {
 }
 
 int link_unnamed(int fd, int dir_fd, const std::string& name) {
+    // By the descriptor itself where the privilege allows (no walk through /proc), else by its
+    // /proc path.
+    static std::atomic<bool> by_descriptor{::geteuid() == 0};
+    if (by_descriptor.load(std::memory_order_relaxed)) {
+        if (::linkat(fd, "", dir_fd, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+        if (errno != ENOENT && errno != EPERM) return errno;
+        by_descriptor.store(false, std::memory_order_relaxed);
+    }
     std::string proc = "/proc/self/fd/" + std::to_string(fd);
-    if (::linkat(AT_FDCWD, proc.c_str(), dir_fd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
-    if (errno != ENOENT) return errno;
-    return ::linkat(fd, "", dir_fd, name.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
+    return ::linkat(AT_FDCWD, proc.c_str(), dir_fd, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 
 }  // namespace
