@@ -14,15 +14,6 @@
 namespace kelpo::platform {
 namespace {
 
-// rename that never replaces an existing entry; EEXIST when one is in the way.
-int rename_no_replace(int from_dir, const std::string& from, int to_dir, const std::string& to) {
-    if (renameat2(from_dir, from.c_str(), to_dir, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    struct stat st {};  // a file system without the flag: look first
-    if (fstatat(to_dir, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
-    return ::renameat(from_dir, from.c_str(), to_dir, to.c_str()) == 0 ? 0 : errno;
-}
-
 DosResult dir_failure(int neg_errno) {
     int err = -neg_errno;
     return err == ENOENT || err == ENOTDIR || err == EXDEV ? DosResult::path_not_found : dos_result_from_errno(err);
@@ -38,6 +29,14 @@ size_t new_dos_length(const detail::Target& t) {
 }  // namespace
 
 namespace detail {
+
+int rename_no_replace(int from_dir, const std::string& from, int to_dir, const std::string& to) {
+    if (renameat2(from_dir, from.c_str(), to_dir, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    struct stat st {};  // a file system without the flag: look first
+    if (fstatat(to_dir, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    return ::renameat(from_dir, from.c_str(), to_dir, to.c_str()) == 0 ? 0 : errno;
+}
 
 // The modification time set, the access time kept, on an entry open as fd (O_PATH too).
 int set_times_fd(int fd, const struct timespec times[2]) {
@@ -140,12 +139,12 @@ DosResult DosFs::rename(const EntryName& from, const EntryName& to) {
         if (new_name == src.name) return DosResult::ok;
     }
     if (new_name.empty()) return DosResult::path_not_found;
-    int err = rename_no_replace(from_dir.get(), src.name, to_dir.get(), new_name);
+    int err = detail::rename_no_replace(from_dir.get(), src.name, to_dir.get(), new_name);
     if (err == EEXIST) {
         // On a file system that ignores case the new name may be the entry itself.
         struct stat there {};
         if (fstatat(to_dir.get(), new_name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && there.st_dev == st.st_dev &&
-            there.st_ino == st.st_ino && there.st_nlink == 1 && from_dir.get() >= 0)
+            there.st_ino == st.st_ino && there.st_nlink == 1)
             err = ::renameat(from_dir.get(), src.name.c_str(), to_dir.get(), new_name.c_str()) == 0 ? 0 : errno;
         else
             return DosResult::file_exists;

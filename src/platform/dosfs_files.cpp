@@ -44,12 +44,19 @@ std::unique_ptr<FileHandle> wrap(int fd, std::string host) {
     return f;
 }
 
-// A hidden work name for an output in its directory, new for each try.
-std::string work_name(unsigned attempt) {
+// Gives an output a hidden work name in its directory: make(name) tries one (0, EEXIST for a
+// name taken, or another errno, which ends the tries); out is the name that took.
+template <typename Make>
+int take_work_name(Make make, std::string& out) {
     static const std::string prefix = ".~kelpo-" + std::to_string(::getpid()) + "-";
     static std::atomic<unsigned> counter{0};
-    unsigned n = counter.fetch_add(1, std::memory_order_relaxed);
-    return prefix + std::to_string(n) + (attempt ? "-" + std::to_string(attempt) : std::string());
+    int err = EEXIST;
+    for (unsigned attempt = 0; attempt < 16 && err == EEXIST; ++attempt) {
+        std::string name = prefix + std::to_string(counter.fetch_add(1, std::memory_order_relaxed));
+        err = make(name);
+        if (err == 0) out = std::move(name);
+    }
+    return err;
 }
 
 }  // namespace
@@ -171,13 +178,13 @@ DosResult DosFs::create_output(const EntryName& target, std::unique_ptr<FileHand
     if (f->fd >= 0) {
         f->unnamed = true;
     } else {
-        for (unsigned attempt = 0; attempt < 16 && f->fd < 0; ++attempt) {
-            std::string work = work_name(attempt);
-            f->fd = ::openat(dir.get(), work.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-            if (f->fd >= 0) f->work = std::move(work);
-            else if (errno != EEXIST) return dos_result_from_errno(errno, IoSide::write);
-        }
-        if (f->fd < 0) return DosResult::file_exists;
+        int err = take_work_name(
+            [&](const std::string& name) {
+                f->fd = ::openat(dir.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+                return f->fd >= 0 ? 0 : errno;
+            },
+            f->work);
+        if (err != 0) return err == EEXIST ? DosResult::file_exists : dos_result_from_errno(err, IoSide::write);
     }
     f->dir_fd = dir.release();
     out = std::move(f);
@@ -198,12 +205,7 @@ DosResult DosFs::commit_output(std::unique_ptr<FileHandle>& out, const OutputCom
         // work name first, renamed over it below.
         int err = link_unnamed(h->fd, h->dir_fd, h->target);
         if (err == EEXIST && how.replace) {
-            for (unsigned attempt = 0; attempt < 16 && h->work.empty(); ++attempt) {
-                std::string work = work_name(attempt);
-                err = link_unnamed(h->fd, h->dir_fd, work);
-                if (err == 0) h->work = std::move(work);
-                else if (err != EEXIST) break;
-            }
+            err = take_work_name([&](const std::string& name) { return link_unnamed(h->fd, h->dir_fd, name); }, h->work);
         } else if (err == 0) {
             h->unnamed = false;  // in place
         }
@@ -215,24 +217,17 @@ DosResult DosFs::commit_output(std::unique_ptr<FileHandle>& out, const OutputCom
     if (r == DosResult::ok && !h->work.empty()) {
         // The old file, if any, goes at this rename and not before; a directory in the way
         // stays (EISDIR), as does any file without replace.
-        int rc = renameat2(h->dir_fd, h->work.c_str(), h->dir_fd, h->target.c_str(), RENAME_NOREPLACE);
-        if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
-            // A file system without the flag: look first.
-            struct stat st {};
-            errno = fstatat(h->dir_fd, h->target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? EEXIST : 0;
-            rc = errno ? -1 : ::renameat(h->dir_fd, h->work.c_str(), h->dir_fd, h->target.c_str());
-        }
-        if (rc != 0 && errno == EEXIST && how.replace) {
+        int err = detail::rename_no_replace(h->dir_fd, h->work, h->dir_fd, h->target);
+        if (err == EEXIST && how.replace) {
             there = true;
-            rc = ::renameat(h->dir_fd, h->work.c_str(), h->dir_fd, h->target.c_str());
+            err = ::renameat(h->dir_fd, h->work.c_str(), h->dir_fd, h->target.c_str()) == 0 ? 0 : errno;
         }
-        if (rc == 0) {
+        if (err == 0)
             h->work.clear();
-        } else {
-            r = errno == EEXIST ? DosResult::file_exists
-                : errno == EISDIR || errno == ENOTEMPTY ? DosResult::access_denied
-                                                        : dos_result_from_errno(errno, IoSide::write);
-        }
+        else
+            r = err == EEXIST ? DosResult::file_exists
+                : err == EISDIR || err == ENOTEMPTY ? DosResult::access_denied
+                                                    : dos_result_from_errno(err, IoSide::write);
     }
     if (r == DosResult::ok) {
         h->unnamed = false;

@@ -173,6 +173,9 @@ std::string rel_join(const std::string& dir, const std::string& name);
 std::string dos_text(char letter, const std::vector<std::string>& comps);
 bool below_root(const std::string& root, const std::string& real_path);
 
+// rename that never replaces an existing entry: 0, EEXIST when one is in the way, or the errno.
+int rename_no_replace(int from_dir, const std::string& from, int to_dir, const std::string& to);
+
 // Stored attribute bits of an open entry, or of name in the directory dir_fd (a link there is
 // not followed); read as user.DOSATTRIB holds them, else the default (archive for a file,
 // nothing for a directory) with the directory bit.
