@@ -1,3 +1,3 @@
-#include "panes/program.h"
+#include "app/program.h"
 
-int main(int argc, char** argv) { return kelpo::panes::program_main(argc, argv, kelpo::panes::dos_flavour()); }
+int main(int argc, char** argv) { return kelpo::app::program_main(argc, argv, kelpo::panes::dos_flavour()); }

@@ -1,8 +1,6 @@
 // Command-line mode is the main loop itself; pane mode is a loop inside one of its passes.
 #include "panes/main_loop.h"
 
-#include "actions/process_marks.h"
-#include "command/command_line.h"
 #include "panes/directory.h"
 #include "panes/drives.h"
 #include "panes/edit_fields.h"
@@ -34,7 +32,9 @@ bool dispatch_common_key(Session& s, FileEntry* entry) {
             s.menu_runner.run_user_menu(commands);  // running the chosen lines arrives with child programs
             return true;
         }
-        case k::F5: actions::process_marks(s); return true;
+        case k::F5:
+            if (s.process_marks_hook) s.process_marks_hook();
+            return true;
         case k::F8:
             // The viewer and the tree arrive later; nothing happens on either kind of entry yet.
             (void)entry;
@@ -56,7 +56,7 @@ bool dispatch_common_key(Session& s, FileEntry* entry) {
 }
 
 void run_line(Session& s) {
-    if (!typed_drive_change(s, s.command_text)) command::run_command_line(s, s.command_text);
+    if (!typed_drive_change(s, s.command_text) && s.command_line_hook) s.command_line_hook(s.command_text);
     s.history.record_in_history(s.command_text);
     s.command_text.clear();
 }
@@ -89,8 +89,8 @@ void main_loop_step(Session& s) {
         case k::F1:
             if (s.doc_path.empty())
                 s.ui.screen.show_error_line(22, msg::kNoHelpFile);
-            else
-                command::show_command_line_help(s, s.doc_path);
+            else if (s.command_help_hook)
+                s.command_help_hook(s.doc_path);
             return;
         case k::F6:
             switch_pane(s, true);

@@ -3,14 +3,16 @@
 #pragma once
 
 #include <array>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "command/history.h"
 #include "config/user_menu.h"
 #include "panes/flavour.h"
 #include "panes/pane.h"
 #include "platform/dosfs.h"
+#include "toolkit/command_history.h"
 #include "toolkit/ui.h"
 #include "toolkit/user_menu_window.h"
 
@@ -73,7 +75,7 @@ public:
     int active_high_fg = 14, active_high_bg = 1;  // path-line colours kept at start-up
     config::UserMenu menu;
     toolkit::UserMenuRunner menu_runner{ui, menu};
-    command::CommandHistory history;
+    toolkit::CommandHistory history;
     // Set by the quit question's "C": the host directory to leave the user in.
     std::string exit_directory;
     // A message given as the program ends: the screen it was shown on goes with the terminal, so
@@ -89,6 +91,9 @@ public:
     platform::VolumeInfo disk_figures;  // of the drive that was queried last
     // Seams to parts that are wired in at start-up; each may be left empty.
     std::function<void(const std::string&)> execute_file_hook;  // X: runs the file (full DOS path)
+    std::function<void()> process_marks_hook;  // F5: carries out the marks of both panes
+    std::function<void(const std::string&)> command_line_hook;  // runs a typed line that is no drive change
+    std::function<void(const std::string&)> command_help_hook;  // F1 on the command line: shows KELPO.DOC (its path)
     // Set while an F5 run goes on: called before the quit question covers its screen, so that
     // what the run shows (the volume figures) is fresh and nothing stays open on a drive.
     std::function<void()> before_quit_question;

@@ -13,6 +13,7 @@
 
 #include "actions/process_marks.h"
 #include "actions/processing_state.h"
+#include "app/features.h"
 #include "panes/session.h"
 #include "platform/dosfs.h"
 #include "platform/headless_console.h"
@@ -103,6 +104,7 @@ struct ActionsFixture : ::testing::Test {
         session.pane2.path = "C:\\DST";
         session.pane1.drive = session.pane2.drive = 3;
         clock.set(1992, 3, 5, 14, 7, 9);
+        app::install_features(session);  // keys that reach the main loop act as in the program
     }
 
     ScratchDir root;

@@ -139,4 +139,18 @@ TEST_F(MainLoopTest, CommandLinesAreRecordedAndRecalled) {
     EXPECT_EQ(text(20, 3, 8), "echo one");
 }
 
+TEST_F(MainLoopTest, ATypedLineGoesToTheCommandLineUnlessItChangesTheDrive) {
+    std::vector<std::string> run_lines;
+    s.command_line_hook = [&](const std::string& line) { run_lines.push_back(line); };
+    s.enter_pane_mode_first = false;
+    con.push_text("  echo one  ");
+    con.push_key(k::Enter);
+    con.push_text("d:");
+    con.push_key(k::Enter);
+    run();
+    EXPECT_EQ(run_lines, std::vector<std::string>{"echo one"});  // trimmed
+    EXPECT_EQ(s.pane1.path, "D:\\");
+    EXPECT_EQ(s.history.count(), 2);  // both lines are recorded
+}
+
 }  // namespace kelpo::panes::testing

@@ -11,6 +11,7 @@
 #include <string>
 #include <random>
 
+#include "app/features.h"
 #include "panes/flavour.h"
 #include "panes/session.h"
 #include "platform/dosfs.h"
@@ -52,6 +53,7 @@ protected:
         clock.set(1993, 6, 15, 10, 0, 0);
         s.pane1.path = s.pane2.path = "C:\\";
         s.pane1.drive = s.pane2.drive = 3;
+        app::install_features(s);  // keys that reach the main loop act as in the program
     }
     ~PanesTest() override {
         std::error_code ec;

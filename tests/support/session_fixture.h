@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "app/features.h"
 #include "panes/session.h"
 #include "platform/dosfs.h"
 #include "platform/headless_console.h"
@@ -16,7 +17,9 @@ struct SessionFixture {
         : console(&clock),
           fs(std::vector<platform::DriveMapping>{{'C', dir.str()}}, dir.str()),
           ui(console, clock),
-          session(ui, fs, flavour) {}
+          session(ui, fs, flavour) {
+        app::install_features(session);  // keys that reach the main loop act as in the program
+    }
 
     TempDir dir;
     platform::TestClock clock;

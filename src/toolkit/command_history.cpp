@@ -1,8 +1,8 @@
-#include "command/history.h"
+#include "toolkit/command_history.h"
 
 #include "toolkit/ui.h"
 
-namespace kelpo::command {
+namespace kelpo::toolkit {
 
 void CommandHistory::record_in_history(const std::string& line) {
     if (line.empty() || line == last_recalled_) return;
@@ -26,4 +26,4 @@ void CommandHistory::recall_from_history(toolkit::Ui& ui, int direction, std::st
     last_recalled_ = text;
 }
 
-}  // namespace kelpo::command
+}  // namespace kelpo::toolkit

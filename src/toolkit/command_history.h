@@ -6,10 +6,8 @@
 #include <string>
 
 namespace kelpo::toolkit {
-class Ui;
-}
 
-namespace kelpo::command {
+class Ui;
 
 class CommandHistory {
 public:
@@ -17,7 +15,7 @@ public:
     // Stores line unless it is empty or the line most recently recalled.
     void record_in_history(const std::string& line);
     // direction -1 older, +1 newer (wrapping); the recalled line becomes text and is shown on row 20.
-    void recall_from_history(toolkit::Ui& ui, int direction, std::string& text);
+    void recall_from_history(Ui& ui, int direction, std::string& text);
     int count() const { return count_; }
     void reset() { *this = CommandHistory{}; }
 
@@ -28,4 +26,4 @@ private:
     std::string last_recalled_;
 };
 
-}  // namespace kelpo::command
+}  // namespace kelpo::toolkit

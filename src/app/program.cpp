@@ -1,16 +1,19 @@
 // The program entry shared by kelpo and pkelpo: the real terminal, clock and drives.
-#include "panes/program.h"
+#include "app/program.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "app/features.h"
 #include "panes/startup.h"
 #include "platform/process_signals.h"
 #include "platform/terminal_console.h"
 
-namespace kelpo::panes {
+namespace kelpo::app {
+
+using namespace panes;
 
 namespace {
 
@@ -52,6 +55,7 @@ int program_main(int, char**, const Flavour& flavour) {
     {
         toolkit::Ui ui(*console, clock);
         Session session(ui, *fs, flavour);
+        install_features(session);
         try {
             start_up(session, env);
         } catch (const SessionEnd& end) {
@@ -76,4 +80,4 @@ int program_main(int, char**, const Flavour& flavour) {
     return status & 0xFF;
 }
 
-}  // namespace kelpo::panes
+}  // namespace kelpo::app
