@@ -69,6 +69,16 @@ detail::HostFile::~HostFile() {
     }
 }
 
+DosResult DosFs::Impl::new_entry(const EntryName& name, detail::Target& t, detail::Fd& dir) const {
+    DosResult r = target(name, t, true);
+    if (r != DosResult::ok) return r;
+    if (t.name.empty()) return DosResult::access_denied;
+    if (name.host.empty() && t.is_new && !is_valid_83(t.name)) return DosResult::path_not_found;
+    dir = detail::Fd(open_dir(t));
+    if (dir.ok()) return DosResult::ok;
+    return -dir.get() == EXDEV || -dir.get() == ENOENT ? DosResult::path_not_found : dos_result_from_errno(-dir.get());
+}
+
 DosResult DosFs::open_file(const EntryName& name, OpenMode mode, std::unique_ptr<FileHandle>& out) {
     out.reset();
     detail::Target t;
@@ -103,14 +113,10 @@ DosResult DosFs::open_file(const EntryName& name, OpenMode mode, std::unique_ptr
 DosResult DosFs::create_file(const EntryName& name, std::unique_ptr<FileHandle>& out, CreateMode mode) {
     out.reset();
     detail::Target t;
-    DosResult r = impl_->target(name, t, true);
+    detail::Fd dir;
+    DosResult r = impl_->new_entry(name, t, dir);
     if (r != DosResult::ok) return r;
-    if (t.name.empty()) return DosResult::access_denied;
-    if (name.host.empty() && t.is_new && !is_valid_83(t.name)) return DosResult::path_not_found;
     bool existing = !t.is_new;
-    detail::Fd dir(impl_->open_dir(t));
-    if (!dir.ok()) return -dir.get() == EXDEV || -dir.get() == ENOENT ? DosResult::path_not_found
-                                                                      : dos_result_from_errno(-dir.get());
     if (existing || !name.host.empty()) {
         struct stat st {};
         if (fstatat(dir.get(), t.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -161,13 +167,9 @@ int link_unnamed(int fd, int dir_fd, const std::string& name) {
 DosResult DosFs::create_output(const EntryName& target, std::unique_ptr<FileHandle>& out) {
     out.reset();
     detail::Target t;
-    DosResult r = impl_->target(target, t, true);
+    detail::Fd dir;
+    DosResult r = impl_->new_entry(target, t, dir);
     if (r != DosResult::ok) return r;
-    if (t.name.empty()) return DosResult::access_denied;
-    if (target.host.empty() && t.is_new && !is_valid_83(t.name)) return DosResult::path_not_found;
-    detail::Fd dir(impl_->open_dir(t));
-    if (!dir.ok()) return -dir.get() == EXDEV || -dir.get() == ENOENT ? DosResult::path_not_found
-                                                                      : dos_result_from_errno(-dir.get());
     auto f = std::make_unique<detail::HostFile>();
     f->host = t.host();
     f->target = t.name;

@@ -274,7 +274,10 @@ struct DosFs::Impl {
     // taken as given (EntryName::in). The entry itself need not exist when may_be_new.
     DosResult target(const EntryName& name, detail::Target& out, bool may_be_new = false,
                      detail::ParsedPath* parsed = nullptr) const;
-    // Opens a target (or its directory, dir_only) beneath its root.
+    // The target of a file about to be made (a typed name must be a valid 8.3 name) and its
+    // directory, open.
+    DosResult new_entry(const EntryName& name, detail::Target& t, detail::Fd& dir) const;
+    // Opens a target, or its directory, beneath its root: the descriptor or -errno.
     int open_target(const detail::Target& t, int flags) const;
     int open_dir(const detail::Target& t, int flags = O_PATH) const;
     // Opens a target and stats it, following a last link beneath the root.

@@ -117,6 +117,15 @@ panes_to_src_dst() {
   wait_for "Path 1 = C:\\SRC"
 }
 
+# mark_first_file LETTER: from the start, panes into SRC and DST (panes_to_src_dst), the cursor
+# on SRC's first file and LETTER typed as its mark (c: "Copies      1").
+mark_first_file() {
+  panes_to_src_dst
+  send_keys Down
+  wait_row 9 "^►"
+  send_keys "$1"
+}
+
 # start_reporting DIR COMMAND...: as start_program, and once the command has ended
 # $E2E_TMP/ended tells how ("signal N" or "status N", as the kernel reported it, so an exit by a
 # signal is told from an exit status) and $E2E_TMP/tty how the shell found the terminal ("cooked",

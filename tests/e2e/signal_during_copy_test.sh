@@ -24,10 +24,7 @@ for sig in TERM HUP; do
   [ "$sig" = TERM ] && echo "the old file" >"$fixture/DST/BIG.DAT"
   start_reporting "$fixture" env KELPO_DRIVES="C=$fixture" "$BUILD_DIR/kelpo"
   wait_for "F1=Help"
-  panes_to_src_dst
-  send_keys Down
-  wait_row 9 "^►"
-  send_keys c
+  mark_first_file c
   wait_for "Copies      1"
   send_keys F5
   if [ "$sig" = TERM ]; then

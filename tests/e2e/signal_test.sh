@@ -29,10 +29,7 @@ mkdir -p "$fixture/DST" "$fixture/SRC"
 head -c 1048576 /dev/urandom >"$fixture/SRC/BIG.DAT"
 start_reporting "$fixture" bash -c 'ulimit -f 64; exec "$@"' _ env KELPO_DRIVES="C=$fixture" "$BUILD_DIR/kelpo"
 wait_for "F1=Help"
-panes_to_src_dst
-send_keys Down
-wait_row 9 "^►"
-send_keys c
+mark_first_file c
 wait_for "Copies      1"
 send_keys F5
 wait_for "Error Writing file."
