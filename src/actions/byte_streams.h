@@ -37,6 +37,7 @@ class MemorySource : public ByteSource {
 public:
     MemorySource(const void* data, size_t size) : data_(static_cast<const uint8_t*>(data)), size_(size) {}
     explicit MemorySource(const std::string& s) : MemorySource(s.data(), s.size()) {}
+    explicit MemorySource(std::string&&) = delete;  // the bytes are not copied: they must stay
     bool read(void* buf, size_t len, size_t& got) override {
         got = std::min(len, size_ - pos_);
         if (got) std::memcpy(buf, data_ + pos_, got);

@@ -193,7 +193,8 @@ TEST_F(PassFixture, UnsqueezingAPlainFileCopiesIt) {
     // A damaged squeezed file in place: the text, and the file as it was.
     std::string sq;
     {
-        actions::MemorySource in(text_of(50));
+        std::string text = text_of(50);
+        actions::MemorySource in(text);
         actions::MemorySink out;
         ASSERT_EQ(actions::squeeze_stream(in, out), 0);
         sq = out.str();

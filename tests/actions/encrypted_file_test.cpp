@@ -119,7 +119,8 @@ TEST(EncryptedFile, RefusalsAndTheirTexts) {
     ASSERT_EQ(crypt('D', twice, once, "pw"), kEncryptOk);
     ASSERT_EQ(crypt('D', once, plain, "pw"), kEncryptOk);
     EXPECT_EQ(plain, "hello");
-    MemorySource src(std::string(100000, 'a'));
+    std::string many(100000, 'a');
+    MemorySource src(many);
     LimitedSink small(50000);
     EncryptRequest rq;
     rq.password = "pw";
