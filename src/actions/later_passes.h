@@ -1,5 +1,5 @@
-// The passes and file engines that plug into the run later: encrypt, squeeze, marked
-// directories, and the NetBIOS transfers of the copy step.
+// The encrypt and squeeze passes (their engines are encrypted_file.h and squeezed_file.h), the
+// pass of marked directories, and the NetBIOS transfers of the copy step.
 #pragma once
 
 #include <string>
@@ -16,10 +16,8 @@ int squeeze_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files, 
 // flag 1: the marked pane is Path 2.
 int directory_pass(MarkProcessor& mp, panes::Pane& marked, panes::Pane& other, panes::EntryList& dirs, int flag);
 
-// The engines of process_entry; each returns 0 or its own result code.
-int encrypt_file(MarkProcessor& mp, char action, const std::string& input, const std::string& output);
-int squeeze_file(MarkProcessor& mp, const std::string& input, const std::string& output);
-int unsqueeze_file(MarkProcessor& mp, const std::string& input, const std::string& output);
+// The password dialog: 0 with mp.password set, -1 after three validations that differ.
+int get_encryption_password(MarkProcessor& mp);
 // A copy over the NetBIOS session: direction 0 from the server pane to the client pane (the
 // entry's date and time are given to the output afterwards), 1 the other way.
 int netbios_copy_file(MarkProcessor& mp, const panes::FileEntry& entry, const std::string& input,

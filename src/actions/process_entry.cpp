@@ -161,6 +161,11 @@ int process_entry(MarkProcessor& mp, char action, Pane& source, Pane& destinatio
     // Only a finished copy takes the source's attributes (a new file reads as archive only).
     uint8_t attr = static_cast<uint8_t>(entry->attr & ~platform::kAttrDirectory);
 
+    // The encrypt and squeeze outputs take the entry's attributes as they are put in place
+    // (in place, so the file keeps them); into Path 2 they are new files.
+    std::optional<uint8_t> work_attr;
+    if (direction == 0 && !s.netbios_session) work_attr = attr;
+
     int result = 0;
     switch (action) {
         case 'C':
@@ -175,9 +180,21 @@ int process_entry(MarkProcessor& mp, char action, Pane& source, Pane& destinatio
             }
             break;
         case 'E':
-        case 'D': result = encrypt_file(mp, action, input, output); break;
-        case 'S': result = squeeze_file(mp, input, output); break;
-        case 'U': result = unsqueeze_file(mp, input, output); break;
+        case 'D': {
+            EncryptRequest request;
+            request.action = action;
+            request.password = mp.password;
+            request.key = &mp.crypt_key;
+            request.encrypt_again = st.encrypt_again;
+            result = encrypt_file(s.fs, in, out, request, work_attr);
+            break;
+        }
+        case 'S':
+            mp.last_squeeze = {};
+            result = squeeze_file(s.fs, in, out, work_attr, &mp.last_squeeze,
+                                  [&mp](std::string_view note) { mp.squeeze_notes += note; });
+            break;
+        case 'U': result = unsqueeze_file(s.fs, in, out, work_attr); break;
         default: result = kCopyOpenInput; break;
     }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "actions/encrypted_file.h"
+#include "actions/squeezed_file.h"
 #include "panes/session.h"
 #include "platform/printer.h"
 
@@ -41,7 +43,10 @@ struct MarkProcessor {
     panes::Session& s;
     platform::Printer& printer;
     ProcessingState state;
-    std::string password;  // asked by each encrypt pass for its own files
+    std::string password;  // asked by each encrypt pass for its own files; never shown or stored
+    CryptKey crypt_key = kBuiltInCryptKey;  // KELPO_CRYPT_KEY, taken by each encrypt pass
+    SqueezeFileReport last_squeeze;  // of the last file squeezed
+    std::string squeeze_notes;      // "*** rescaling ***, " once per extra attempt at a code
 };
 
 }  // namespace kelpo::actions

@@ -1,0 +1,81 @@
+// The squeeze and encrypt engines on big files, through the DOS view as F5 runs them.
+// bench/format_bench.sh prepares KELPO_FORMAT_BENCH_DIR (TEXT.TXT, RANDOM.BIN, OUT/) and times
+// gzip -1, gzip -d and cp on the same files beside these.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "actions/encrypted_file.h"
+#include "actions/squeezed_file.h"
+#include "platform/dosfs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kelpo;
+
+const char* bench_dir() { return std::getenv("KELPO_FORMAT_BENCH_DIR"); }
+
+std::unique_ptr<platform::DosFs> bench_fs() {
+    return std::make_unique<platform::DosFs>(std::vector<platform::DriveMapping>{{'C', bench_dir()}}, bench_dir());
+}
+
+void report(benchmark::State& state, const std::string& name) {
+    auto bytes = fs::file_size(fs::path(bench_dir()) / name);
+    state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
+}
+
+void squeeze_then_unsqueeze(benchmark::State& state, const char* name, bool unsqueeze) {
+    if (!bench_dir()) return state.SkipWithError("KELPO_FORMAT_BENCH_DIR is not set");
+    auto dosfs = bench_fs();
+    std::string in = std::string("C:\\") + name, sq = std::string("C:\\OUT\\") + name + ".SQ";
+    std::string back = std::string("C:\\OUT\\") + name + ".UN";
+    if (unsqueeze && actions::squeeze_file(*dosfs, platform::EntryName::in("C:\\", name),
+                                           platform::EntryName::in("C:\\OUT", std::string(name) + ".SQ")) != 0)
+        return state.SkipWithError("squeeze failed");
+    for (auto _ : state) {
+        int r = unsqueeze ? actions::unsqueeze_file(*dosfs, platform::EntryName::in("C:\\OUT", std::string(name) + ".SQ"),
+                                                    platform::EntryName::in("C:\\OUT", std::string(name) + ".UN"))
+                          : actions::squeeze_file(*dosfs, platform::EntryName::in("C:\\", name),
+                                                  platform::EntryName::in("C:\\OUT", std::string(name) + ".SQ"));
+        if (r != 0) return state.SkipWithError("engine failed");
+    }
+    report(state, name);
+    auto sq_size = fs::file_size(fs::path(bench_dir()) / "OUT" / (std::string(name) + ".SQ"));
+    state.counters["squeezed_ratio"] = static_cast<double>(sq_size) / static_cast<double>(fs::file_size(fs::path(bench_dir()) / name));
+}
+
+void BM_SqueezeText(benchmark::State& s) { squeeze_then_unsqueeze(s, "TEXT.TXT", false); }
+void BM_UnsqueezeText(benchmark::State& s) { squeeze_then_unsqueeze(s, "TEXT.TXT", true); }
+void BM_SqueezeRandom(benchmark::State& s) { squeeze_then_unsqueeze(s, "RANDOM.BIN", false); }
+void BM_UnsqueezeRandom(benchmark::State& s) { squeeze_then_unsqueeze(s, "RANDOM.BIN", true); }
+
+void crypt(benchmark::State& state, bool decrypt) {
+    if (!bench_dir()) return state.SkipWithError("KELPO_FORMAT_BENCH_DIR is not set");
+    auto dosfs = bench_fs();
+    actions::EncryptRequest rq;
+    rq.password = "benchmark pass";
+    auto plain = platform::EntryName::in("C:\\", "RANDOM.BIN");
+    auto enc = platform::EntryName::in("C:\\OUT", "RANDOM.ENC");
+    auto back = platform::EntryName::in("C:\\OUT", "RANDOM.DEC");
+    if (decrypt && actions::encrypt_file(*dosfs, plain, enc, rq) != 0) return state.SkipWithError("encrypt failed");
+    for (auto _ : state) {
+        rq.action = decrypt ? 'D' : 'E';
+        if (actions::encrypt_file(*dosfs, decrypt ? enc : plain, decrypt ? back : enc, rq) != 0)
+            return state.SkipWithError("engine failed");
+    }
+    report(state, "RANDOM.BIN");
+}
+void BM_Encrypt(benchmark::State& s) { crypt(s, false); }
+void BM_Decrypt(benchmark::State& s) { crypt(s, true); }
+
+BENCHMARK(BM_SqueezeText)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_UnsqueezeText)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SqueezeRandom)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_UnsqueezeRandom)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Encrypt)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Decrypt)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

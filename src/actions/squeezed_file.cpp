@@ -1,0 +1,602 @@
+// The SqueezedFile coder. Squeezing: a first pass counts the run-length stream, the code is
+// built from the counts (scaled down until no code is longer than 16 bits), a second pass codes
+// the stream. Un-squeezing: the node table is checked whole before any output (every reference
+// inside the table, no circle), then decoded 12 bits at a time through a lookup table.
+#include "actions/squeezed_file.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace kelpo::actions {
+
+using platform::DosResult;
+
+namespace {
+
+struct ResultText {
+    int code;
+    const char* text;
+};
+constexpr std::array<ResultText, 13> kSqueezeTexts = {{
+    {kSqueezeWrite, "error writing output."},
+    {kSqueezeOpenInput, "can't open input file."},
+    {kSqueezeOpenOutput, "can't open output file."},
+    {kSqueezeOpenPass2, "can't open input pass2."},
+    {kUnsqueezeOpenInput, "can't open input."},
+    {kUnsqueezeNotSqueezed, "not squeezed, copying."},
+    {kUnsqueezeDecodeSize, "invalid decode size."},
+    {kUnsqueezeCreateWork, "can't create work file."},
+    {kUnsqueezeWrite, "write error on output."},
+    {kUnsqueezeChecksum, "checksum error."},
+    {kUnsqueezeRename, "error during rename."},
+    {kUnsqueezeDamaged, "damaged squeezed file."},
+    {kSqueezeNoMemory, "not enough memory."},
+}};
+
+constexpr int kMaxNodes = 2 * kSqueezeSymbols - 1;  // 257 leaves, up to 256 internal nodes
+constexpr int kMaxCodeLength = 16;
+
+// The run-length coder: calls emit for each byte of the stream. Its state runs on across blocks.
+class RunLengthCoder {
+public:
+    template <typename Emit>
+    void feed(const uint8_t* p, size_t n, Emit&& emit) {
+        int prev = prev_;
+        unsigned run = run_;
+        for (size_t i = 0; i < n; ++i) {
+            int c = p[i];
+            if (c == prev) {
+                if (run < 255) {
+                    ++run;
+                    continue;
+                }
+                flush(prev, run, emit);  // a run of 255: the next one starts with this byte
+                run = 1;
+                continue;
+            }
+            flush(prev, run, emit);
+            if (c == kRepeatMarker) {
+                // The marker is never run-coded; it starts no run either.
+                emit(kRepeatMarker);
+                emit(0);
+                prev = -1;
+                run = 0;
+            } else {
+                prev = c;
+                run = 1;
+            }
+        }
+        prev_ = prev;
+        run_ = run;
+    }
+    template <typename Emit>
+    void finish(Emit&& emit) {
+        flush(prev_, run_, emit);
+        prev_ = -1;
+        run_ = 0;
+    }
+
+private:
+    template <typename Emit>
+    static void flush(int prev, unsigned run, Emit& emit) {
+        if (run == 0) return;
+        uint8_t b = static_cast<uint8_t>(prev);
+        emit(b);
+        if (run == 2) {
+            emit(b);
+        } else if (run >= 3) {
+            emit(kRepeatMarker);
+            emit(static_cast<uint8_t>(run));
+        }
+    }
+    int prev_ = -1;
+    unsigned run_ = 0;
+};
+
+// The node table of the code: leaves 0-256, internal nodes from 257 on.
+struct CodeTree {
+    uint16_t weight[kMaxNodes];
+    uint8_t depth[kMaxNodes];
+    int16_t child[kMaxNodes][2];
+    uint32_t code[kSqueezeSymbols];
+    uint8_t length[kSqueezeSymbols];
+    int root = kSqueezeEof;
+    int16_t heap[kSqueezeSymbols];
+    int heap_len = 0;
+
+    // Heap order: by weight, then by depth.
+    bool greater(int a, int b) const {
+        return weight[a] > weight[b] || (weight[a] == weight[b] && depth[a] > depth[b]);
+    }
+    void sift_down(int top, int bottom) {
+        for (;;) {
+            int k = 2 * top + 1;
+            if (k > bottom) return;
+            if (k < bottom && greater(heap[k], heap[k + 1])) ++k;
+            if (!greater(heap[top], heap[k])) return;
+            std::swap(heap[top], heap[k]);
+            top = k;
+        }
+    }
+    // Scales the leaf weights so that they add up to no more than about the ceiling, keeping
+    // every non-zero weight non-zero.
+    void scale(uint16_t ceiling) {
+        uint16_t divisor = 1;
+        bool raised;
+        do {
+            uint16_t sum = 0;
+            unsigned over = 0;
+            for (int i = 0; i < kSqueezeSymbols; ++i) {
+                if (weight[i] > static_cast<uint16_t>(ceiling - sum)) ++over;
+                sum = static_cast<uint16_t>(sum + weight[i]);
+            }
+            divisor = static_cast<uint16_t>(over + 1);
+            raised = false;
+            for (int i = 0; i < kSqueezeSymbols; ++i) {
+                if (weight[i] != 0 && weight[i] < divisor) {
+                    weight[i] = divisor;
+                    raised = true;
+                }
+            }
+        } while (raised);
+        if (divisor > 1)
+            for (int i = 0; i < kSqueezeSymbols; ++i) weight[i] = static_cast<uint16_t>(weight[i] / divisor);
+    }
+    void build_tree() {
+        heap_len = 0;
+        for (int s = 0; s < kSqueezeSymbols; ++s) {
+            depth[s] = 0;
+            child[s][0] = child[s][1] = -1;
+            if (weight[s] != 0) heap[heap_len++] = static_cast<int16_t>(s);
+        }
+        for (int i = heap_len / 2 - 1; i >= 0; --i) sift_down(i, heap_len - 1);
+        int next = kSqueezeSymbols;
+        int len = heap_len;
+        while (len > 1) {
+            int zero = heap[0];
+            heap[0] = heap[--len];
+            sift_down(0, len - 1);
+            int one = heap[0];
+            weight[next] = static_cast<uint16_t>(weight[zero] + weight[one]);
+            depth[next] = static_cast<uint8_t>(1 + std::max(depth[zero], depth[one]));
+            child[next][0] = static_cast<int16_t>(zero);
+            child[next][1] = static_cast<int16_t>(one);
+            heap[0] = static_cast<int16_t>(next++);
+            sift_down(0, len - 1);
+        }
+        root = heap[0];
+    }
+    // The code of every leaf; false when one lies deeper than 16.
+    bool assign_codes() {
+        struct Step {
+            int node, level;
+            uint32_t bits;
+        };
+        Step stack[kMaxNodes + 1];
+        int top = 0;
+        stack[top++] = {root, 0, 0};
+        while (top > 0) {
+            Step st = stack[--top];
+            if (st.node < kSqueezeSymbols) {
+                if (st.level > kMaxCodeLength) return false;
+                length[st.node] = static_cast<uint8_t>(st.level);
+                code[st.node] = st.bits;
+                continue;
+            }
+            // The bit-1 side goes on the stack first, so the bit-0 side is walked first.
+            stack[top++] = {child[st.node][1], st.level + 1, st.bits | (1u << std::min(st.level, 31))};
+            stack[top++] = {child[st.node][0], st.level + 1, st.bits};
+        }
+        return true;
+    }
+};
+
+void put16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v & 0xFF);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+// Bytes gathered for the sink, written out in blocks of kSqueezeBuffer.
+class OutBuffer {
+public:
+    explicit OutBuffer(ByteSink& sink) : sink_(sink), buf_(new (std::nothrow) uint8_t[kSqueezeBuffer + 2048]) {}
+    bool ok() const { return buf_ != nullptr; }
+    uint8_t* at() { return buf_.get() + pos_; }
+    void advance(size_t n) { pos_ += n; }
+    bool full() const { return pos_ >= kSqueezeBuffer; }
+    DosResult flush() {
+        if (pos_ == 0) return DosResult::ok;
+        sum_ = static_cast<uint16_t>(sum_ + byte_sum(buf_.get(), pos_));
+        written_ += pos_;
+        DosResult r = sink_.write(buf_.get(), pos_);
+        pos_ = 0;
+        return r;
+    }
+    uint16_t sum() const { return sum_; }
+    uint64_t written() const { return written_; }
+    static uint32_t byte_sum(const uint8_t* p, size_t n) {
+        uint32_t s = 0;
+        for (size_t i = 0; i < n; ++i) s += p[i];
+        return s;
+    }
+
+private:
+    ByteSink& sink_;
+    std::unique_ptr<uint8_t[]> buf_;
+    size_t pos_ = 0;
+    uint16_t sum_ = 0;
+    uint64_t written_ = 0;
+};
+
+}  // namespace
+
+std::string squeeze_error_text(int code) {
+    for (const auto& t : kSqueezeTexts)
+        if (t.code == code) return t.text;
+    return "Unknown error = " + std::to_string(code);
+}
+
+std::vector<uint8_t> run_length_stream(std::string_view bytes) {
+    std::vector<uint8_t> out;
+    RunLengthCoder rl;
+    auto emit = [&](uint8_t b) { out.push_back(b); };
+    rl.feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), emit);
+    rl.finish(emit);
+    return out;
+}
+
+int squeeze_stream(ByteSource& in, ByteSink& out, SqueezeReport* report, const SqueezeNote& note) {
+    std::unique_ptr<uint8_t[]> inbuf(new (std::nothrow) uint8_t[kSqueezeBuffer]);
+    auto tree = std::unique_ptr<CodeTree>(new (std::nothrow) CodeTree());
+    OutBuffer ob(out);
+    if (!inbuf || !tree || !ob.ok()) return kSqueezeNoMemory;
+    SqueezeReport rep;
+
+    // First pass: the counts of the stream's bytes, and the checksum of the file's.
+    uint32_t counts[kSqueezeSymbols] = {};
+    uint16_t checksum = 0;
+    RunLengthCoder rl;
+    auto count = [&counts](uint8_t b) { ++counts[b]; };
+    for (;;) {
+        size_t got = 0;
+        if (!in.read(inbuf.get(), kSqueezeBuffer, got)) return kSqueezeReadInput;
+        checksum = static_cast<uint16_t>(checksum + OutBuffer::byte_sum(inbuf.get(), got));
+        rep.input_bytes += got;
+        rl.feed(inbuf.get(), got, count);
+        if (got < kSqueezeBuffer) break;
+    }
+    rl.finish(count);
+    counts[kSqueezeEof] = 1;
+    CodeTree& t = *tree;
+    for (int s = 0; s < kSqueezeSymbols; ++s) t.weight[s] = static_cast<uint16_t>(std::min<uint32_t>(counts[s], 0xFFFF));
+
+    uint16_t ceiling = 0xFFFF;
+    for (int attempt = 0;; ++attempt) {
+        if (attempt > 0) {
+            ++rep.rescalings;
+            if (note) note(kRescalingNote);
+        }
+        t.scale(ceiling);
+        ceiling = static_cast<uint16_t>(ceiling / 2);
+        t.build_tree();
+        if (t.assign_codes()) break;
+    }
+
+    // Header and the node table from the root down.
+    int n = t.root >= kSqueezeSymbols ? t.root - (kSqueezeSymbols - 1) : 0;
+    uint8_t* h = ob.at();
+    put16(h, kSqueezeMagic);
+    put16(h + 2, checksum);
+    put16(h + 4, static_cast<uint16_t>(n));
+    ob.advance(6);
+    for (int k = 0; k < n; ++k) {
+        int node = t.root - k;
+        for (int side = 0; side < 2; ++side) {
+            int c = t.child[node][side];
+            int v = c >= kSqueezeSymbols ? t.root - c : -(c + 1);
+            put16(ob.at(), static_cast<uint16_t>(static_cast<int16_t>(v)));
+            ob.advance(2);
+        }
+        if (ob.full() && ob.flush() != DosResult::ok) return kSqueezeWrite;
+    }
+
+    // Second pass: the codes, from the lowest bit of each byte up.
+    if (!in.restart()) return kSqueezeOpenPass2;
+    uint64_t acc = 0;
+    unsigned nbits = 0;
+    bool failed = false;
+    auto emit = [&](uint8_t b) {
+        acc |= static_cast<uint64_t>(t.code[b]) << nbits;
+        nbits += t.length[b];
+        if (nbits >= 32) {
+            uint8_t* p = ob.at();
+            p[0] = static_cast<uint8_t>(acc);
+            p[1] = static_cast<uint8_t>(acc >> 8);
+            p[2] = static_cast<uint8_t>(acc >> 16);
+            p[3] = static_cast<uint8_t>(acc >> 24);
+            ob.advance(4);
+            acc >>= 32;
+            nbits -= 32;
+        }
+    };
+    RunLengthCoder rl2;
+    for (;;) {
+        size_t got = 0;
+        if (!in.read(inbuf.get(), kSqueezeBuffer, got)) return kSqueezeReadInput;
+        // 128 bytes give at most 256 codes of at most 16 bits: each slice fits the output
+        // buffer's slack.
+        for (size_t at = 0; at < got && !failed; at += 128) {
+            rl2.feed(inbuf.get() + at, std::min<size_t>(128, got - at), emit);
+            if (ob.full()) failed = ob.flush() != DosResult::ok;
+        }
+        if (failed) return kSqueezeWrite;
+        if (got < kSqueezeBuffer) break;
+    }
+    rl2.finish(emit);
+    acc |= static_cast<uint64_t>(t.code[kSqueezeEof]) << nbits;
+    nbits += t.length[kSqueezeEof];
+    while (nbits > 0) {
+        *ob.at() = static_cast<uint8_t>(acc);
+        ob.advance(1);
+        acc >>= 8;
+        nbits = nbits > 8 ? nbits - 8 : 0;
+        if (ob.full() && ob.flush() != DosResult::ok) return kSqueezeWrite;
+    }
+    if (ob.flush() != DosResult::ok) return kSqueezeWrite;
+    rep.output_bytes = ob.written();
+    if (report) *report = rep;
+    return kSqueezeOk;
+}
+
+namespace {
+
+// The squeezed input, a byte or a word at a time.
+class InBuffer {
+public:
+    InBuffer(ByteSource& src, uint8_t* buf) : src_(src), buf_(buf) {}
+    // false at the end or after a read error (error() tells).
+    bool fill() {
+        if (error_ || end_) return false;
+        size_t got = 0;
+        if (!src_.read(buf_, kSqueezeBuffer, got)) {
+            error_ = true;
+            return false;
+        }
+        if (got < kSqueezeBuffer) end_ = true;
+        pos_ = 0;
+        len_ = got;
+        return got > 0;
+    }
+    bool byte(uint8_t& b) {
+        if (pos_ == len_ && !fill()) return false;
+        b = buf_[pos_++];
+        return true;
+    }
+    bool word(uint16_t& w) {
+        uint8_t lo, hi;
+        if (!byte(lo) || !byte(hi)) return false;
+        w = static_cast<uint16_t>(lo | hi << 8);
+        return true;
+    }
+    size_t available() const { return len_ - pos_; }
+    const uint8_t* at() const { return buf_ + pos_; }
+    void skip(size_t n) { pos_ += n; }
+    bool error() const { return error_; }
+
+private:
+    ByteSource& src_;
+    uint8_t* buf_;
+    size_t pos_ = 0, len_ = 0;
+    bool end_ = false, error_ = false;
+};
+
+constexpr int kLookupBits = 12;
+constexpr uint32_t kLeafFlag = 0x8000;
+
+// The decode table as read, checked, and its 12-bit lookup table: an entry is a leaf (flag,
+// symbol, code length) or the node reached after 12 bits.
+struct DecodeTables {
+    int16_t child[256][2];
+    int size = 1;
+    uint32_t lookup[1 << kLookupBits];
+
+    // Every reference inside the table, and no circle on any path from the root.
+    bool sound() const {
+        for (int i = 0; i < size; ++i)
+            for (int side = 0; side < 2; ++side) {
+                int v = child[i][side];
+                if (v >= size || v < -(kSqueezeSymbols)) return false;
+            }
+        // Depth-first from the root; a node met again while it is on the path closes a circle.
+        uint8_t state[256] = {};  // 0 new, 1 on the path, 2 done
+        struct Frame {
+            int node, side;
+        };
+        Frame stack[257];
+        int top = 0;
+        stack[top++] = {0, 0};
+        state[0] = 1;
+        while (top > 0) {
+            Frame& f = stack[top - 1];
+            if (f.side == 2) {
+                state[f.node] = 2;
+                --top;
+                continue;
+            }
+            int v = child[f.node][f.side++];
+            if (v < 0 || state[v] == 2) continue;
+            if (state[v] == 1) return false;
+            state[v] = 1;
+            stack[top++] = {v, 0};
+        }
+        return true;
+    }
+    void build_lookup() {
+        for (uint32_t p = 0; p < (1u << kLookupBits); ++p) {
+            int node = 0;
+            uint32_t entry = 0;
+            bool leaf = false;
+            for (int b = 0; b < kLookupBits; ++b) {
+                int v = child[node][(p >> b) & 1];
+                if (v < 0) {
+                    entry = kLeafFlag | static_cast<uint32_t>(~v) | static_cast<uint32_t>(b + 1) << 16;
+                    leaf = true;
+                    break;
+                }
+                node = v;
+            }
+            lookup[p] = leaf ? entry : static_cast<uint32_t>(node);
+        }
+    }
+};
+
+}  // namespace
+
+int unsqueeze_stream(ByteSource& src, ByteSink& out, uint64_t* written) {
+    std::unique_ptr<uint8_t[]> inbuf(new (std::nothrow) uint8_t[kSqueezeBuffer + 8]);
+    auto tables = std::unique_ptr<DecodeTables>(new (std::nothrow) DecodeTables());
+    OutBuffer ob(out);
+    if (!inbuf || !tables || !ob.ok()) return kSqueezeNoMemory;
+    InBuffer in(src, inbuf.get());
+
+    uint16_t magic = 0, checksum = 0, count = 0;
+    if (!in.word(magic) || magic != kSqueezeMagic) return in.error() ? kSqueezeReadInput : kUnsqueezeNotSqueezed;
+    if (!in.word(checksum) || !in.word(count)) return in.error() ? kSqueezeReadInput : kUnsqueezeDamaged;
+    int n = static_cast<int16_t>(count);
+    if (n < 0 || n > 256) return kUnsqueezeDecodeSize;
+    DecodeTables& t = *tables;
+    t.child[0][0] = t.child[0][1] = -(kSqueezeEof + 1);
+    t.size = std::max(n, 1);
+    for (int i = 0; i < n; ++i)
+        for (int side = 0; side < 2; ++side) {
+            uint16_t w = 0;
+            if (!in.word(w)) return in.error() ? kSqueezeReadInput : kUnsqueezeDamaged;
+            t.child[i][side] = static_cast<int16_t>(w);
+        }
+    if (!t.sound()) return kUnsqueezeDamaged;
+    t.build_lookup();
+    if (out.open() != DosResult::ok) return kUnsqueezeCreateWork;
+
+    uint64_t acc = 0;
+    unsigned nbits = 0;
+    auto refill = [&]() {
+        while (nbits <= 56) {
+            if (in.available() >= 8) {
+                uint64_t v = 0;
+                const uint8_t* p = in.at();
+                for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(p[i]) << (8 * i);
+                acc |= v << nbits;
+                unsigned take = (63 - nbits) >> 3;
+                in.skip(take);
+                nbits += take * 8;
+                return;
+            }
+            uint8_t b;
+            if (!in.byte(b)) return;
+            acc |= static_cast<uint64_t>(b) << nbits;
+            nbits += 8;
+        }
+    };
+
+    bool repeat_next = false;  // the last symbol was the repeat marker
+    uint8_t last = 0;          // the byte that a repeat repeats
+    bool ended = n == 0;       // no tree: no data bits, an empty file
+    while (!ended) {
+        refill();
+        uint32_t e = t.lookup[acc & ((1u << kLookupBits) - 1)];
+        int sym;
+        if (e & kLeafFlag) {
+            unsigned len = e >> 16;
+            if (len > nbits) break;  // the data stops inside a code
+            acc >>= len;
+            nbits -= len;
+            sym = static_cast<int>(e & 0x1FF);
+        } else {
+            if (nbits < kLookupBits) break;
+            acc >>= kLookupBits;
+            nbits -= kLookupBits;
+            int node = static_cast<int>(e);
+            for (;;) {
+                if (nbits == 0) {
+                    refill();
+                    if (nbits == 0) break;
+                }
+                int v = t.child[node][acc & 1];
+                acc >>= 1;
+                --nbits;
+                if (v < 0) {
+                    node = v;
+                    break;
+                }
+                node = v;
+            }
+            if (node >= 0) break;
+            sym = ~node;
+        }
+        if (sym == kSqueezeEof) {
+            ended = true;
+            break;
+        }
+        if (repeat_next) {
+            repeat_next = false;
+            if (sym == 0) {
+                *ob.at() = kRepeatMarker;
+                ob.advance(1);
+            } else {
+                std::memset(ob.at(), last, static_cast<size_t>(sym - 1));
+                ob.advance(static_cast<size_t>(sym - 1));
+            }
+        } else if (sym == kRepeatMarker) {
+            repeat_next = true;
+        } else {
+            last = static_cast<uint8_t>(sym);
+            *ob.at() = last;
+            ob.advance(1);
+        }
+        if (ob.full() && ob.flush() != DosResult::ok) return kUnsqueezeWrite;
+    }
+    if (in.error()) return kSqueezeReadInput;
+    if (!ended) return kUnsqueezeDamaged;
+    if (ob.flush() != DosResult::ok) return kUnsqueezeWrite;
+    if (written) *written = ob.written();
+    return ob.sum() == checksum ? kSqueezeOk : kUnsqueezeChecksum;
+}
+
+int squeeze_file(platform::DosFs& fs, const platform::EntryName& input, const platform::EntryName& output,
+                 std::optional<uint8_t> attr, SqueezeFileReport* report, const SqueezeNote& note) {
+    FileSource in(fs, input);
+    if (!in.open()) return kSqueezeOpenInput;
+    OutputSink out(fs, output);  // dropped unfinished, it takes its work file with it
+    if (out.open() != DosResult::ok) return kSqueezeOpenOutput;
+    SqueezeFileReport rep;
+    rep.in_place = fs.same_file(*in.handle(), output);
+    int result = squeeze_stream(in, out, &rep, note);
+    if (result != kSqueezeOk) return result;
+    in.close();
+    if (rep.in_place && rep.output_bytes > rep.input_bytes) {
+        rep.kept_input = true;  // the input stays as it is
+        out.discard();
+    } else if (out.commit(attr) != DosResult::ok) {
+        return kSqueezeWrite;
+    }
+    if (report) *report = rep;
+    return kSqueezeOk;
+}
+
+int unsqueeze_file(platform::DosFs& fs, const platform::EntryName& input, const platform::EntryName& output,
+                   std::optional<uint8_t> attr) {
+    FileSource in(fs, input);
+    if (!in.open()) return kUnsqueezeOpenInput;
+    bool in_place = fs.same_file(*in.handle(), output);
+    OutputSink out(fs, output);  // created once the header is sound; dropped unless complete
+    int result = unsqueeze_stream(in, out);
+    if (result != kSqueezeOk) return result;
+    in.close();
+    if (out.commit(attr) != DosResult::ok) return in_place ? kUnsqueezeRename : kUnsqueezeCreateWork;
+    return kSqueezeOk;
+}
+
+}  // namespace kelpo::actions

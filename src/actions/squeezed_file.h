@@ -1,0 +1,76 @@
+// The SqueezedFile format and its coder: a run-length stream of the file's bytes (repeat marker
+// 0x90) coded with a static Huffman code over 257 symbols (the 256 byte values and end of
+// file), whose tree of at most 256 internal nodes is stored in front of the data.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "actions/byte_streams.h"
+#include "platform/dosfs.h"
+
+namespace kelpo::actions {
+
+inline constexpr uint16_t kSqueezeMagic = 0xFF76;
+inline constexpr uint8_t kRepeatMarker = 0x90;
+inline constexpr int kSqueezeSymbols = 257;  // 256 byte values and end of file
+inline constexpr int kSqueezeEof = 256;
+inline constexpr size_t kSqueezeBuffer = 12000;
+inline constexpr const char* kRescalingNote = "*** rescaling ***, ";
+
+enum SqueezeResult : int {
+    kSqueezeOk = 0,
+    kSqueezeWrite = 1,
+    kSqueezeOpenInput = 3,
+    kSqueezeOpenOutput = 4,
+    kSqueezeOpenPass2 = 5,
+    kUnsqueezeOpenInput = 6,
+    kUnsqueezeNotSqueezed = 7,
+    kUnsqueezeDecodeSize = 8,
+    kUnsqueezeCreateWork = 9,
+    kUnsqueezeWrite = 10,
+    kUnsqueezeChecksum = 11,
+    kUnsqueezeRename = 12,
+    kUnsqueezeDamaged = 13,  // a node table that leads outside itself or round in a circle, or data cut short
+    kSqueezeReadInput = 14,  // a read failed after the opening
+    kSqueezeNoMemory = -1,
+};
+// The text the squeeze pass writes for a result code.
+std::string squeeze_error_text(int code);
+
+// The run-length stream of bytes, as the squeezer codes it (for tests and tools).
+std::vector<uint8_t> run_length_stream(std::string_view bytes);
+
+struct SqueezeReport {
+    int rescalings = 0;      // extra attempts at a code of at most 16 bits
+    uint64_t input_bytes = 0;
+    uint64_t output_bytes = 0;
+};
+// Called once per extra attempt with kRescalingNote.
+using SqueezeNote = std::function<void(std::string_view)>;
+
+// The coder over streams. The input is read twice (restart between the passes).
+int squeeze_stream(ByteSource& in, ByteSink& out, SqueezeReport* report = nullptr, const SqueezeNote& note = {});
+// The decoder over streams. A damaged input never leads outside the coder's tables; it ends
+// with kUnsqueezeDamaged (or the checksum's result).
+int unsqueeze_stream(ByteSource& in, ByteSink& out, uint64_t* written = nullptr);
+
+// The engines over files. The output is put in place (replacing an old file, or the input itself
+// when both name one file) in one rename once complete, with attr when given; on any failure no
+// file changes. In place, a squeezed form larger than the input is not kept (report says so).
+struct SqueezeFileReport : SqueezeReport {
+    bool in_place = false;
+    bool kept_input = false;  // in place, and the squeezed form was larger
+};
+int squeeze_file(platform::DosFs& fs, const platform::EntryName& input, const platform::EntryName& output,
+                 std::optional<uint8_t> attr = std::nullopt, SqueezeFileReport* report = nullptr,
+                 const SqueezeNote& note = {});
+int unsqueeze_file(platform::DosFs& fs, const platform::EntryName& input, const platform::EntryName& output,
+                   std::optional<uint8_t> attr = std::nullopt);
+
+}  // namespace kelpo::actions

@@ -1,0 +1,267 @@
+// The encrypt and squeeze passes of an F5 run: the password dialog, output into Path 2 and in
+// place, the questions, the compression figure and the result texts on the screen.
+#include "actions/actions_fixture.h"
+#include "actions/encrypted_file.h"
+#include "actions/squeezed_file.h"
+#include "support/tmpfs_mount.h"
+#include "toolkit/keys.h"
+
+namespace kelpo::testing {
+namespace {
+
+using CryptPasses = ActionsFixture;
+
+std::string text_of(size_t lines) {
+    std::string s;
+    for (size_t i = 0; i < lines; ++i) s += "line " + std::to_string(i) + " of a text that squeezes well\n";
+    return s;
+}
+
+struct PassFixture : ActionsFixture {
+    void type(const std::string& text) {
+        for (char c : text) answer(static_cast<unsigned char>(c));
+        answer(keys::Enter);
+    }
+    // The password and its validation.
+    void password(const std::string& pw) {
+        type(pw);
+        type(pw);
+    }
+    // Seen at a key read, between two files, or at the end.
+    bool shown(const std::string& text) const {
+        return seen(text) || console.between_files.find(text) != std::string::npos;
+    }
+    std::vector<std::string> names_in(const fs::path& dir) {
+        std::vector<std::string> names;
+        for (auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(PassFixture, EncryptIntoPath2AndBackInPlace) {
+    write_file(src("A.TXT"), "attack at dawn");
+    load_both();
+    mark(session.pane1, "A.TXT", 'E');
+    password("pw1");
+    run();
+    EXPECT_EQ(read_file(src("A.TXT")), "attack at dawn");
+    std::string enc = read_file(dst("A.TXT"));
+    EXPECT_EQ(enc.size(), 14u + 14u);
+    EXPECT_TRUE(shown("Encrypting     1 of     1 :A.TXT"));
+    EXPECT_TRUE(shown("Get Encryption Password"));
+    EXPECT_FALSE(seen("pw1"));  // only "?" shows
+    EXPECT_TRUE(shown("???"));
+
+    // In place in Path 2: the File Exists question (the output is the file itself), then the
+    // plain file takes the encrypted one's place and no work file is left.
+    load_both();
+    mark(session.pane2, "A.TXT", 'N');
+    password("pw1");
+    answer('O');
+    run();
+    EXPECT_TRUE(shown("uNcrypting     1 of     1 :A.TXT"));
+    EXPECT_EQ(read_file(dst("A.TXT")), "attack at dawn");
+    EXPECT_EQ(names_in(dst()), std::vector<std::string>{"A.TXT"});
+}
+
+TEST_F(PassFixture, RefusalsAreWrittenBesideTheFile) {
+    write_file(src("PLAIN.TXT"), "plain");
+    load_both();
+    mark(session.pane1, "PLAIN.TXT", 'N');
+    password("x");
+    answer(keys::Enter);  // the Processing Error box
+    run();
+    EXPECT_TRUE(shown("file not encrypted."));
+    EXPECT_TRUE(shown("A processing error has occured"));
+    EXPECT_FALSE(fs::exists(dst("PLAIN.TXT")));
+    EXPECT_EQ(names_in(dst()), std::vector<std::string>{});
+
+    // A wrong password: refused, the encrypted file in place stays as it was.
+    write_file(dst("B.TXT"), "secret");
+    load_both();
+    mark(session.pane2, "B.TXT", 'E');
+    password("right one");
+    answer('O');
+    run();
+    std::string enc = read_file(dst("B.TXT"));
+    ASSERT_EQ(enc.size(), 20u);
+    load_both();
+    mark(session.pane2, "B.TXT", 'N');
+    password("wrong one");
+    answer('O');
+    answer(keys::Enter);
+    run();
+    EXPECT_TRUE(shown("invalid password."));
+    EXPECT_EQ(read_file(dst("B.TXT")), enc);
+    EXPECT_EQ(names_in(dst()), std::vector<std::string>{"B.TXT"});
+}
+
+TEST_F(PassFixture, ThreeMismatchedValidationsAbortThePass) {
+    write_file(src("A.TXT"), "data");
+    load_both();
+    mark(session.pane1, "A.TXT", 'E');
+    type("one");
+    type("two");
+    type("three");
+    type("four");
+    answer('x');  // Hit any KEY
+    run();
+    EXPECT_TRUE(shown("Validation mis-match!  Retry."));
+    EXPECT_TRUE(shown("Maximum number of tries reached.  ENCRYPTION ABORTED!!"));
+    EXPECT_FALSE(fs::exists(dst("A.TXT")));
+}
+
+TEST_F(PassFixture, EncryptingAgainAsksAndNoEndsThePass) {
+    write_file(src("A.TXT"), "data");
+    load_both();
+    mark(session.pane1, "A.TXT", 'E');
+    password("p");
+    run();
+    fs::copy_file(dst("A.TXT"), src("B.TXT"));
+    fs::remove(dst("A.TXT"));
+    std::string once = read_file(src("B.TXT"));
+
+    load_both();
+    mark(session.pane1, "B.TXT", 'E');
+    password("p");
+    answer('y');
+    run();
+    EXPECT_TRUE(shown("do you wish to encrypt them again? (Y)es, (N)o...,"));
+    EXPECT_EQ(read_file(dst("B.TXT")).size(), once.size() + 14);
+
+    fs::remove(dst("B.TXT"));
+    load_both();
+    mark(session.pane1, "B.TXT", 'E');
+    password("p");
+    answer('n');
+    run();
+    EXPECT_FALSE(fs::exists(dst("B.TXT")));
+}
+
+TEST_F(PassFixture, SqueezeIntoPath2ShowsTheCompressionAndUnsqueezesInPlace) {
+    std::string text = text_of(500);
+    write_file(src("T.TXT"), text);
+    load_both();
+    mark(session.pane1, "T.TXT", 'S');
+    run();
+    EXPECT_TRUE(shown("  Squeezing     1 of     1 :T.TXT"));
+    std::string sq = read_file(dst("T.TXT"));
+    ASSERT_LT(sq.size(), text.size());
+    int64_t percent = (static_cast<int64_t>(text.size()) - static_cast<int64_t>(sq.size())) * 100 /
+                      static_cast<int64_t>(text.size());
+    EXPECT_TRUE(shown(std::to_string(percent) + "% compression"));
+
+    load_both();
+    mark(session.pane2, "T.TXT", 'U');
+    answer('O');
+    run();
+    EXPECT_TRUE(shown("Unsqueezing     1 of     1 :T.TXT"));
+    EXPECT_EQ(read_file(dst("T.TXT")), text);
+    EXPECT_EQ(names_in(dst()), std::vector<std::string>{"T.TXT"});
+}
+
+TEST_F(PassFixture, LargerSqueezedFormsAreNeverKept) {
+    std::string noise(5000, '\0');
+    std::mt19937 g(11);
+    for (auto& c : noise) c = static_cast<char>(g());
+    write_file(src("R.BIN"), noise);
+    write_file(dst("Q.BIN"), noise);
+    write_file(src("E.BIN"), "");
+    load_both();
+    mark(session.pane1, "R.BIN", 'S');
+    mark(session.pane1, "E.BIN", 'S');
+    mark(session.pane2, "Q.BIN", 'S');
+    answer('O');
+    run();
+    EXPECT_EQ(read_file(dst("R.BIN")), noise);  // a plain copy instead
+    EXPECT_EQ(read_file(dst("Q.BIN")), noise);  // in place: left as it was
+    EXPECT_EQ(read_file(dst("E.BIN")), "");
+    EXPECT_TRUE(shown("  0% compression"));
+    EXPECT_EQ(names_in(dst()), (std::vector<std::string>{"E.BIN", "Q.BIN", "R.BIN"}));
+}
+
+TEST_F(PassFixture, UnsqueezingAPlainFileCopiesIt) {
+    write_file(src("P.TXT"), "not squeezed at all");
+    load_both();
+    mark(session.pane1, "P.TXT", 'U');
+    answer(keys::Enter);
+    run();
+    EXPECT_TRUE(shown("not squeezed, copying."));
+    EXPECT_EQ(read_file(dst("P.TXT")), "not squeezed at all");
+
+    // A damaged squeezed file in place: the text, and the file as it was.
+    std::string sq;
+    {
+        std::string text = text_of(50);
+        actions::MemorySource in(text);
+        actions::MemorySink out;
+        ASSERT_EQ(actions::squeeze_stream(in, out), 0);
+        sq = out.str();
+    }
+    sq[2] = static_cast<char>(sq[2] ^ 0x55);
+    write_file(dst("D.SQZ"), sq);
+    load_both();
+    mark(session.pane2, "D.SQZ", 'U');
+    answer('O');
+    answer(keys::Enter);
+    run();
+    EXPECT_TRUE(shown("checksum error."));
+    EXPECT_EQ(read_file(dst("D.SQZ")), sq);
+    EXPECT_EQ(names_in(dst()), (std::vector<std::string>{"D.SQZ", "P.TXT"}));
+}
+
+TEST_F(PassFixture, RescalingIsShownInTheProgressWindow) {
+    std::string sorted;
+    uint64_t a = 1, b = 2;
+    for (int sym = 0; sym < 20; ++sym) {
+        sorted.insert(0, static_cast<size_t>(a), static_cast<char>('A' + sym));
+        uint64_t c = a + b;
+        a = b;
+        b = c;
+    }
+    std::string s(sorted.size(), '\0');
+    size_t at = 0;
+    for (size_t i = 0; i < s.size(); i += 2) s[i] = sorted[at++];
+    for (size_t i = 1; i < s.size(); i += 2) s[i] = sorted[at++];
+    write_file(src("F.TXT"), s);
+    load_both();
+    mark(session.pane1, "F.TXT", 'S');
+    run();
+    EXPECT_TRUE(shown("*** rescaling ***, "));
+    std::string sq = read_file(dst("F.TXT"));
+    actions::MemorySource in(sq);
+    actions::MemorySink out;
+    ASSERT_EQ(actions::unsqueeze_stream(in, out), 0);
+    EXPECT_TRUE(out.str() == s);
+}
+
+// A disk that fills while the work goes on: the original stays whole and nothing else is left.
+TEST_F(PassFixture, FullDiskLeavesTheOriginal) {
+    TmpfsMount mount(dst().string(), 256 * 1024);
+    if (!mount.mounted()) GTEST_SKIP() << mount.why_not();
+    std::string noise(150 * 1024, '\0');
+    std::mt19937 g(3);
+    for (auto& c : noise) c = static_cast<char>(g());
+    write_file(dst("BIG.BIN"), noise);
+    load_both();
+    mark(session.pane2, "BIG.BIN", 'E');
+    password("p");
+    answer('O');
+    answer(keys::Enter);
+    run();
+    EXPECT_TRUE(shown("Unknown error = 11"));
+    EXPECT_EQ(read_file(dst("BIG.BIN")), noise);
+    EXPECT_EQ(names_in(dst()), std::vector<std::string>{"BIG.BIN"});
+
+    std::string text = text_of(2500);  // ~100 KiB, squeezes to less than the room
+    write_file(dst("BIG.BIN"), text);
+    load_both();
+    mark(session.pane2, "BIG.BIN", 'S');
+    answer('O');
+    run();
+    EXPECT_LT(read_file(dst("BIG.BIN")).size(), text.size());
+}
+
+}  // namespace
+}  // namespace kelpo::testing

@@ -1,0 +1,225 @@
+// The SqueezedFile coder: round trips, the exact run-length stream and header, rescaling, damaged
+// inputs, and golden files that must decode to the same bytes forever.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "actions/squeezed_file.h"
+#include "actions_fixture.h"
+
+namespace kelpo::testing {
+namespace {
+
+using namespace kelpo::actions;
+
+std::string squeeze(const std::string& in, SqueezeReport* rep = nullptr, std::string* notes = nullptr) {
+    MemorySource src(in);
+    MemorySink out;
+    int r = squeeze_stream(src, out, rep, [&](std::string_view n) {
+        if (notes) *notes += n;
+    });
+    EXPECT_EQ(r, kSqueezeOk);
+    return out.str();
+}
+
+int unsqueeze(const std::string& in, std::string& out) {
+    MemorySource src(in);
+    MemorySink sink;
+    int r = unsqueeze_stream(src, sink);
+    out = sink.str();
+    return r;
+}
+
+std::string random_bytes(size_t n, unsigned seed) {
+    std::mt19937 g(seed);
+    std::string s(n, '\0');
+    for (auto& c : s) c = static_cast<char>(g() & 0xFF);
+    return s;
+}
+
+// Symbol counts that grow like a Fibonacci series (with the end of file's 1: 1, 1, 2, 3, 5, ...
+// 10,946; 28,655 bytes in all, so no count is scaled at first): the tree is one chain 20 deep,
+// so the weights must be scaled down. Laid out with no two equal bytes side by side, so that no
+// run is coded.
+std::string fibonacci_input() {
+    std::string sorted;
+    uint64_t a = 1, b = 2;
+    for (int sym = 0; sym < 20; ++sym) {
+        sorted.insert(0, static_cast<size_t>(a), static_cast<char>('A' + sym));  // largest first
+        uint64_t c = a + b;
+        a = b;
+        b = c;
+    }
+    std::string s(sorted.size(), '\0');
+    size_t at = 0;
+    for (size_t i = 0; i < s.size(); i += 2) s[i] = sorted[at++];
+    for (size_t i = 1; i < s.size(); i += 2) s[i] = sorted[at++];
+    return s;
+}
+
+struct RoundTripCase {
+    const char* name;
+    std::string data;
+};
+
+TEST(SqueezedFile, RoundTripsEveryKindOfInput) {
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += "The quick brown fox " + std::to_string(i * 7919) + " jumps.\r\n";
+    const RoundTripCase cases[] = {
+        {"empty", ""},
+        {"one byte", "x"},
+        {"1000 equal bytes", std::string(1000, 'b')},
+        {"only 0x90", std::string(5000, '\x90')},
+        {"random", random_bytes(100000, 1)},
+        {"text", text},
+        {"fibonacci counts", fibonacci_input()},
+        {"runs at every length", [] {
+             std::string s;
+             for (int k = 1; k < 600; k += 37) s += std::string(static_cast<size_t>(k), static_cast<char>(k)) + "\x90";
+             return s;
+         }()},
+        {"two bytes", "aa"},
+        {"marker then run", "\x90\x90zzzz\x90"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SqueezeReport rep;
+        std::string sq = squeeze(c.data, &rep);
+        EXPECT_EQ(rep.input_bytes, c.data.size());
+        EXPECT_EQ(rep.output_bytes, sq.size());
+        std::string back;
+        ASSERT_EQ(unsqueeze(sq, back), kSqueezeOk);
+        EXPECT_TRUE(back == c.data);
+        // The output is fully determined by the input.
+        EXPECT_EQ(squeeze(c.data), sq);
+    }
+}
+
+TEST(SqueezedFile, RunLengthStreamOfEqualBytesAndMarkers) {
+    std::vector<uint8_t> thousand = run_length_stream(std::string(1000, 'b'));
+    EXPECT_EQ(thousand, (std::vector<uint8_t>{'b', 0x90, 255, 'b', 0x90, 255, 'b', 0x90, 255, 'b', 0x90, 235}));
+    EXPECT_EQ(run_length_stream("\x90\x90"), (std::vector<uint8_t>{0x90, 0, 0x90, 0}));
+    EXPECT_EQ(run_length_stream("aab"), (std::vector<uint8_t>{'a', 'a', 'b'}));
+    EXPECT_EQ(run_length_stream("aaa\x90" "a"), (std::vector<uint8_t>{'a', 0x90, 3, 0x90, 0, 'a'}));
+    std::string run256(256, 'c');
+    EXPECT_EQ(run_length_stream(run256), (std::vector<uint8_t>{'c', 0x90, 255, 'c'}));
+    EXPECT_LT(squeeze(std::string(1000, 'b')).size(), 40u);
+}
+
+TEST(SqueezedFile, EmptyFileIsTheSixByteHeader) {
+    EXPECT_EQ(squeeze(""), std::string("\x76\xFF\x00\x00\x00\x00", 6));
+}
+
+TEST(SqueezedFile, HeaderCarriesChecksumAndNodeTableFromTheRoot) {
+    // "ab": leaves a, b and end of file, two internal nodes.
+    std::string sq = squeeze("ab");
+    ASSERT_GE(sq.size(), 14u);
+    EXPECT_EQ(static_cast<uint8_t>(sq[0]), 0x76);
+    EXPECT_EQ(static_cast<uint8_t>(sq[1]), 0xFF);
+    EXPECT_EQ(static_cast<uint8_t>(sq[2]) | static_cast<uint8_t>(sq[3]) << 8, 'a' + 'b');
+    EXPECT_EQ(static_cast<uint8_t>(sq[4]) | static_cast<uint8_t>(sq[5]) << 8, 2);
+    // All weights 1 (depth 0). The heap gives a (the top) and end of file (moved up from the
+    // last place, equal to b, so it stays) to node 257; then b and 257 make the root 258. Entry
+    // 0 (the root): b and entry 1; entry 1 (node 257): a and end of file.
+    auto word = [&](size_t at) { return static_cast<int16_t>(static_cast<uint8_t>(sq[at]) | static_cast<uint8_t>(sq[at + 1]) << 8); };
+    EXPECT_EQ(word(6), -('b' + 1));
+    EXPECT_EQ(word(8), 1);
+    EXPECT_EQ(word(10), -('a' + 1));
+    EXPECT_EQ(word(12), -257);
+    // Codes, first bit lowest: b 0, a 1 then 0, end of file 1 then 1. "ab" and the end give
+    // the bits 1,0, 0, 1,1: 0x19.
+    ASSERT_EQ(sq.size(), 15u);
+    EXPECT_EQ(static_cast<uint8_t>(sq[14]), 0x19);
+}
+
+TEST(SqueezedFile, FibonacciCountsRescaleAndStillDecode) {
+    std::string in = fibonacci_input();
+    SqueezeReport rep;
+    std::string notes;
+    std::string sq = squeeze(in, &rep, &notes);
+    EXPECT_GE(rep.rescalings, 1);
+    std::string expected;
+    for (int i = 0; i < rep.rescalings; ++i) expected += "*** rescaling ***, ";
+    EXPECT_EQ(notes, expected);
+    std::string back;
+    ASSERT_EQ(unsqueeze(sq, back), kSqueezeOk);
+    EXPECT_TRUE(back == in);
+}
+
+TEST(SqueezedFile, RandomDataGrowsOnlyByTheTable) {
+    std::string in = random_bytes(200000, 3);
+    std::string sq = squeeze(in);
+    EXPECT_GT(sq.size(), in.size());  // the pass keeps the input then
+    EXPECT_LT(sq.size(), in.size() + in.size() / 50 + 1100);
+}
+
+TEST(SqueezedFile, DamagedInputsEndWithAResult) {
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "line " + std::to_string(i) + "\n";
+    std::string good = squeeze(text);
+    auto with = [&](size_t at, uint16_t v) {
+        std::string s = good;
+        s[at] = static_cast<char>(v & 0xFF);
+        s[at + 1] = static_cast<char>(v >> 8);
+        return s;
+    };
+    struct Case {
+        const char* name;
+        std::string data;
+        int result;
+    };
+    const Case cases[] = {
+        {"empty file", "", kUnsqueezeNotSqueezed},
+        {"plain text", "hello, world\n", kUnsqueezeNotSqueezed},
+        {"magic only", "\x76\xFF", kUnsqueezeDamaged},
+        {"thirteen bytes", good.substr(0, 13), kUnsqueezeDamaged},
+        {"n negative", with(4, 0xFFFF), kUnsqueezeDecodeSize},
+        {"n above 256", with(4, 257), kUnsqueezeDecodeSize},
+        {"reference past the table", with(6, 300), kUnsqueezeDamaged},
+        {"leaf past the symbols", with(6, static_cast<uint16_t>(-300)), kUnsqueezeDamaged},
+        {"circle to the root", with(6, 0), kUnsqueezeDamaged},
+        {"data cut short", good.substr(0, good.size() - 5), kUnsqueezeDamaged},
+        {"checksum damaged", with(2, 0x1234), kUnsqueezeChecksum},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        EXPECT_EQ(unsqueeze(c.data, out), c.result);
+    }
+    EXPECT_EQ(squeeze_error_text(kUnsqueezeChecksum), "checksum error.");
+    EXPECT_EQ(squeeze_error_text(kUnsqueezeNotSqueezed), "not squeezed, copying.");
+    EXPECT_EQ(squeeze_error_text(kSqueezeNoMemory), "not enough memory.");
+    EXPECT_EQ(squeeze_error_text(42), "Unknown error = 42");
+}
+
+TEST(SqueezedFile, FullOutputIsAWriteError) {
+    std::string in = random_bytes(50000, 9);
+    MemorySource src(in);
+    LimitedSink small(20000);
+    EXPECT_EQ(squeeze_stream(src, small), kSqueezeWrite);
+    std::string sq = squeeze(in);
+    MemorySource src2(sq);
+    LimitedSink small2(20000);
+    EXPECT_EQ(unsqueeze_stream(src2, small2), kUnsqueezeWrite);
+}
+
+// Files squeezed once and kept: they must decode to the same bytes in every later version.
+TEST(SqueezedFile, GoldenFilesDecode) {
+    const fs::path dir = fs::path(KELPO_SOURCE_DIR) / "tests" / "golden" / "formats";
+    struct Golden {
+        const char* squeezed;
+        const char* plain;
+    };
+    const Golden files[] = {{"text.sqz", "text.txt"}, {"runs.sqz", "runs.bin"}, {"empty.sqz", "empty.bin"}};
+    for (const auto& g : files) {
+        SCOPED_TRACE(g.squeezed);
+        std::string out;
+        ASSERT_EQ(unsqueeze(read_file(dir / g.squeezed), out), kSqueezeOk);
+        EXPECT_TRUE(out == read_file(dir / g.plain));
+        EXPECT_TRUE(squeeze(read_file(dir / g.plain)) == read_file(dir / g.squeezed));
+    }
+}
+
+}  // namespace
+}  // namespace kelpo::testing
