@@ -2,6 +2,7 @@
 
 #include "actions/process_marks.h"
 #include "command/command_line.h"
+#include "toolkit/file_viewer.h"
 
 namespace kelpo::app {
 
@@ -9,6 +10,9 @@ void install_features(panes::Session& s) {
     s.process_marks_hook = [&s] { actions::process_marks(s); };
     s.command_line_hook = [&s](const std::string& line) { command::run_command_line(s, line); };
     s.command_help_hook = [&s](const std::string& doc_path) { command::show_command_line_help(s, doc_path); };
+    s.view_file_hook = [&s](const platform::EntryName& file, const std::string& shown_path) {
+        return toolkit::view_file(s.ui, s.fs, file, shown_path);
+    };
 }
 
 }  // namespace kelpo::app

@@ -33,7 +33,7 @@ void write_exit_directory(const std::string& dir) {
 
 }  // namespace
 
-int program_main(int, char**, const Flavour& flavour) {
+int program_main(int argc, char** argv, const Flavour& flavour) {
     std::string name(flavour.program_name);
     platform::ignore_file_size_signal();
     std::unique_ptr<platform::Console> console = platform::open_terminal_console();
@@ -49,6 +49,7 @@ int program_main(int, char**, const Flavour& flavour) {
     env.init_env = env_or_empty("INIT");
     env.path_env = env_or_empty("PATH");
     env.comspec = env_or_empty("COMSPEC");
+    for (int i = 1; i < argc; ++i) env.arguments.emplace_back(argv[i]);
     int status = 0;
     int end_signal = 0;
     std::string exit_dir, exit_message;

@@ -20,6 +20,14 @@ namespace {
 
 FileEntry* entry_under_cursor(Session& s) { return s.active_pane->entry_at(s.active_pane->cursor_index); }
 
+// F8: the file under the cursor in the viewer. A directory goes to the tree, which arrives later.
+void view_entry(Session& s, FileEntry* entry) {
+    if (!entry || entry->is_directory() || !s.view_file_hook) return;
+    std::string shown = toolkit::join_path(s.active_pane->path, entry->name);
+    platform::EntryName file = platform::EntryName::in(toolkit::trim_right(s.active_pane->path), entry->host());
+    if (s.view_file_hook(file, shown) != 0) s.ui.screen.show_error_line(22, shown + msg::kCannotOpen);
+}
+
 // The keys that act alike in both modes; false when the key is not one of them.
 bool dispatch_common_key(Session& s, FileEntry* entry) {
     switch (s.last_key) {
@@ -35,10 +43,7 @@ bool dispatch_common_key(Session& s, FileEntry* entry) {
         case k::F5:
             if (s.process_marks_hook) s.process_marks_hook();
             return true;
-        case k::F8:
-            // The viewer and the tree arrive later; nothing happens on either kind of entry yet.
-            (void)entry;
-            return true;
+        case k::F8: view_entry(s, entry); return true;
         case k::F9: return true;
         case k::F10: change_drive(s); return true;
         case k::ShiftF5: return true;  // NetBIOS mode arrives with the session

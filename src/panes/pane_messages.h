@@ -26,6 +26,7 @@ inline constexpr const char* kCreateAsk = "Output directory does not exist.  Cre
 inline constexpr const char* kNotCreated = "Directory not created.";
 inline constexpr const char* kTreeReading = "Reading directory information.  Please wait.";
 inline constexpr const char* kNoHelpFile = "No help file to display...";
+inline constexpr const char* kCannotOpen = " cannot be opened.";
 inline constexpr const char* kPathNotFound = "Path not found";
 inline constexpr const char* kServerDrive = "The server's drive could not be changed.";
 

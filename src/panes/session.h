@@ -94,6 +94,9 @@ public:
     std::function<void()> process_marks_hook;  // F5: carries out the marks of both panes
     std::function<void(const std::string&)> command_line_hook;  // runs a typed line that is no drive change
     std::function<void(const std::string&)> command_help_hook;  // F1 on the command line: shows KELPO.DOC (its path)
+    // F8 on a file: shows the entry read-only, shown_path in the title; 0 once left, else the file
+    // could not be shown.
+    std::function<int(const platform::EntryName& file, const std::string& shown_path)> view_file_hook;
     // Set while an F5 run goes on: called before the quit question covers its screen, so that
     // what the run shows (the volume figures) is fresh and nothing stays open on a drive.
     std::function<void()> before_quit_question;

@@ -1,5 +1,7 @@
 #include "panes/startup.h"
 
+#include <cctype>
+
 #include "config/init_file.h"
 #include "panes/directory.h"
 #include "panes/drives.h"
@@ -8,6 +10,7 @@
 #include "panes/pane_display.h"
 #include "panes/pane_messages.h"
 #include "panes/quit.h"
+#include "toolkit/tutorial_viewer.h"
 
 namespace kelpo::panes {
 
@@ -81,12 +84,43 @@ void init_state(Session& s) {
     s.net_password.clear();
 }
 
-void locate_support_files(Session& s, const StartupEnvironment& env) {
+namespace {
+
+void locate_doc_file(Session& s, const StartupEnvironment& env) {
     say(s, "Locating Kelpo document file...");
     if (locate_support_file("KELPO.DOC", s.doc_path, env.current_dir, env.init_env, env.path_env) == 0)
         say(s, "Kelpo document file found .........");
     else
         say(s, "Kelpo document file not found .....");
+}
+
+}  // namespace
+
+std::string unknown_option(const std::vector<std::string>& arguments) {
+    for (const std::string& a : arguments) {
+        if (a.empty() || a[0] != '/') continue;
+        char letter = a.size() > 1 ? static_cast<char>(std::toupper(static_cast<unsigned char>(a[1]))) : '\0';
+        if (letter != 'A' && letter != 'S' && letter != 'P') return a;
+    }
+    return {};
+}
+
+void end_with_tutorial(Session& s, const StartupEnvironment& env, const std::string& why) {
+    locate_doc_file(s, env);
+    s.ui.screen.clear_message_row(22);
+    // The terminal goes back as the program ends, so what went wrong is printed again then.
+    s.exit_message = why;
+    if (s.doc_path.empty()) {
+        s.ui.screen.show_error_line(22, msg::kNoHelpFile);
+        s.exit_message += std::string(". ") + msg::kNoHelpFile;
+    } else {
+        toolkit::show_tutorial(s.ui, s.doc_path, " KELPO tutorial ", {.close_at_end = false});
+    }
+    throw SessionEnd{1};
+}
+
+void locate_support_files(Session& s, const StartupEnvironment& env) {
+    locate_doc_file(s, env);
     say(s, "Locating Kelpo init file...");
     if (locate_support_file("KELPO.INI", s.ini_path, env.current_dir, env.init_env, env.path_env) == 0)
         say(s, "Reading Kelpo init file ........");
@@ -105,6 +139,10 @@ void start_session(Session& s, const StartupEnvironment& env) {
     s.ui.lists.list_reset_all();
     s.comspec = env.comspec;
     init_state(s);
+    // The batch run arrives later: it takes over here when there are arguments, and its argument
+    // parsing ends in end_with_tutorial for every invalid one. Until then only an option that the
+    // command line does not know is acted on; other arguments are ignored.
+    if (std::string bad = unknown_option(env.arguments); !bad.empty()) end_with_tutorial(s, env, "Unknown option " + bad);
     locate_support_files(s, env);
     draw_main_screen(s);
     s.ui.clock.start();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "panes/session.h"
 
@@ -13,9 +14,15 @@ struct StartupEnvironment {
     std::string init_env;     // INIT
     std::string path_env;     // PATH
     std::string comspec;      // COMSPEC
+    std::vector<std::string> arguments;  // the program's arguments, without its name
 };
 
 void init_state(Session& s);
+// The first option of the arguments that the command line does not know ("/Z"), or empty.
+std::string unknown_option(const std::vector<std::string>& arguments);
+// Invalid program arguments: the tutorial of KELPO.DOC (or the note that there is none), then
+// the end of the program with status 1.
+[[noreturn]] void end_with_tutorial(Session& s, const StartupEnvironment& env, const std::string& why);
 // Finds KELPO.DOC and KELPO.INI and reads the init file, with the start-up messages on row 22.
 void locate_support_files(Session& s, const StartupEnvironment& env);
 // Everything up to the main loop: the screen is up, both panes are read.

@@ -321,3 +321,34 @@ TEST_F(LocateTest, NotFoundGivesMinusOneAndAnEmptyPath) {
     EXPECT_EQ(locate_support_file("KELPO.INI", out, cwd(), at("a") + ":" + at("b"), ""), -1);
     EXPECT_TRUE(out.empty());
 }
+
+// The sample share/KELPO.INI reads as meant: its colours and blank time, and every menu item
+// with help, the command items with their commands, every sub-menu it names defined.
+TEST(SampleInitFile, ReadsIntoTheMenusItDescribes) {
+    ColorScheme colors;
+    bool snow = true;
+    int blank_time = 0;
+    UserMenu menu;
+    ASSERT_EQ(read_init_file(KELPO_SOURCE_DIR "/share/KELPO.INI", {&colors, &snow, &blank_time, &menu}), 0);
+    EXPECT_EQ(colors[scrn_background], 0);
+    EXPECT_EQ(colors[windo_border_for], 11);
+    EXPECT_EQ(colors[menu_background], 1);
+    EXPECT_EQ(blank_time, 10);
+    const int expected_items[] = {4, 3, 5, 3};
+    for (int m = 0; m < 4; ++m) {
+        const Menu& mm = menu.menus[static_cast<size_t>(m)];
+        ASSERT_EQ(mm.item_count(), expected_items[m]) << "menu " << m;
+        for (int i = 0; i < mm.item_count(); ++i) {
+            const MenuItem& item = mm.items[static_cast<size_t>(i)];
+            EXPECT_FALSE(item.help.empty()) << item.title;
+            if (item.submenu == 0) {
+                EXPECT_FALSE(item.commands.empty()) << item.title;
+            } else {
+                EXPECT_LE(item.submenu, menu.last_defined_menu) << item.title;
+            }
+        }
+    }
+    EXPECT_EQ(menu.menus[0].items[1].submenu, 2);
+    EXPECT_EQ(menu.menus[1].items[0].commands.back(), "less $(FILE)");
+    EXPECT_EQ(menu.menus[4].item_count(), 0);
+}

@@ -153,4 +153,40 @@ TEST_F(MainLoopTest, ATypedLineGoesToTheCommandLineUnlessItChangesTheDrive) {
     EXPECT_EQ(s.history.count(), 2);  // both lines are recorded
 }
 
+// F8 shows the file under the cursor by the host name it was listed with; a file that cannot be
+// opened is named on row 22; a directory waits for the tree.
+TEST_F(MainLoopTest, F8ViewsTheFileUnderTheCursor) {
+    std::ofstream(c_root / "notes.markdown") << "first line\r\n";
+    fill(s.pane1, {{"SUB", 0, true}, {"NOTE~X1Y.MAR", 12}, {"GONE.TXT", 5}});
+    s.pane1.file_list[0]->host_name = "notes.markdown";
+    draw_list(s);
+    std::vector<std::string> titles, row4;
+    con.before_key = [&](const platform::VideoBuffer& v) {
+        titles.push_back(v.row_text(1));
+        row4.push_back(v.text_at(4, 3, 10));
+    };
+    s.enter_pane_mode_first = false;
+    s.pane1.cmd_mode = true;
+    s.pane1.cursor_index = 1;
+    con.push_keys({k::F8, k::Esc});
+    main_loop_step(s);
+    ASSERT_EQ(titles.size(), 2u);
+    EXPECT_NE(titles[1].find(" Viewing - C:\\NOTE~X1Y.MAR "), std::string::npos) << titles[1];
+    EXPECT_EQ(row4[1], "first line");
+    EXPECT_EQ(row(1), titles[0]);  // the screen is back
+
+    s.pane1.cursor_index = 2;
+    con.push_keys({k::F8});
+    main_loop_step(s);
+    EXPECT_TRUE(row_has(22, "C:\\GONE.TXT cannot be opened.")) << row(22);
+
+    s.ui.screen.clear_message_row(22);
+    std::string before = row(1);
+    s.pane1.cursor_index = 0;
+    con.push_keys({k::F8});
+    main_loop_step(s);
+    EXPECT_EQ(row(1), before);
+    EXPECT_FALSE(row_has(22, "cannot"));
+}
+
 }  // namespace kelpo::panes::testing

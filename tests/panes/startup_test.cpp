@@ -144,5 +144,51 @@ TEST_F(StartupTest, EveryUnusableDriveMapEntryIsNamedInTurn) {
     EXPECT_NE(console.video().row_text(22).find("(3/3) drive E:"), std::string::npos) << console.video().row_text(22);
 }
 
+// An option that the command line does not know: the tutorial of KELPO.DOC from its page 4,
+// then the end with status 1; without KELPO.DOC the note that there is none. Known options and
+// other arguments start the session as usual.
+TEST_F(StartupTest, AnUnknownOptionShowsTheTutorialAndEnds) {
+    EXPECT_EQ(panes::unknown_option({"COPY", "/a", "/S=srv", "/p=x"}), "");
+    EXPECT_EQ(panes::unknown_option({"COPY", "/z", "/Q"}), "/z");
+    EXPECT_EQ(panes::unknown_option({"/"}), "/");
+
+    std::string doc;
+    for (int i = 1; i <= 100; ++i) doc += "Tutorial line " + std::to_string(i) + "\r\n";
+    f.dir.write("KELPO.DOC", doc);
+    env.arguments = {"/x"};
+    std::vector<std::string> top_line;
+    f.console.before_key = [&](const platform::VideoBuffer& vb) { top_line.push_back(vb.text_at(2, 4, 20)); };
+    f.console.push_keys({keys::PgUp, keys::Esc});
+    int status = -1;
+    try {
+        panes::start_session(f.session, env);
+    } catch (const panes::SessionEnd& end) {
+        status = end.status;
+    }
+    EXPECT_EQ(status, 1);
+    ASSERT_EQ(top_line.size(), 2u);
+    EXPECT_EQ(toolkit::trim_right(top_line[0]), "Tutorial line 67");
+    EXPECT_EQ(toolkit::trim_right(top_line[1]), "Tutorial line 45");
+    EXPECT_EQ(f.session.exit_message, "Unknown option /x");
+
+    SessionFixture g;
+    env.current_dir = g.dir.str();
+    status = -1;
+    try {
+        panes::start_session(g.session, env);
+    } catch (const panes::SessionEnd& end) {
+        status = end.status;
+    }
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(g.row(22).find("No help file to display..."), std::string::npos);
+    EXPECT_EQ(g.session.exit_message, "Unknown option /x. No help file to display...");
+
+    SessionFixture h;
+    env.current_dir = h.dir.str();
+    env.arguments = {"COPY", "/A"};
+    panes::start_session(h.session, env);
+    EXPECT_NE(h.row(23).find("F1=Help"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kelpo::testing
