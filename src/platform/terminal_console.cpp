@@ -1,8 +1,8 @@
 // The ncursesw console. Curses sets the terminal up and gives it back (its modes, the alternate
 // screen, keypad mode) and reads the keys; the screen is drawn by TerminalScreen below, one write
-// per update. Keys come in through keypad mode and the key decoder. A check for input that does
-// not wait (the break check of long work) reads the terminal at most once a millisecond
-// (InputThrottle); waits for a key always read it.
+// per update. Keys come in through keypad mode and the key decoder; Ctrl-L among them asks for the
+// whole screen again. A check for input that does not wait (the break check of long work) reads
+// the terminal at most once a millisecond (InputThrottle); waits for a key always read it.
 // Signal handlers only set flags: Ctrl-C and SIGINT ask for the quit question, SIGTERM, SIGHUP
 // and SIGQUIT (and the terminal going away) ask the program to end, and the program acts on both
 // at its safe points, so an end runs the same clean-up as the quit question. The terminal is given
@@ -776,6 +776,7 @@ void TerminalConsole::pump() {
     // Ctrl-C among them stays, for a quit question that can be seen.
     if (too_small()) decoder_.discard_from(queued_before);
     note_decoder_break();
+    if (decoder_.take_repaint()) repaint();
     // Input that polls as readable but never yields a byte has reached its end.
     if (got) {
         dead_reads_ = 0;

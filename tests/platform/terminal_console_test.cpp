@@ -215,6 +215,26 @@ TEST_F(TerminalConsoleTest, ChecksLookAtTheTerminalOnceAMillisecondAndAtOnceForA
     EXPECT_FALSE(console_->take_break());
 }
 
+// Ctrl-L sends the whole screen again, each cell once, and is no key.
+TEST_F(TerminalConsoleTest, CtrlLRepaintsTheScreenAndIsNoKey) {
+    reopen("tmux-256color");
+    draw_rows(console_->video());
+    console_->update();
+    sent();
+    type("\x0c");
+    wait_typed();
+    EXPECT_FALSE(console_->poll_key(100)) << "Ctrl-L arrived as a key";
+    expect_one_repaint(sent(), console_->video());
+    // Ctrl-L among other keys: they come through; the screen is sent again at the next update.
+    type("\x0c" "x");
+    EXPECT_TRUE(console_->poll_key(5000));
+    EXPECT_EQ(console_->read_key(), 'x');
+    console_->update();
+    expect_one_repaint(sent(), console_->video());
+    console_->update();
+    EXPECT_EQ(sent(), "") << "nothing changed, yet something was sent";
+}
+
 // A resize draws the screen again once: each cell once, the larger window's rest erased.
 TEST_F(TerminalConsoleTest, AResizeRepaintsOnce) {
     reopen("tmux-256color");
