@@ -849,6 +849,9 @@ void TerminalConsole::suspend() {
 void TerminalConsole::resume() {
     if (!screen_ || !suspended_) return;
     reset_prog_mode();
+    // Keypad mode again at once, not only once a key has been read: the keys typed next are
+    // sent in its forms.
+    keypad(input_, TRUE);
     suspended_ = false;
     // Curses takes the terminal back (alternate screen, keypad mode) at the next update.
     curses_pending_ = true;

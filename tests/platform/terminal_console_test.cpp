@@ -255,5 +255,22 @@ TEST_F(TerminalConsoleTest, AResizeRepaintsOnce) {
     EXPECT_EQ(sent(), "") << "the resize was drawn more than once";
 }
 
+// Back from a child, the terminal is taken back whole at once: keypad mode (before any key is
+// read, so the keys typed next come in its forms) and every cell once.
+TEST_F(TerminalConsoleTest, AfterAChildKeypadModeAndTheScreenComeBack) {
+    reopen("tmux-256color");
+    const std::string keypad_on = "\033[?1h\033=";  // tmux-256color's smkx
+    draw_rows(console_->video());
+    console_->update();
+    sent();
+    console_->suspend();
+    EXPECT_EQ(sent().find(keypad_on), std::string::npos);
+    console_->resume();
+    console_->update();
+    std::string back = sent();
+    EXPECT_NE(back.find(keypad_on), std::string::npos) << "keypad mode not restored";
+    for (int r = 1; r <= kScreenRows; ++r) EXPECT_EQ(count_of(back, console_->video().row_text(r)), 1u) << "row " << r;
+}
+
 }  // namespace
 }  // namespace kelpo::platform
