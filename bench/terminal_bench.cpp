@@ -1,11 +1,13 @@
-// Bytes that the terminal console sends for a full repaint of a main-screen-like picture and for
-// moving the field cursor one entry down, with curses writing into a file instead of a terminal.
-// The "bytes" counter is the figure to watch (goals: about 6 KB and 100 bytes).
+// Bytes that the terminal console sends for a full repaint of a main-screen-like picture (after a
+// child program, and on Ctrl-L or a resize) and for moving the field cursor one entry down, with
+// the output going into a file instead of a terminal. The "bytes" counter is the figure to watch
+// (goals: about 6 KB and 100 bytes).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -14,7 +16,8 @@
 namespace kelpo::platform {
 namespace {
 
-const char* const kTerminals[] = {"xterm-256color", "xterm", "linux", "screen"};
+const char* const kTerminals[] = {"xterm-256color", "xterm", "linux", "screen", "tmux-256color"};
+constexpr int kLastTerminal = static_cast<int>(std::size(kTerminals)) - 1;
 
 void put(VideoBuffer& v, int row, int col, const std::string& text, uint8_t attr) {
     for (size_t i = 0; i < text.size(); ++i)
@@ -125,7 +128,30 @@ void BM_FullRepaint(benchmark::State& state) {
     state.SetLabel(term);
     state.counters["bytes"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_FullRepaint)->DenseRange(0, 3);
+BENCHMARK(BM_FullRepaint)->DenseRange(0, kLastTerminal);
+
+void BM_Repaint(benchmark::State& state) {
+    set_screen_size();
+    const char* term = kTerminals[state.range(0)];
+    Bench b(term);
+    if (!b.console) {
+        state.SkipWithError("curses cannot start");
+        return;
+    }
+    draw_main_screen(b.console->video());
+    b.console->update();
+    uintmax_t bytes = 0;
+    for (auto _ : state) {
+        // Ctrl-L, or a resize: every cell again, nothing else.
+        b.console->repaint();
+        uintmax_t before = b.written();
+        b.console->update();
+        bytes += b.written() - before;
+    }
+    state.SetLabel(term);
+    state.counters["bytes"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_Repaint)->DenseRange(0, kLastTerminal);
 
 void BM_CursorMoveOneEntry(benchmark::State& state) {
     set_screen_size();
@@ -153,7 +179,7 @@ void BM_CursorMoveOneEntry(benchmark::State& state) {
     state.SetLabel(term);
     state.counters["bytes"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_CursorMoveOneEntry)->DenseRange(0, 3);
+BENCHMARK(BM_CursorMoveOneEntry)->DenseRange(0, kLastTerminal);
 
 void BM_UpdateWithoutChange(benchmark::State& state) {
     set_screen_size();

@@ -16,6 +16,9 @@ public:
 
     // Brings the terminal up to date with the cells that changed since the last update.
     virtual void update() = 0;
+    // The next update sends every cell again, as after Ctrl-L (which the consoles take as this
+    // request, never as a key) or when what the terminal shows is not known.
+    virtual void repaint() {}
     // Waits up to timeout_ms for a key; true when one is waiting (it is not read).
     virtual bool poll_key(int timeout_ms) = 0;
     // Reads one key (waiting for it when none is there): a character code 1-255, or 2700 plus

@@ -3,14 +3,18 @@
 namespace kelpo::platform {
 
 // Break and end steps at the front of the script become the pending flags at once, as signals
-// would.
+// would; a Ctrl-L there is taken as the terminal console takes it, as a repaint request and no key.
 void HeadlessConsole::settle_front() {
-    while (!script_.empty() && (script_.front().kind == Step::kBreak || script_.front().kind == Step::kEnd)) {
-        if (script_.front().kind == Step::kBreak)
+    for (; !script_.empty(); script_.pop_front()) {
+        const Step& s = script_.front();
+        if (s.kind == Step::kBreak)
             break_pending_ = true;
-        else if (end_signal_ == 0)
-            end_signal_ = script_.front().value;
-        script_.pop_front();
+        else if (s.kind == Step::kEnd)
+            end_signal_ = end_signal_ ? end_signal_ : s.value;
+        else if (s.kind == Step::kKey && s.value == kCtrlL)
+            repaint();
+        else
+            break;
     }
 }
 

@@ -43,6 +43,8 @@ public:
         ++updates_;
         if (on_update) on_update(video());
     }
+    // Ctrl-L in the script (key 12) arrives here, never as a key.
+    void repaint() override { ++repaints_; }
     bool poll_key(int timeout_ms) override;
     int read_key() override;
     bool take_break() override;
@@ -51,6 +53,7 @@ public:
     void resume() override { ++resumes_; }
 
     int updates() const { return updates_; }
+    int repaints() const { return repaints_; }
     // Called with the screen just before each scripted key is handed out, so a test can see what
     // the program showed while it waited for that key.
     std::function<void(const VideoBuffer&)> before_key;
@@ -64,12 +67,14 @@ private:
         int value;
     };
     void settle_front();
+    static constexpr int kCtrlL = 12;
 
     TestClock* clock_;
     std::deque<Step> script_;
     bool break_pending_ = false;
     int end_signal_ = 0;  // the first end request; later ones change nothing
     int updates_ = 0;
+    int repaints_ = 0;
     int suspends_ = 0;
     int resumes_ = 0;
 };

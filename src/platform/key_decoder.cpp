@@ -21,7 +21,7 @@ constexpr int kHome = ext(71), kUp = ext(72), kPgUp = ext(73), kLeft = ext(75), 
 constexpr int kCtrlLeft = ext(115), kCtrlRight = ext(116), kCtrlEnd = ext(117),
               kCtrlPgDn = ext(118), kCtrlHome = ext(119), kCtrlPgUp = ext(132);
 constexpr int kBackspace = 8, kTab = 9, kEnter = 13, kEsc = 27;
-constexpr uint8_t kEscByte = 0x1b, kCtrlC = 3;
+constexpr uint8_t kEscByte = 0x1b, kCtrlC = 3, kCtrlL = 12;
 
 // The one table of escape sequences. Modifier forms: xterm's CSI 1;m X and CSI n;m ~ (m = 2
 // Shift, 3 Alt, 5 Ctrl), older xterms' SS3 1;m X and SS3 m X; rxvt's CSI n ^ (Ctrl) and $ (Shift);
@@ -165,6 +165,12 @@ int KeyDecoder::next_key() {
     return k;
 }
 
+bool KeyDecoder::take_repaint() {
+    bool r = repaint_;
+    repaint_ = false;
+    return r;
+}
+
 bool KeyDecoder::take_break() {
     if (!break_due()) return false;
     break_ = false;
@@ -216,6 +222,7 @@ void KeyDecoder::feed_byte(uint8_t b) {
             if (!break_) keys_before_break_ = keys_.size();  // a second one joins the first
             break_ = true;
             return;
+        case kCtrlL: repaint_ = true; return;
         case '\r': case '\n': emit(kEnter); return;
         case 8: case 127: emit(kBackspace); return;
         case 0: emit(kCtrlAt); return;

@@ -61,6 +61,9 @@ public:
     // then cleared. So a key typed just before Ctrl-C is never taken as the answer to the quit
     // question, and the keys typed after it are.
     bool take_break();
+    // True once after Ctrl-L arrived (it is no key either): the whole screen is to be drawn again.
+    // It asks for nothing in its place among the keys, so it is due at once.
+    bool take_repaint();
     // The keys decoded and not yet read.
     size_t queued() const { return keys_.size(); }
     // Drops every key after the first n (keys typed while the screen could not be seen); a
@@ -80,6 +83,7 @@ private:
     bool break_due() const { return break_ && keys_before_break_ == 0; }
 
     bool break_ = false;
+    bool repaint_ = false;
     size_t keys_before_break_ = 0;  // keys queued ahead of the pending break
     std::unordered_map<int, int> codes_;
 };

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/clock.h"
 #include "platform/console.h"
 
 namespace kelpo::platform {
@@ -14,7 +15,8 @@ std::unique_ptr<Console> open_terminal_console();
 
 // The same console on other streams and a given terminal type (null: $TERM), for measuring what
 // is sent to a terminal; nullptr when curses cannot start there. Only one console holds the
-// terminal at a time.
-std::unique_ptr<Console> open_terminal_console_on(FILE* in, FILE* out, const char* term);
+// terminal at a time. clock (null: the system's) paces its checks for input.
+std::unique_ptr<Console> open_terminal_console_on(FILE* in, FILE* out, const char* term,
+                                                  const Clock* clock = nullptr);
 
 }  // namespace kelpo::platform

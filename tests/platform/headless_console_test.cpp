@@ -25,6 +25,22 @@ TEST(HeadlessConsole, KeysWaitsAndBreaksComeInScriptOrder) {
     EXPECT_THROW(con.read_key(), ScriptExhausted);
 }
 
+// A scripted Ctrl-L is what it is on a terminal: a repaint request, never a key.
+TEST(HeadlessConsole, CtrlLIsARepaintRequestNotAKey) {
+    HeadlessConsole con;
+    con.push_keys({'a', 12, 12, 'b'});
+    con.push_key(12);
+    EXPECT_EQ(con.read_key(), 'a');
+    EXPECT_EQ(con.repaints(), 0);
+    EXPECT_TRUE(con.poll_key(0));
+    EXPECT_EQ(con.repaints(), 2);
+    EXPECT_EQ(con.read_key(), 'b');
+    EXPECT_FALSE(con.take_break());
+    EXPECT_EQ(con.repaints(), 3);
+    EXPECT_TRUE(con.script_empty());
+    EXPECT_THROW(con.read_key(), ScriptExhausted);
+}
+
 TEST(TestClockCalendar, CarriesAcrossMidnightAndLeapDay) {
     TestClock clock;
     clock.set(1992, 2, 28, 23, 59, 59);

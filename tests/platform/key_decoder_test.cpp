@@ -128,6 +128,24 @@ TEST(KeyDecoder, CtrlCIsABreakNotAKey) {
     EXPECT_TRUE(d.take_break());
 }
 
+// Ctrl-L asks for the whole screen again, wherever it is typed; it never arrives as a key, and
+// the keys around it keep their order.
+TEST(KeyDecoder, CtrlLIsARepaintNotAKey) {
+    KeyDecoder d;
+    EXPECT_FALSE(d.take_repaint());
+    d.feed("a\x0c" "b\x0c");
+    EXPECT_TRUE(d.take_repaint());
+    EXPECT_FALSE(d.take_repaint()) << "two at once ask for one repaint";
+    EXPECT_EQ(d.next_key(), 'a');
+    EXPECT_EQ(d.next_key(), 'b');
+    EXPECT_FALSE(d.has_key());
+    // Esc followed at once by Ctrl-L: Esc stays a key.
+    d.feed("\033\x0c");
+    EXPECT_TRUE(d.take_repaint());
+    EXPECT_EQ(d.next_key(), k::Esc);
+    EXPECT_FALSE(d.has_key());
+}
+
 TEST(KeyDecoder, Latin1WithoutUtf8) {
     EXPECT_EQ(decode("\xe9\xfc", true, false), (std::vector<int>{0x82, 0x81}));
 }
