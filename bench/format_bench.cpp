@@ -22,6 +22,16 @@ std::unique_ptr<platform::DosFs> bench_fs() {
     return std::make_unique<platform::DosFs>(std::vector<platform::DriveMapping>{{'C', bench_dir()}}, bench_dir());
 }
 
+// The output of the last round goes before the next, untimed: like gzip and cp in
+// format_bench.sh, each round writes a new file. (Replacing a file costs more on ext4, which
+// writes the new file's data out at the rename over the old one.)
+void drop_output(benchmark::State& state, const std::string& name) {
+    state.PauseTiming();
+    std::error_code ec;
+    fs::remove(fs::path(bench_dir()) / "OUT" / name, ec);
+    state.ResumeTiming();
+}
+
 void report(benchmark::State& state, const std::string& name) {
     auto bytes = fs::file_size(fs::path(bench_dir()) / name);
     state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
@@ -36,6 +46,7 @@ void squeeze_then_unsqueeze(benchmark::State& state, const char* name, bool unsq
                                            platform::EntryName::in("C:\\OUT", std::string(name) + ".SQ")) != 0)
         return state.SkipWithError("squeeze failed");
     for (auto _ : state) {
+        drop_output(state, std::string(name) + (unsqueeze ? ".UN" : ".SQ"));
         int r = unsqueeze ? actions::unsqueeze_file(*dosfs, platform::EntryName::in("C:\\OUT", std::string(name) + ".SQ"),
                                                     platform::EntryName::in("C:\\OUT", std::string(name) + ".UN"))
                           : actions::squeeze_file(*dosfs, platform::EntryName::in("C:\\", name),
@@ -62,6 +73,7 @@ void crypt(benchmark::State& state, bool decrypt) {
     auto back = platform::EntryName::in("C:\\OUT", "RANDOM.DEC");
     if (decrypt && actions::encrypt_file(*dosfs, plain, enc, rq) != 0) return state.SkipWithError("encrypt failed");
     for (auto _ : state) {
+        drop_output(state, decrypt ? "RANDOM.DEC" : "RANDOM.ENC");
         rq.action = decrypt ? 'D' : 'E';
         if (actions::encrypt_file(*dosfs, decrypt ? enc : plain, decrypt ? back : enc, rq) != 0)
             return state.SkipWithError("engine failed");

@@ -46,9 +46,12 @@ int hex_digit(char c) {
     return -1;
 }
 
-// The largest buffer to be had: 65,000 bytes, then 5,000 fewer at a time down to 30,000.
+// The block read and written at a time: large, so that the calls cost little, yet with the pad
+// within the processor's second-level cache. Less memory: 5,000 bytes fewer at a time down to
+// 30,000.
+constexpr size_t kCryptBlock = 256 * 1024;
 std::unique_ptr<uint8_t[]> take_buffer(size_t extra, size_t& size) {
-    for (size = 65000; size >= 30000; size -= 5000) {
+    for (size = kCryptBlock; size >= 30000; size -= 5000) {
         std::unique_ptr<uint8_t[]> b(new (std::nothrow) uint8_t[size + extra]);
         if (b) return b;
     }
@@ -59,18 +62,34 @@ std::unique_ptr<uint8_t[]> take_buffer(size_t extra, size_t& size) {
 // Key table and password combined: byte j of the data is mixed with pad[j mod period].
 class CryptPad {
 public:
-    CryptPad(const CryptKey& key, std::string_view password, size_t block) {
+    explicit CryptPad(const CryptKey& key, std::string_view password) {
         size_t l = password.size();
         period_ = l ? std::lcm(kCryptKeyLength, l) : kCryptKeyLength;
-        // Long enough that any block starts inside the first period and runs on without wrapping.
-        pad_.resize(period_ + block + 8);
+        // A block is mixed in spans of whole periods (at least 4 KiB, so the pad stays in the
+        // first-level cache): each span starts at the same place in the pad. The pad runs one
+        // period past a span, as a span may start anywhere in the first period.
+        span_ = (4096 + period_ - 1) / period_ * period_;
+        pad_.resize(period_ + span_);
         for (size_t j = 0; j < pad_.size(); ++j)
             pad_[j] = static_cast<uint8_t>(key[j % kCryptKeyLength] ^ (l ? static_cast<uint8_t>(password[j % l]) : 0));
     }
-    bool ok() const { return !pad_.empty(); }
     void mix(uint8_t* data, size_t len, uint64_t position) const {
         const uint8_t* p = pad_.data() + position % period_;
+        for (size_t at = 0; at < len; at += span_) mix_span(data + at, std::min(span_, len - at), p);
+    }
+
+private:
+    // 32 bytes a round as four independent words, which the compiler joins into vector
+    // instructions; then eight, then one at a time.
+    static void mix_span(uint8_t* data, size_t len, const uint8_t* p) {
         size_t i = 0;
+        for (; i + 32 <= len; i += 32) {
+            uint64_t a[4], b[4];
+            std::memcpy(a, data + i, 32);
+            std::memcpy(b, p + i, 32);
+            for (int k = 0; k < 4; ++k) a[k] ^= b[k];
+            std::memcpy(data + i, a, 32);
+        }
         for (; i + 8 <= len; i += 8) {
             uint64_t a, b;
             std::memcpy(&a, data + i, 8);
@@ -80,9 +99,8 @@ public:
         }
         for (; i < len; ++i) data[i] ^= p[i];
     }
-
-private:
     size_t period_ = kCryptKeyLength;
+    size_t span_ = 0;
     std::vector<uint8_t> pad_;
 };
 
@@ -169,12 +187,13 @@ int encrypt_stream(ByteSource& in, ByteSink& out, const EncryptRequest& rq) {
     size_t size = 0;
     std::unique_ptr<uint8_t[]> buffer = take_buffer(kCryptHeaderLength + 33, size);
     if (!buffer) return kEncryptNoMemory;
-    CryptPad pad(key, password, size + kCryptHeaderLength);
+    CryptPad pad(key, password);
     uint8_t* buf = buffer.get();
 
     uint64_t position = 0;  // of the data, from its first byte
     for (bool first = true;; first = false) {
-        uint8_t* at = encrypting ? buf + kCryptHeaderLength : buf;
+        // Only the first block leaves room for the header; the rest start at the aligned front.
+        uint8_t* at = encrypting && first ? buf + kCryptHeaderLength : buf;
         size_t want = !encrypting && first ? size + kCryptHeaderLength : size;
         size_t got = 0;
         if (!in.read(at, want, got)) return kEncryptReadInput;

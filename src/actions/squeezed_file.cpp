@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -217,9 +218,19 @@ public:
     }
     uint16_t sum() const { return sum_; }
     uint64_t written() const { return written_; }
+    // The sum of the bytes, eight at a time: the two halves of each word added in four 16-bit
+    // lanes (at most 510 each), the lanes then added by one multiplication into the top lane.
     static uint32_t byte_sum(const uint8_t* p, size_t n) {
+        constexpr uint64_t kLow = 0x00FF00FF00FF00FFull;
         uint32_t s = 0;
-        for (size_t i = 0; i < n; ++i) s += p[i];
+        size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            uint64_t v;
+            std::memcpy(&v, p + i, 8);
+            uint64_t lanes = (v & kLow) + ((v >> 8) & kLow);
+            s += static_cast<uint32_t>((lanes * 0x0001000100010001ull) >> 48);
+        }
+        for (; i < n; ++i) s += p[i];
         return s;
     }
 
@@ -353,7 +364,8 @@ int squeeze_stream(ByteSource& in, ByteSink& out, SqueezeReport* report, const S
 
 namespace {
 
-// The squeezed input, a byte or a word at a time.
+// The squeezed input, a byte or a word at a time, or the unread part of the block for the
+// decoder's word-wide refill.
 class InBuffer {
 public:
     InBuffer(ByteSource& src, uint8_t* buf) : src_(src), buf_(buf) {}
@@ -394,7 +406,10 @@ private:
 };
 
 constexpr int kLookupBits = 12;
+constexpr uint32_t kLookupMask = (1u << kLookupBits) - 1;
 constexpr uint32_t kLeafFlag = 0x8000;
+// A leaf that is a byte other than the repeat marker: the common case, written out at once.
+constexpr uint32_t kPlainFlag = 0x4000;
 
 // The decode table as read, checked, and its 12-bit lookup table: an entry is a leaf (flag,
 // symbol, code length) or the node reached after 12 bits.
@@ -434,24 +449,46 @@ struct DecodeTables {
         }
         return true;
     }
+    // Filled by walking the tree once: each leaf within 12 bits fills every entry whose low bits
+    // are its code; the entries below a node at depth 12 name that node.
     void build_lookup() {
-        for (uint32_t p = 0; p < (1u << kLookupBits); ++p) {
-            int node = 0;
-            uint32_t entry = 0;
-            bool leaf = false;
-            for (int b = 0; b < kLookupBits; ++b) {
-                int v = child[node][(p >> b) & 1];
-                if (v < 0) {
-                    entry = kLeafFlag | static_cast<uint32_t>(~v) | static_cast<uint32_t>(b + 1) << 16;
-                    leaf = true;
-                    break;
-                }
-                node = v;
+        struct Step {
+            int node, level;
+            uint32_t bits;
+        };
+        Step stack[2 * kLookupBits + 2];
+        int top = 0;
+        stack[top++] = {0, 0, 0};
+        while (top > 0) {
+            Step st = stack[--top];
+            if (st.level == kLookupBits) {
+                lookup[st.bits] = static_cast<uint32_t>(st.node);
+                continue;
             }
-            lookup[p] = leaf ? entry : static_cast<uint32_t>(node);
+            for (int side = 1; side >= 0; --side) {
+                int v = child[st.node][side];
+                uint32_t bits = st.bits | static_cast<uint32_t>(side) << st.level;
+                if (v >= 0) {
+                    stack[top++] = {v, st.level + 1, bits};
+                    continue;
+                }
+                uint32_t sym = static_cast<uint32_t>(~v);
+                uint32_t len = static_cast<uint32_t>(st.level + 1);
+                uint32_t entry = kLeafFlag | sym | len << 16;
+                if (sym < 256 && sym != kRepeatMarker) entry |= kPlainFlag;
+                for (uint32_t hi = 0; hi < (1u << (kLookupBits - len)); ++hi) lookup[bits | hi << len] = entry;
+            }
         }
     }
 };
+
+// Eight bytes as one little-endian word.
+inline uint64_t load_le64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    return v;
+}
 
 }  // namespace
 
@@ -480,20 +517,12 @@ int unsqueeze_stream(ByteSource& src, ByteSink& out, uint64_t* written) {
     t.build_lookup();
     if (out.open() != DosResult::ok) return kUnsqueezeCreateWork;
 
+    // The bits not yet decoded, the next at bit 0.
     uint64_t acc = 0;
     unsigned nbits = 0;
-    auto refill = [&]() {
-        while (nbits <= 56) {
-            if (in.available() >= 8) {
-                uint64_t v = 0;
-                const uint8_t* p = in.at();
-                for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(p[i]) << (8 * i);
-                acc |= v << nbits;
-                unsigned take = (63 - nbits) >> 3;
-                in.skip(take);
-                nbits += take * 8;
-                return;
-            }
+    // Up to 63 bits, a byte at a time (the end of a block and of the input).
+    auto refill_slow = [&]() {
+        while (nbits <= 55) {
             uint8_t b;
             if (!in.byte(b)) return;
             acc |= static_cast<uint64_t>(b) << nbits;
@@ -504,9 +533,65 @@ int unsqueeze_stream(ByteSource& src, ByteSink& out, uint64_t* written) {
     bool repeat_next = false;  // the last symbol was the repeat marker
     uint8_t last = 0;          // the byte that a repeat repeats
     bool ended = n == 0;       // no tree: no data bits, an empty file
+    // A symbol that is not a plain byte: the end, the marker, or what follows the marker.
+    auto special = [&](int sym, uint8_t*& o) {
+        if (sym == kSqueezeEof) {
+            ended = true;
+        } else if (repeat_next) {
+            repeat_next = false;
+            if (sym == 0) {
+                *o++ = kRepeatMarker;
+            } else {
+                std::memset(o, last, static_cast<size_t>(sym - 1));
+                o += sym - 1;
+            }
+        } else if (sym == kRepeatMarker) {
+            repeat_next = true;
+        } else {
+            last = static_cast<uint8_t>(sym);
+            *o++ = last;
+        }
+    };
+
     while (!ended) {
-        refill();
-        uint32_t e = t.lookup[acc & ((1u << kLookupBits) - 1)];
+        uint8_t* o = ob.at();
+        if (in.available() >= 8) {
+            // The fast path: at least 56 bits at hand, so four codes of up to 12 bits decode
+            // with no check of the input; each writes at most 254 bytes, within the output
+            // buffer's slack.
+            acc |= load_le64(in.at()) << nbits;
+            in.skip((63 - nbits) >> 3);
+            nbits |= 56;
+            for (int k = 0; k < 4; ++k) {
+                uint32_t e = t.lookup[acc & kLookupMask];
+                if (!(e & kLeafFlag)) break;  // a longer code: the way below
+                unsigned len = e >> 16;
+                acc >>= len;
+                nbits -= len;
+                if ((e & kPlainFlag) && !repeat_next) {
+                    last = static_cast<uint8_t>(e);
+                    *o++ = last;
+                } else {
+                    special(static_cast<int>(e & 0x1FF), o);
+                    if (ended) break;
+                }
+            }
+            ob.advance(static_cast<size_t>(o - ob.at()));
+            if (ob.full() && ob.flush() != DosResult::ok) return kUnsqueezeWrite;
+            if (ended) break;
+            if (t.lookup[acc & kLookupMask] & kLeafFlag) continue;
+            if (in.available() >= 8) {
+                // Enough bits for any code of the squeezer's (16 at most); a deeper tree takes
+                // the way below one bit at a time.
+                acc |= load_le64(in.at()) << nbits;
+                in.skip((63 - nbits) >> 3);
+                nbits |= 56;
+            }
+            o = ob.at();
+        }
+        // One symbol with every check: near the end of the input, or a code longer than 12.
+        if (nbits < 56) refill_slow();
+        uint32_t e = t.lookup[acc & kLookupMask];
         int sym;
         if (e & kLeafFlag) {
             unsigned len = e >> 16;
@@ -521,41 +606,20 @@ int unsqueeze_stream(ByteSource& src, ByteSink& out, uint64_t* written) {
             int node = static_cast<int>(e);
             for (;;) {
                 if (nbits == 0) {
-                    refill();
+                    refill_slow();
                     if (nbits == 0) break;
                 }
                 int v = t.child[node][acc & 1];
                 acc >>= 1;
                 --nbits;
-                if (v < 0) {
-                    node = v;
-                    break;
-                }
                 node = v;
+                if (v < 0) break;
             }
             if (node >= 0) break;
             sym = ~node;
         }
-        if (sym == kSqueezeEof) {
-            ended = true;
-            break;
-        }
-        if (repeat_next) {
-            repeat_next = false;
-            if (sym == 0) {
-                *ob.at() = kRepeatMarker;
-                ob.advance(1);
-            } else {
-                std::memset(ob.at(), last, static_cast<size_t>(sym - 1));
-                ob.advance(static_cast<size_t>(sym - 1));
-            }
-        } else if (sym == kRepeatMarker) {
-            repeat_next = true;
-        } else {
-            last = static_cast<uint8_t>(sym);
-            *ob.at() = last;
-            ob.advance(1);
-        }
+        special(sym, o);
+        ob.advance(static_cast<size_t>(o - ob.at()));
         if (ob.full() && ob.flush() != DosResult::ok) return kUnsqueezeWrite;
     }
     if (in.error()) return kSqueezeReadInput;

@@ -20,7 +20,9 @@ inline constexpr uint16_t kSqueezeMagic = 0xFF76;
 inline constexpr uint8_t kRepeatMarker = 0x90;
 inline constexpr int kSqueezeSymbols = 257;  // 256 byte values and end of file
 inline constexpr int kSqueezeEof = 256;
-inline constexpr size_t kSqueezeBuffer = 12000;
+// The block the engines read and write at a time: large, so that the calls to the source and
+// the sink cost little beside the coding.
+inline constexpr size_t kSqueezeBuffer = 256 * 1024;
 inline constexpr const char* kRescalingNote = "*** rescaling ***, ";
 
 enum SqueezeResult : int {

@@ -204,6 +204,61 @@ TEST(SqueezedFile, FullOutputIsAWriteError) {
     EXPECT_EQ(unsqueeze_stream(src2, small2), kUnsqueezeWrite);
 }
 
+// A node table the squeezer never writes, one chain 40 deep: symbol k has the code of k ones and
+// a zero (the end of file 40 ones), so the decoder must follow codes far longer than its lookup
+// table and its 16-bit codes.
+TEST(SqueezedFile, DeepTreeDecodesBitByBit) {
+    constexpr int kDepth = 40;
+    std::string sq;
+    auto put16 = [&](int v) {
+        sq.push_back(static_cast<char>(v & 0xFF));
+        sq.push_back(static_cast<char>((v >> 8) & 0xFF));
+    };
+    std::string plain;
+    for (int i = 0; i < 3000; ++i) plain.push_back(static_cast<char>('A' + (i * 7) % kDepth));
+    uint16_t sum = 0;
+    for (unsigned char c : plain) sum = static_cast<uint16_t>(sum + c);
+    put16(0xFF76);
+    put16(sum);
+    put16(kDepth);
+    for (int k = 0; k < kDepth; ++k) {
+        put16(-('A' + k + 1));                      // bit 0: the leaf of symbol 'A' + k
+        put16(k + 1 < kDepth ? k + 1 : -(256 + 1));  // bit 1: the next node, or the end of file
+    }
+    std::string bits;
+    for (unsigned char c : plain) bits += std::string(static_cast<size_t>(c - 'A'), '1') + "0";
+    bits += std::string(kDepth, '1');
+    uint8_t byte = 0;
+    for (size_t i = 0; i < bits.size(); ++i) {
+        if (bits[i] == '1') byte = static_cast<uint8_t>(byte | 1u << (i % 8));
+        if (i % 8 == 7 || i + 1 == bits.size()) {
+            sq.push_back(static_cast<char>(byte));
+            byte = 0;
+        }
+    }
+    std::string out;
+    ASSERT_EQ(unsqueeze(sq, out), kSqueezeOk);
+    EXPECT_TRUE(out == plain);
+    EXPECT_EQ(unsqueeze(sq.substr(0, sq.size() - 2), out), kUnsqueezeDamaged);
+}
+
+// Inputs over several of the engine's blocks, so that runs, codes and the bit stream cross from
+// one block into the next.
+TEST(SqueezedFile, RoundTripsOverManyBlocks) {
+    std::string text;
+    for (int i = 0; text.size() < 3 * kSqueezeBuffer; ++i)
+        text += "line " + std::to_string(i * 31) + std::string(static_cast<size_t>(i % 7), 'e') + "\x90\n";
+    const std::string inputs[] = {text, random_bytes(2 * kSqueezeBuffer + 12345, 4),
+                                  std::string(kSqueezeBuffer + 1000, 'r')};
+    for (const auto& in : inputs) {
+        std::string sq = squeeze(in), back;
+        ASSERT_EQ(unsqueeze(sq, back), kSqueezeOk);
+        EXPECT_TRUE(back == in);
+        std::vector<uint8_t> rl = run_length_stream(in);
+        EXPECT_LT(rl.size(), in.size() + in.size() / 4 + 10);
+    }
+}
+
 // Files squeezed once and kept: they must decode to the same bytes in every later version.
 TEST(SqueezedFile, GoldenFilesDecode) {
     const fs::path dir = fs::path(KELPO_SOURCE_DIR) / "tests" / "golden" / "formats";
