@@ -5,6 +5,7 @@
 #include "actions/passes.h"
 #include "actions/progress_window.h"
 #include "panes/pane_display.h"
+#include "toolkit/text.h"
 
 namespace kelpo::actions {
 
@@ -44,8 +45,20 @@ int copy_move_pass(MarkProcessor& mp, panes::Pane& source, panes::Pane& destinat
     st.copy_total = source.stats->copies;
     st.move_total = source.stats->moves;
 
-    // The two directories stay open for the pass, so each file costs no walk of their paths.
+    // The drive roots stay open for the pass, so each file costs no opening of them.
     platform::DirectoryHold hold(mp.s.fs);
+    struct Listed {
+        ProcessingState& st;
+        ~Listed() {
+            st.destination_listed = false;
+            st.destination_names.clear();
+        }
+    } listed{st};
+    if (!mp.s.netbios_session) {
+        st.destination_listed = true;
+        for (const auto* list : {&destination.dir_list, &destination.file_list})
+            for (const auto& e : *list) st.destination_names.insert(toolkit::to_upper(e->host()));
+    }
     int last = std::min(source.last_file, static_cast<int>(files.size()) - 1);
     for (st.entry_index = 0; st.entry_index <= last; ++st.entry_index) {
         if (check_stop_key(mp)) {

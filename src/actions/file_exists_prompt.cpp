@@ -3,6 +3,7 @@
 #include "actions/passes.h"
 #include "actions/progress_window.h"
 #include "panes/pane_display.h"
+#include "toolkit/text.h"
 
 namespace kelpo::actions {
 
@@ -66,6 +67,9 @@ int confirm_file_exists(MarkProcessor& mp, panes::Pane& source, panes::Pane& des
     st.exists_answer = ' ';
     st.replace_existing = false;
 
+    // A name the destination did not list needs no look: should a file of that name have come
+    // since, the copy's output does not take its place, and the copy fails instead.
+    if (st.destination_listed && !st.destination_names.count(toolkit::to_upper(entry.host()))) return 0;
     // A file of the entry's host name, normal, hidden or system; a directory of that name does
     // not count (the copy then fails on it).
     platform::FindData existing;

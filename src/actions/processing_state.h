@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 
 #include "actions/encrypted_file.h"
 #include "actions/squeezed_file.h"
@@ -31,6 +32,11 @@ struct ProcessingState {
     int copy_ordinal = 0, move_ordinal = 0, copy_total = 0, move_total = 0;
     int64_t figures_drawn_ms = -1000;  // when process_entry last drew the volume figures
     bool figures_stale = false;        // files were done since
+    // The host names (upper case) that the destination pane listed before the pass: a name not
+    // among them needs no look before its copy, whose output never takes an existing name
+    // unless File Exists allowed it. Empty and unused outside a copy pass.
+    bool destination_listed = false;
+    std::unordered_set<std::string> destination_names;
     // The free room of a destination as process_entry counts it down (see free_room).
     bool room_known = false;
     std::string room_path;

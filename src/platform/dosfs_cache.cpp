@@ -8,8 +8,8 @@
 // unchanged (one stat), so the directories on the way are not looked at again. Both only say
 // which host names the DOS names stand for: every use opens its path anew beneath the drive's
 // root, so nothing kept here can lead outside a drive. A change within the same clock tick as a
-// reading can go unseen until the directory changes again or is searched (a search always
-// reads anew). The stored attribute bits that searches read are kept with each name, and
+// reading, or made between a change by this view and the next use of the names, can go unseen
+// until the directory changes again or is searched (a search always reads anew). The stored attribute bits that searches read are kept with each name, and
 // trusted while the entry's inode and change time stay the same (writing the bits changes the
 // change time).
 #include <fcntl.h>
@@ -44,6 +44,7 @@ KeptTables::Kept& KeptTables::put(const std::string& dir, const DirStamp& stamp,
         ages_.splice(ages_.begin(), ages_, it->second.age);
     }
     it->second.kept.stamp = stamp;
+    it->second.kept.stamp_pending = false;
     it->second.kept.table = std::move(table);
     names_ += it->second.kept.table.entries.size();
     while (ages_.size() > 1 && (ages_.size() > max_tables_ || names_ > max_names_)) erase(ages_.back());
@@ -127,7 +128,19 @@ const detail::NameTable* DosFs::Impl::kept_table(const std::string& host_dir) co
     detail::KeptTables::Kept* k = cache.find(host_dir);
     if (!k) return nullptr;
     detail::DirStamp now;
-    if (!detail::stamp_of(host_dir, now) || !now.same(k->stamp)) return nullptr;
+    if (!detail::stamp_of(host_dir, now)) return nullptr;
+    if (k->stamp_pending) {
+        // The view changed the directory itself and updated the names in place: times up to the
+        // moment after its last change are its own; a later time is someone else's change.
+        k->stamp_pending = false;
+        auto not_after = [](const timespec& a, const timespec& b) {
+            return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec <= b.tv_nsec);
+        };
+        if (now.dev == k->stamp.dev && now.ino == k->stamp.ino && not_after(now.mtime, k->changed_until) &&
+            not_after(now.ctime, k->changed_until))
+            k->stamp = now;
+    }
+    if (!now.same(k->stamp)) return nullptr;
     return &k->table;
 }
 
@@ -182,6 +195,16 @@ const detail::NameTable* DosFs::Impl::table_of_fd(int dir_fd, const std::string&
     return &cache.put(host_dir, now, std::move(t)).table;
 }
 
+namespace {
+
+void note_own_change(detail::KeptTables::Kept& k) {
+    // The clock the kernel stamps directories with, read after the change (no system call).
+    clock_gettime(CLOCK_REALTIME_COARSE, &k.changed_until);
+    k.stamp_pending = true;
+}
+
+}  // namespace
+
 void DosFs::Impl::note_created(const std::string& host_dir, const std::string& name, bool is_dir) const {
     // Without kept names there is nothing to update: the next reading settles them all, and
     // forgets the directories known below (table_of_fd).
@@ -193,20 +216,14 @@ void DosFs::Impl::note_created(const std::string& host_dir, const std::string& n
     // The names there keep their DOS names while a run changes the directory.
     detail::table_insert(k->table, std::move(e));
     cache.resized(1);
-    if (!detail::stamp_of(host_dir, k->stamp)) {
-        forget_table(host_dir);
-        forget_known_below(host_dir);
-    }
+    note_own_change(*k);  // the stamp is taken when the names are next needed, not after every file
 }
 
 void DosFs::Impl::note_removed(const std::string& host_dir, const std::string& name) const {
     detail::KeptTables::Kept* k = cache.find(host_dir);
     if (!k) return;
     if (detail::table_remove(k->table, name)) cache.resized(-1);
-    if (!detail::stamp_of(host_dir, k->stamp)) {
-        forget_table(host_dir);
-        forget_known_below(host_dir);
-    }
+    note_own_change(*k);
 }
 
 }  // namespace kelpo::platform

@@ -78,6 +78,10 @@ public:
     struct Kept {
         DirStamp stamp;
         NameTable table;
+        // Changed by the view: the stamp is taken at the next use, when the directory's times are
+        // not after changed_until (a time after the view's own last change).
+        bool stamp_pending = false;
+        timespec changed_until{};
     };
     explicit KeptTables(size_t max_tables = 1024, size_t max_names = 100000)
         : max_tables_(max_tables), max_names_(max_names) {}
