@@ -53,9 +53,10 @@ void write_copy_line(MarkProcessor& mp, const FileEntry& e, char mark) {
     write_progress_line(mp, line);
 }
 
-// The terminal shows the figures at most every 50 ms (Ui::check_break), and each drawing asks
-// the system for the free space, so they are drawn again once that much time has passed; the
-// pass draws them at its end (redraw_stale_volume_figures).
+// The terminal shows the figures at most every 50 ms (Ui::check_break), and each drawing of the
+// volume figures asks the system for the free space, so the figures (volumes, Dir Space, the
+// statistics column) are drawn again once that much time has passed; the pass draws them at its
+// end and before any prompt (redraw_stale_volume_figures).
 constexpr int64_t kFiguresInterval = 50;
 
 void redraw_volume_figures(MarkProcessor& mp) {
@@ -68,6 +69,8 @@ void redraw_volume_figures(MarkProcessor& mp) {
     mp.state.figures_stale = false;
     panes::draw_volume_figures(mp.s, mp.s.pane1);
     panes::draw_volume_figures(mp.s, mp.s.pane2);
+    panes::draw_dir_space(mp.s);
+    panes::draw_stats(mp.s);
 }
 
 }  // namespace
@@ -199,7 +202,6 @@ int process_entry(MarkProcessor& mp, char action, Pane& source, Pane& destinatio
     }
 
     if (result == 0) room_used(mp, destination, entry->size);
-    redraw_volume_figures(mp);
 
     if (entry->mark == 'M' && result == 0 && !s.fs.same_file(in, out)) {
         // A move whose input stays is no success: the file now stands in both places.
@@ -210,8 +212,7 @@ int process_entry(MarkProcessor& mp, char action, Pane& source, Pane& destinatio
     }
     destination.dir_space += entry->size;
     panes::uncount_mark(*source.stats, entry->mark, entry->size);
-    panes::draw_dir_space(s);
-    panes::draw_stats(s);
+    redraw_volume_figures(mp);
 
     entry->mark = result != 0 ? 'B' : ' ';
     return result;
