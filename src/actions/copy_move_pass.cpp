@@ -62,9 +62,7 @@ int copy_move_pass(MarkProcessor& mp, panes::Pane& source, panes::Pane& destinat
     int last = std::min(source.last_file, static_cast<int>(files.size()) - 1);
     for (st.entry_index = 0; st.entry_index <= last; ++st.entry_index) {
         if (check_stop_key(mp)) {
-            redraw_stale_volume_figures(mp);
-            window.close();
-            return kPassStopped;
+            return window.end(kPassStopped);
         }
         panes::FileEntry& entry = *files[static_cast<size_t>(st.entry_index)];
         char mark = entry.mark;
@@ -78,14 +76,10 @@ int copy_move_pass(MarkProcessor& mp, panes::Pane& source, panes::Pane& destinat
             if (result != 0) show_copy_error(mp, result);
         }
         if (st.exists_answer == 'Q') {
-            redraw_stale_volume_figures(mp);
-            window.close();
-            return kPassQuit;
+            return window.end(kPassQuit);
         }
     }
-    redraw_stale_volume_figures(mp);
-    window.finish();
-    return kPassDone;
+    return window.end(kPassDone);
 }
 
 }  // namespace kelpo::actions

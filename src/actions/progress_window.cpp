@@ -37,6 +37,15 @@ void ProgressWindow::finish() {
     window_.close();
 }
 
+int ProgressWindow::end(int result) {
+    redraw_stale_volume_figures(mp_);
+    if (result == kPassDone)
+        finish();
+    else
+        close();
+    return result;
+}
+
 int next_progress_row(MarkProcessor& mp) {
     ProcessingState& st = mp.state;
     if (st.progress_row < kLastLineRow) {

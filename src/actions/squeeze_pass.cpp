@@ -93,19 +93,13 @@ int squeeze_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files, 
             }
         }
         if (st.exists_answer == 'Q') {
-            redraw_stale_volume_figures(mp);
-            window.close();
-            return kPassQuit;
+            return window.end(kPassQuit);
         }
         if (check_stop_key(mp)) {
-            redraw_stale_volume_figures(mp);
-            window.close();
-            return kPassStopped;
+            return window.end(kPassStopped);
         }
     }
-    redraw_stale_volume_figures(mp);
-    window.finish();
-    return kPassDone;
+    return window.end(kPassDone);
 }
 
 }  // namespace kelpo::actions
