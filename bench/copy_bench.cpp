@@ -81,10 +81,30 @@ struct CopyRun {
         pane.last_dir = -1;
     }
 
+    // Pane 2 lists its own directory, as it does in the program, unmarked.
+    void list_unmarked(panes::Pane& pane) {
+        pane.file_list.clear();
+        pane.dir_list.clear();
+        platform::FindData d;
+        std::unique_ptr<platform::FindHandle> h;
+        for (auto rc = dosfs.find_first(pane.path + "\\*.*", 0x16, d, h); rc == platform::DosResult::ok;
+             rc = dosfs.find_next(*h, d)) {
+            auto e = std::make_shared<panes::FileEntry>();
+            e->attr = d.attr;
+            e->size = d.size;
+            e->name = d.name;
+            e->host_name = d.host_name;
+            (e->is_directory() ? pane.dir_list : pane.file_list).push_back(e);
+        }
+        pane.last_file = static_cast<int>(pane.file_list.size()) - 1;
+        pane.last_dir = static_cast<int>(pane.dir_list.size()) - 1;
+    }
+
     void copy(const std::string& from, const std::string& to) {
         s.pane1.path = from;
         s.pane2.path = to;
         mark_all(s.pane1);
+        list_unmarked(s.pane2);
         actions::process_marks(s, printer);
     }
 };
