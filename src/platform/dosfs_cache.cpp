@@ -205,7 +205,8 @@ void note_own_change(detail::KeptTables::Kept& k) {
 
 }  // namespace
 
-void DosFs::Impl::note_created(const std::string& host_dir, const std::string& name, bool is_dir) const {
+void DosFs::Impl::note_created(const std::string& host_dir, const std::string& name, bool is_dir,
+                               const struct stat* plain) const {
     // Without kept names there is nothing to update: the next reading settles them all, and
     // forgets the directories known below (table_of_fd).
     detail::KeptTables::Kept* k = cache.find(host_dir);
@@ -213,6 +214,15 @@ void DosFs::Impl::note_created(const std::string& host_dir, const std::string& n
     detail::NameEntry e;
     e.host = name;
     e.is_dir = is_dir;
+    if (plain) {
+        // A new file with no stored bits of its own reads as archive only; the next search
+        // need not ask while its inode and change time are these.
+        e.stored_known = true;
+        e.stored = kAttrArchive;
+        e.stored_dev = plain->st_dev;
+        e.stored_ino = plain->st_ino;
+        e.stored_ctime = plain->st_ctim;
+    }
     // The names there keep their DOS names while a run changes the directory.
     detail::table_insert(k->table, std::move(e));
     cache.resized(1);

@@ -200,8 +200,11 @@ DosResult DosFs::commit_output(std::unique_ptr<FileHandle>& out, const OutputCom
         return DosResult::invalid_handle;
     }
     DosResult r = DosResult::ok;
-    if (how.attr && *how.attr != kAttrArchive) r = detail::write_attributes(h->fd, *how.attr);
+    bool wrote_bits = how.attr && *how.attr != kAttrArchive;
+    if (wrote_bits) r = detail::write_attributes(h->fd, *how.attr);
     bool there = false;
+    struct stat linked {};  // the new file once linked in (its change time is the link's)
+    bool linked_plain = false;
     if (r == DosResult::ok && h->unnamed) {
         // Linked in under its name; where a file has that name and may be replaced, under a
         // work name first, renamed over it below.
@@ -210,6 +213,7 @@ DosResult DosFs::commit_output(std::unique_ptr<FileHandle>& out, const OutputCom
             err = take_work_name([&](const std::string& name) { return link_unnamed(h->fd, h->dir_fd, name); }, h->work);
         } else if (err == 0) {
             h->unnamed = false;  // in place
+            linked_plain = !wrote_bits && fstat(h->fd, &linked) == 0;
         }
         if (err != 0 && h->work.empty())
             r = err == EEXIST ? DosResult::file_exists : dos_result_from_errno(err, IoSide::write);
@@ -234,7 +238,7 @@ DosResult DosFs::commit_output(std::unique_ptr<FileHandle>& out, const OutputCom
     if (r == DosResult::ok) {
         h->unnamed = false;
         if (there) impl_->note_removed(h->dir_host, h->target);
-        impl_->note_created(h->dir_host, h->target, false);
+        impl_->note_created(h->dir_host, h->target, false, linked_plain ? &linked : nullptr);
     }
     out.reset();  // removes a work file that was not put in place
     return r;

@@ -286,7 +286,9 @@ struct DosFs::Impl {
     int open_dir(const detail::Target& t, int flags = O_PATH) const;
     // Opens a target and stats it, following a last link beneath the root.
     DosResult stat_target(const detail::Target& t, struct stat& st, detail::Fd* keep = nullptr) const;
-    void note_created(const std::string& host_dir, const std::string& name, bool is_dir) const;
+    // plain: the state of a new file that has no stored attribute bits, as it now stands there.
+    void note_created(const std::string& host_dir, const std::string& name, bool is_dir,
+                      const struct stat* plain = nullptr) const;
     // A search read the stored bits of entry index (host name host) of a kept table.
     void note_stored_bits(const std::string& host_dir, size_t index, const std::string& host, uint8_t stored,
                           const struct stat& st) const;
