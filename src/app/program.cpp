@@ -11,6 +11,10 @@
 #include "platform/process_signals.h"
 #include "platform/terminal_console.h"
 
+#ifndef KELPO_DATA_DIR
+#define KELPO_DATA_DIR ""  // set by the build: where the installed KELPO.INI and KELPO.DOC live
+#endif
+
 namespace kelpo::app {
 
 using namespace panes;
@@ -48,6 +52,9 @@ int program_main(int argc, char** argv, const Flavour& flavour) {
     env.current_dir = std::filesystem::current_path(ec).string();
     env.init_env = env_or_empty("INIT");
     env.path_env = env_or_empty("PATH");
+    env.xdg_config_home = env_or_empty("XDG_CONFIG_HOME");
+    env.home = env_or_empty("HOME");
+    env.data_dir = KELPO_DATA_DIR;
     env.comspec = env_or_empty("COMSPEC");
     for (int i = 1; i < argc; ++i) env.arguments.emplace_back(argv[i]);
     int status = 0;

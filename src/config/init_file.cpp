@@ -241,13 +241,21 @@ fs::path find_in_dir(const fs::path& dir, std::string_view name) {
 }  // namespace
 
 int locate_support_file(std::string_view file_name, std::string& out_path, std::string_view current_dir,
-                        std::string_view init_env, std::string_view path_env) {
+                        std::string_view init_env, std::string_view path_env, std::string_view xdg_config_home,
+                        std::string_view home, std::string_view data_dir) {
     out_path.clear();
     if (file_name.empty()) return -1;
     fs::path base(current_dir.empty() ? std::string(".") : std::string(current_dir));
     std::vector<std::string> dirs{base.string()};
     for (std::string_view list : {init_env, path_env})
         for (std::string& d : split_dirs(list)) dirs.push_back(std::move(d));
+    // A relative configuration home is ignored, as the XDG base directory rules ask.
+    fs::path xdg(xdg_config_home), user_home(home);
+    if (xdg.is_absolute())
+        dirs.push_back((xdg / "kelpo").string());
+    else if (user_home.is_absolute())
+        dirs.push_back((user_home / ".config" / "kelpo").string());
+    if (fs::path(data_dir).is_absolute()) dirs.emplace_back(data_dir);
     for (const std::string& d : dirs) {
         fs::path dir(d);
         if (dir.is_relative()) dir = base / dir;

@@ -1,5 +1,6 @@
 // KELPO.INI: colour slots, the user-menu table, snow and blank_time; and the search for the
-// program's support files along the current directory, INIT and PATH.
+// program's support files along the current directory, INIT, PATH, the user's configuration
+// directory and the installed data directory.
 #pragma once
 
 #include <array>
@@ -53,10 +54,16 @@ struct InitSettings {
     UserMenu* menu;
 };
 
-// 0 and the full host path when found in the current directory, then INIT, then PATH; -1 and an
-// empty path otherwise. current_dir, init and path are the places to search (PATH-style lists).
+// 0 and the full host path when found, -1 and an empty path otherwise. The places are tried in
+// this order: the current directory, the directories of INIT, then of PATH (PATH-style lists,
+// ':' or ';' between entries, relative entries below current_dir), then the user's
+// configuration directory "<xdg_config_home>/kelpo" (when xdg_config_home is absolute, else
+// "<home>/.config/kelpo" when home is absolute), then data_dir (when absolute). The callers
+// pass the values of the environment and the installed data directory; an empty one is skipped.
 int locate_support_file(std::string_view file_name, std::string& out_path, std::string_view current_dir,
-                        std::string_view init_env, std::string_view path_env);
+                        std::string_view init_env, std::string_view path_env,
+                        std::string_view xdg_config_home = {}, std::string_view home = {},
+                        std::string_view data_dir = {});
 
 // 0 after reading; -1 when the file cannot be opened (nothing changes).
 int read_init_file(const std::string& path, const InitSettings& settings);

@@ -88,7 +88,8 @@ namespace {
 
 void locate_doc_file(Session& s, const StartupEnvironment& env) {
     say(s, "Locating Kelpo document file...");
-    if (locate_support_file("KELPO.DOC", s.doc_path, env.current_dir, env.init_env, env.path_env) == 0)
+    if (locate_support_file("KELPO.DOC", s.doc_path, env.current_dir, env.init_env, env.path_env,
+                            env.xdg_config_home, env.home, env.data_dir) == 0)
         say(s, "Kelpo document file found .........");
     else
         say(s, "Kelpo document file not found .....");
@@ -122,7 +123,8 @@ void end_with_tutorial(Session& s, const StartupEnvironment& env, const std::str
 void locate_support_files(Session& s, const StartupEnvironment& env) {
     locate_doc_file(s, env);
     say(s, "Locating Kelpo init file...");
-    if (locate_support_file("KELPO.INI", s.ini_path, env.current_dir, env.init_env, env.path_env) == 0)
+    if (locate_support_file("KELPO.INI", s.ini_path, env.current_dir, env.init_env, env.path_env,
+                            env.xdg_config_home, env.home, env.data_dir) == 0)
         say(s, "Reading Kelpo init file ........");
     else
         say(s, "Kelpo init file not found .....");

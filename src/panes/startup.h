@@ -13,6 +13,9 @@ struct StartupEnvironment {
     std::string current_dir;  // host directory searched first for KELPO.INI and KELPO.DOC
     std::string init_env;     // INIT
     std::string path_env;     // PATH
+    std::string xdg_config_home;  // XDG_CONFIG_HOME, then HOME: the user's configuration directory
+    std::string home;             // HOME
+    std::string data_dir;     // the installed data directory (share/kelpo), searched last
     std::string comspec;      // COMSPEC
     std::vector<std::string> arguments;  // the program's arguments, without its name
 };

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <vector>
 
 #include "config/init_file.h"
 
@@ -320,6 +321,56 @@ TEST_F(LocateTest, NotFoundGivesMinusOneAndAnEmptyPath) {
     std::string out = "left over";
     EXPECT_EQ(locate_support_file("KELPO.INI", out, cwd(), at("a") + ":" + at("b"), ""), -1);
     EXPECT_TRUE(out.empty());
+}
+
+// After the current directory, INIT and PATH come the user's configuration directory and the
+// installed data directory; each case puts the file in some places and names the one found.
+TEST_F(LocateTest, UserConfigurationThenDataDirectoryComeLast) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> holders;  // directories below root that hold KELPO.INI
+        const char* xdg;                   // "" unset, "rel" a relative value, else below root
+        const char* found;                 // directory expected, "" for none
+    };
+    const std::vector<Case> cases = {
+        {"data directory alone", {"data"}, "", "data"},
+        {"HOME's .config before data", {"home/.config/kelpo", "data"}, "", "home/.config/kelpo"},
+        {"XDG_CONFIG_HOME before data", {"xdg/kelpo", "data"}, "xdg", "xdg/kelpo"},
+        {"XDG_CONFIG_HOME set: HOME's .config not looked at", {"home/.config/kelpo"}, "xdg", ""},
+        {"XDG_CONFIG_HOME set but empty of it: data", {"home/.config/kelpo", "data"}, "xdg", "data"},
+        {"relative XDG_CONFIG_HOME: HOME's .config", {"home/.config/kelpo", "cwd/rel/kelpo"}, "rel",
+         "home/.config/kelpo"},
+        {"PATH before the configuration", {"path", "xdg/kelpo", "data"}, "xdg", "path"},
+        {"INIT before the configuration", {"init", "home/.config/kelpo"}, "", "init"},
+        {"current directory first", {"cwd", "xdg/kelpo", "data"}, "xdg", "cwd"},
+        {"the directory itself, not kelpo below it", {"xdg", "home/.config"}, "xdg", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir t;
+        fs::create_directories(t.path() / "cwd");
+        for (const char* h : c.holders) t.write(std::string(h) + "/KELPO.INI", h);
+        std::string xdg = std::string(c.xdg) == "rel" ? "rel" : *c.xdg ? (t.path() / c.xdg).string() : "";
+        std::string out;
+        int rc = locate_support_file("KELPO.INI", out, (t.path() / "cwd").string(), (t.path() / "init").string(),
+                                     (t.path() / "path").string(), xdg, (t.path() / "home").string(),
+                                     (t.path() / "data").string());
+        if (*c.found) {
+            ASSERT_EQ(rc, 0);
+            EXPECT_EQ(out, (t.path() / c.found / "KELPO.INI").string());
+        } else {
+            EXPECT_EQ(rc, -1);
+            EXPECT_TRUE(out.empty());
+        }
+    }
+}
+
+// A relative HOME or data directory means nothing and is skipped.
+TEST_F(LocateTest, RelativeHomeAndDataDirectoryAreSkipped) {
+    root.write("cwd/home/.config/kelpo/KELPO.INI", "a");
+    root.write("cwd/data/KELPO.INI", "b");
+    std::string out;
+    EXPECT_EQ(locate_support_file("KELPO.INI", out, cwd(), "", "", "", "home", "data"), -1);
 }
 
 // The sample share/KELPO.INI reads as meant: its colours and blank time, and every menu item
