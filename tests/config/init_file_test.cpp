@@ -403,3 +403,18 @@ TEST(SampleInitFile, ReadsIntoTheMenusItDescribes) {
     EXPECT_EQ(menu.menus[1].items[0].commands.back(), "less $(FILE)");
     EXPECT_EQ(menu.menus[4].item_count(), 0);
 }
+
+// The shipped manual fits the 74 columns of the help window, and the tutorial, which opens it
+// at line 67, finds a manual there after the 66 lines of its preface.
+TEST(ShippedManual, LinesFitTheWindowAndThePrefaceLeadsToTheManual) {
+    std::ifstream in(KELPO_SOURCE_DIR "/share/KELPO.DOC", std::ios::binary);
+    ASSERT_TRUE(in);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        EXPECT_EQ(line.find('\r'), std::string::npos) << "line " << number;
+        EXPECT_LE(line.size(), 74u) << "line " << number << ": " << line;
+    }
+    EXPECT_GT(number, 66);
+}
