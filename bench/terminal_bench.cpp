@@ -106,7 +106,9 @@ void set_screen_size() {
     setenv("COLUMNS", "80", 1);
 }
 
-void BM_FullRepaint(benchmark::State& state) {
+// The bytes of the whole main screen sent again, after what `before` does to the console.
+template <typename Before>
+void repaint_bytes(benchmark::State& state, Before before) {
     set_screen_size();
     const char* term = kTerminals[state.range(0)];
     Bench b(term);
@@ -118,38 +120,27 @@ void BM_FullRepaint(benchmark::State& state) {
     b.console->update();
     uintmax_t bytes = 0;
     for (auto _ : state) {
-        // A child program's return: the whole screen is sent again.
-        b.console->suspend();
-        b.console->resume();
-        uintmax_t before = b.written();
+        before(*b.console);
+        uintmax_t start = b.written();
         b.console->update();
-        bytes += b.written() - before;
+        bytes += b.written() - start;
     }
     state.SetLabel(term);
     state.counters["bytes"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
 }
+
+void BM_FullRepaint(benchmark::State& state) {
+    // A child program's return: the whole screen is sent again.
+    repaint_bytes(state, [](auto& console) {
+        console.suspend();
+        console.resume();
+    });
+}
 BENCHMARK(BM_FullRepaint)->DenseRange(0, kLastTerminal);
 
 void BM_Repaint(benchmark::State& state) {
-    set_screen_size();
-    const char* term = kTerminals[state.range(0)];
-    Bench b(term);
-    if (!b.console) {
-        state.SkipWithError("curses cannot start");
-        return;
-    }
-    draw_main_screen(b.console->video());
-    b.console->update();
-    uintmax_t bytes = 0;
-    for (auto _ : state) {
-        // Ctrl-L, or a resize: every cell again, nothing else.
-        b.console->repaint();
-        uintmax_t before = b.written();
-        b.console->update();
-        bytes += b.written() - before;
-    }
-    state.SetLabel(term);
-    state.counters["bytes"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+    // Ctrl-L, or a resize: every cell again, nothing else.
+    repaint_bytes(state, [](auto& console) { console.repaint(); });
 }
 BENCHMARK(BM_Repaint)->DenseRange(0, kLastTerminal);
 

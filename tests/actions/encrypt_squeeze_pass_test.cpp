@@ -3,6 +3,7 @@
 #include "actions/actions_fixture.h"
 #include "actions/encrypted_file.h"
 #include "actions/squeezed_file.h"
+#include "support/squeeze_inputs.h"
 #include "support/tmpfs_mount.h"
 #include "toolkit/keys.h"
 
@@ -212,18 +213,7 @@ TEST_F(PassFixture, UnsqueezingAPlainFileCopiesIt) {
 }
 
 TEST_F(PassFixture, RescalingIsShownInTheProgressWindow) {
-    std::string sorted;
-    uint64_t a = 1, b = 2;
-    for (int sym = 0; sym < 20; ++sym) {
-        sorted.insert(0, static_cast<size_t>(a), static_cast<char>('A' + sym));
-        uint64_t c = a + b;
-        a = b;
-        b = c;
-    }
-    std::string s(sorted.size(), '\0');
-    size_t at = 0;
-    for (size_t i = 0; i < s.size(); i += 2) s[i] = sorted[at++];
-    for (size_t i = 1; i < s.size(); i += 2) s[i] = sorted[at++];
+    const std::string s = fibonacci_input();
     write_file(src("F.TXT"), s);
     load_both();
     mark(session.pane1, "F.TXT", 'S');
