@@ -62,6 +62,29 @@ void fill_stamp(const struct stat& st, FindData& out) {
     pack_dos_time(static_cast<int64_t>(st.st_mtim.tv_sec), out.date, out.time);
 }
 
+// A link at rel, as a listing shows it: followed beneath the root now, st becomes what it leads
+// to and the stored bits are that entry's; one that leads outside or nowhere stays the link, as a
+// file of size 0 with its own date (to delete, nothing else).
+uint8_t through_link(const detail::Drive& d, const std::string& rel, struct stat& st) {
+    detail::Fd fd(detail::open_beneath(d, rel, O_PATH));
+    struct stat target {};
+    if (fd.ok() && fstat(fd.get(), &target) == 0) {
+        st = target;
+        return detail::read_stored_bits_fd(fd.get(), S_ISDIR(st.st_mode));
+    }
+    st.st_size = 0;
+    st.st_mode = S_IFREG | 0666;
+    return kAttrArchive;
+}
+
+// The fields of a found entry from its state and stored bits.
+void fill_found(uint8_t stored, const struct stat& st, const std::string& host, FindData& out) {
+    out.attr = detail::attributes_from(stored, st, host);
+    out.size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
+    fill_stamp(st, out);
+    out.host_name = host;
+}
+
 }  // namespace
 
 namespace detail {
@@ -76,16 +99,7 @@ bool describe_entry(const Drive& d, int dir_fd, const std::string& dir_rel, cons
     if (fstatat(dir_fd, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
     uint8_t stored = 0;
     if (S_ISLNK(st.st_mode)) {
-        Fd fd(open_beneath(d, rel_join(dir_rel, host), O_PATH));
-        struct stat target {};
-        if (fd.ok() && fstat(fd.get(), &target) == 0) {
-            st = target;
-            stored = read_stored_bits_fd(fd.get(), S_ISDIR(st.st_mode));
-        } else {
-            st.st_size = 0;
-            st.st_mode = S_IFREG | 0666;  // a file to delete, nothing else
-            stored = kAttrArchive;
-        }
+        stored = through_link(d, rel_join(dir_rel, host), st);
     } else {
         bool same = cached && cached->stored_known && cached->stored_dev == st.st_dev &&
                     cached->stored_ino == st.st_ino && cached->stored_ctime.tv_sec == st.st_ctim.tv_sec &&
@@ -93,10 +107,7 @@ bool describe_entry(const Drive& d, int dir_fd, const std::string& dir_rel, cons
         stored = same ? cached->stored : read_stored_bits_at(dir_fd, host.c_str(), S_ISDIR(st.st_mode));
         if (stored_out) *stored_out = stored;
     }
-    out.attr = attributes_from(stored, st, host);
-    out.size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
-    fill_stamp(st, out);
-    out.host_name = host;
+    fill_found(stored, st, host, out);
     if (st_out) *st_out = st;
     return true;
 }
@@ -198,25 +209,9 @@ DosResult DosFs::entry_info(const EntryName& name, FindData& out, bool dos_name)
     }
     struct stat st {};
     if (fstat(fd.get(), &st) != 0) return dos_result_from_errno(errno);
-    uint8_t stored = 0;
-    if (S_ISLNK(st.st_mode)) {
-        detail::Fd target(impl_->open_target(t, O_PATH));
-        struct stat there {};
-        if (target.ok() && fstat(target.get(), &there) == 0) {
-            st = there;
-            stored = detail::read_stored_bits_fd(target.get(), S_ISDIR(st.st_mode));
-        } else {
-            st.st_size = 0;  // leads outside or nowhere: an empty file, as a search lists it
-            st.st_mode = S_IFREG | 0666;
-            stored = kAttrArchive;
-        }
-    } else {
-        stored = detail::read_stored_bits_fd(fd.get(), S_ISDIR(st.st_mode));
-    }
-    out.attr = detail::attributes_from(stored, st, t.name);
-    out.size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
-    fill_stamp(st, out);
-    out.host_name = t.name;
+    uint8_t stored = S_ISLNK(st.st_mode) ? through_link(*t.drive, t.rel(), st)
+                                         : detail::read_stored_bits_fd(fd.get(), S_ISDIR(st.st_mode));
+    fill_found(stored, st, t.name, out);
     if (dos_name && !t.name.empty()) {
         const detail::NameTable* kept = impl_->kept_table(t.dir_host);
         const detail::NameEntry* e = kept ? detail::find_host(*kept, t.name) : nullptr;
