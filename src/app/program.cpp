@@ -7,7 +7,10 @@
 #include <fstream>
 
 #include "app/features.h"
+#include "command/batch_run.h"
+#include "panes/main_screen.h"
 #include "panes/startup.h"
+#include "platform/child_process.h"
 #include "platform/process_signals.h"
 #include "platform/terminal_console.h"
 
@@ -35,10 +38,45 @@ void write_exit_directory(const std::string& dir) {
     out << dir << '\n';
 }
 
+// The interpreter of child programs: COMSPEC, else the user's shell, else /bin/sh.
+std::string interpreter() {
+    for (const char* var : {"COMSPEC", "SHELL"})
+        if (std::string v = env_or_empty(var); !v.empty()) return v;
+    return "/bin/sh";
+}
+
+// "--help" and "--version" as the whole argument: what Linux users expect, on standard output.
+bool answer_standard_option(int argc, char** argv, const std::string& name) {
+    if (argc != 2) return false;
+    std::string a = argv[1];
+    if (a == "--version") {
+        std::printf("%s %s.%s\n", name.c_str(), kMajorVersion, kMinorVersion);
+        return true;
+    }
+    if (a != "--help") return false;
+    std::printf(
+        "Usage: %s [command [source [destination]]] [/A] [/S=name] [/P=password] [!mask ...] [+X ...] [-X ...]\n"
+        "\n"
+        "Without arguments: the two-pane file manager on this terminal.\n"
+        "With a command (COPY, MOVE, DEL, COPYSUB, CHMOD, ... as on its command line): marks the\n"
+        "source's entries that match its mask (C:\\SRC\\*.TXT), carries the marks out towards the\n"
+        "destination, and ends.\n"
+        "  /A          replace existing files without asking\n"
+        "  /S=name     serve a NetBIOS session under that name\n"
+        "  /P=text     the password of the NetBIOS session\n"
+        "  !mask       leave out the files that match the mask\n"
+        "  +X, -X      set or clear attribute X (A, H, R, S, Y) for CHMOD\n"
+        "Exit status: 0 done, 1 invalid arguments, 255 ended after a device error.\n"
+        "Drives come from KELPO_DRIVES (for example C=/;H=/home/ann); see kelpo(1).\n",
+        name.c_str());
+    return true;
+}
+
 }  // namespace
 
 int program_main(int argc, char** argv, const Flavour& flavour) {
     std::string name(flavour.program_name);
+    if (answer_standard_option(argc, argv, name)) return 0;
     platform::ignore_file_size_signal();
     std::unique_ptr<platform::Console> console = platform::open_terminal_console();
     if (!console) {
@@ -55,7 +93,7 @@ int program_main(int argc, char** argv, const Flavour& flavour) {
     env.xdg_config_home = env_or_empty("XDG_CONFIG_HOME");
     env.home = env_or_empty("HOME");
     env.data_dir = KELPO_DATA_DIR;
-    env.comspec = env_or_empty("COMSPEC");
+    env.comspec = interpreter();
     for (int i = 1; i < argc; ++i) env.arguments.emplace_back(argv[i]);
     int status = 0;
     int end_signal = 0;
@@ -63,9 +101,12 @@ int program_main(int argc, char** argv, const Flavour& flavour) {
     {
         toolkit::Ui ui(*console, clock);
         Session session(ui, *fs, flavour);
-        install_features(session);
+        platform::SpawnStarter children;
+        install_features(session, children);
         try {
-            start_up(session, env);
+            start_up(session, env, [&children](Session& s, const StartupEnvironment& e) {
+                command::run_batch(s, children, e);
+            });
         } catch (const SessionEnd& end) {
             status = end.status;
             end_signal = end.signal;

@@ -1,14 +1,25 @@
-// Internal commands and child programs arrive with the command window; until then a typed line
-// is only recorded in the history.
+// A line typed on the command line: an internal command of the keyword table, else a child
+// program through the interpreter; and the command-line help from the document file.
 #include "command/command_line.h"
 
 #include <fstream>
 
+#include "command/internal_commands.h"
+#include "command/keywords.h"
+#include "command/run_command.h"
 #include "panes/session.h"
 
 namespace kelpo::command {
 
-void run_command_line(panes::Session&, const std::string&) {}
+void run_command_line(panes::Session& s, platform::ChildStarter& children, const std::string& line) {
+    int code = look_up_command(line);
+    if (code < 0) {
+        run_command(s, children, RunMode::command_line, line);
+        return;
+    }
+    std::string text = line;
+    run_internal_command(s, children, code, text);
+}
 
 void show_command_line_help(panes::Session& s, const std::string& doc_path) {
     std::ifstream in(doc_path, std::ios::binary);

@@ -35,11 +35,9 @@ bool dispatch_common_key(Session& s, FileEntry* entry) {
         case k::Esc: quit_prompt(s); return true;
         case k::F2: toggle_scan(s); return true;
         case k::F3: toggle_display(s); return true;
-        case k::F4: {
-            std::vector<std::string> commands;
-            s.menu_runner.run_user_menu(commands);  // running the chosen lines arrives with child programs
+        case k::F4:
+            if (s.user_menu_hook) s.user_menu_hook();
             return true;
-        }
         case k::F5:
             if (s.process_marks_hook) s.process_marks_hook();
             return true;

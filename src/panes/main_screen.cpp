@@ -15,8 +15,6 @@ using namespace config;
 namespace {
 
 constexpr const char* kMakerNotice = "(c) 1992 Quillmark";
-constexpr const char* kMajorVersion = "002";
-constexpr const char* kMinorVersion = "001";
 
 std::string rep(int n, uint8_t ch) { return std::string(static_cast<size_t>(n), static_cast<char>(ch)); }
 

@@ -6,6 +6,10 @@
 
 namespace kelpo::panes {
 
+// The version shown at the top right of the main screen ("002" "." "001").
+inline constexpr const char* kMajorVersion = "002";
+inline constexpr const char* kMinorVersion = "001";
+
 void draw_splash(Session& s);
 void draw_main_screen(Session& s);
 void draw_outer_frame(Session& s);

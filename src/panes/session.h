@@ -83,6 +83,11 @@ public:
     std::string exit_message;
     bool in_quit_prompt = false;
 
+    // /S=name: this copy is to serve a NetBIOS session under that name. The hook resets the
+    // adapter and sets the session and server flags; without it the name is only kept.
+    std::string server_name;
+    std::function<void(const std::string& name)> server_setup_hook;
+
     bool netbios_session = false;  // a NetBIOS session is set up (client or server side)
     bool netbios_server = false;   // this copy is the server
     bool client_session() const { return netbios_session && !netbios_server; }
@@ -94,6 +99,7 @@ public:
     std::function<void()> process_marks_hook;  // F5: carries out the marks of both panes
     std::function<void(const std::string&)> command_line_hook;  // runs a typed line that is no drive change
     std::function<void(const std::string&)> command_help_hook;  // F1 on the command line: shows KELPO.DOC (its path)
+    std::function<void()> user_menu_hook;  // F4: the user menu and the items chosen in it
     // F8 on a file: shows the entry read-only, shown_path in the title; 0 once left, else the file
     // could not be shown.
     std::function<int(const platform::EntryName& file, const std::string& shown_path)> view_file_hook;

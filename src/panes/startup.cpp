@@ -132,7 +132,7 @@ void locate_support_files(Session& s, const StartupEnvironment& env) {
         read_init_file(s.ini_path, {&s.ui.colors, &s.ui.options.snow, &s.ui.options.blank_time, &s.menu});
 }
 
-void start_session(Session& s, const StartupEnvironment& env) {
+void start_session(Session& s, const StartupEnvironment& env, const BatchRun& batch) {
     s.abort_requested = false;
     install_break_handler(s);  // a signal during start-up ends it through the same clean-up
     s.ui.windows.set_startup_style();
@@ -141,10 +141,13 @@ void start_session(Session& s, const StartupEnvironment& env) {
     s.ui.lists.list_reset_all();
     s.comspec = env.comspec;
     init_state(s);
-    // The batch run arrives later: it takes over here when there are arguments, and its argument
-    // parsing ends in end_with_tutorial for every invalid one. Until then only an option that the
-    // command line does not know is acted on; other arguments are ignored.
-    if (std::string bad = unknown_option(env.arguments); !bad.empty()) end_with_tutorial(s, env, "Unknown option " + bad);
+    if (!env.arguments.empty() && batch) {
+        batch(s, env);
+        if (!s.netbios_server) quit_prompt(s);  // ends a batch run at once
+    } else if (std::string bad = unknown_option(env.arguments); !bad.empty()) {
+        // Without a batch run only an option that the command line does not know is acted on.
+        end_with_tutorial(s, env, "Unknown option " + bad);
+    }
     locate_support_files(s, env);
     draw_main_screen(s);
     s.ui.clock.start();
@@ -162,8 +165,8 @@ void start_session(Session& s, const StartupEnvironment& env) {
     show_drive_problems(s);
 }
 
-void start_up(Session& s, const StartupEnvironment& env) {
-    start_session(s, env);
+void start_up(Session& s, const StartupEnvironment& env, const BatchRun& batch) {
+    start_session(s, env, batch);
     for (;;) main_loop_step(s);
 }
 

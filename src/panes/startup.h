@@ -2,6 +2,7 @@
 // of the directories, then the main loop for ever.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,11 @@ struct StartupEnvironment {
     std::vector<std::string> arguments;  // the program's arguments, without its name
 };
 
+struct StartupEnvironment;
+// The one-shot run of a start with arguments: it marks and carries out what they ask, or ends the
+// program through end_with_tutorial when they are invalid.
+using BatchRun = std::function<void(Session&, const StartupEnvironment&)>;
+
 void init_state(Session& s);
 // The first option of the arguments that the command line does not know ("/Z"), or empty.
 std::string unknown_option(const std::vector<std::string>& arguments);
@@ -28,9 +34,11 @@ std::string unknown_option(const std::vector<std::string>& arguments);
 [[noreturn]] void end_with_tutorial(Session& s, const StartupEnvironment& env, const std::string& why);
 // Finds KELPO.DOC and KELPO.INI and reads the init file, with the start-up messages on row 22.
 void locate_support_files(Session& s, const StartupEnvironment& env);
-// Everything up to the main loop: the screen is up, both panes are read.
-void start_session(Session& s, const StartupEnvironment& env);
+// Everything up to the main loop: the screen is up, both panes are read. With arguments and a
+// batch run, the batch run instead, and the program ends after it (unless it made this copy a
+// NetBIOS server, which goes on with the interactive start).
+void start_session(Session& s, const StartupEnvironment& env, const BatchRun& batch = {});
 // start_session, then the main loop until the program ends (SessionEnd).
-[[noreturn]] void start_up(Session& s, const StartupEnvironment& env);
+[[noreturn]] void start_up(Session& s, const StartupEnvironment& env, const BatchRun& batch = {});
 
 }  // namespace kelpo::panes

@@ -129,6 +129,7 @@ TEST_F(MainLoopTest, ScanModeTypedAndSwitchedOffLeavesTheCommandLineBlank) {
 }
 
 TEST_F(MainLoopTest, CommandLinesAreRecordedAndRecalled) {
+    s.command_line_hook = [](const std::string&) {};  // the line itself is not run here
     s.enter_pane_mode_first = false;
     con.push_text("echo one");
     con.push_key(k::Enter);

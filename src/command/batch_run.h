@@ -1,0 +1,31 @@
+// The one-shot run of a start with arguments: the command, source and destination of the
+// program's own command line mark the source's entries, the marks are carried out, and the
+// program ends.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "panes/startup.h"
+
+namespace kelpo::platform {
+class ChildStarter;
+}
+
+namespace kelpo::command {
+
+struct ParsedArguments {
+    int code = -1;          // the command's code, -1 when no command was given
+    std::string why;        // what made the arguments invalid; empty when they are valid
+    bool valid() const { return why.empty(); }
+};
+
+// Reads the arguments into the session: options, exclude masks and attribute flags; the
+// command; pane 1's path and the directory mask from the source; pane 2's path from the
+// destination (offering to create it). command_text becomes the file specification the command
+// works on.
+ParsedArguments parse_arguments(panes::Session& s, const std::vector<std::string>& arguments);
+// The batch run; invalid arguments end the program through end_with_tutorial (status 1).
+void run_batch(panes::Session& s, platform::ChildStarter& children, const panes::StartupEnvironment& env);
+
+}  // namespace kelpo::command

@@ -1,0 +1,29 @@
+#include "command/keywords.h"
+
+namespace kelpo::command {
+
+namespace {
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+int look_up_command(std::string_view line) {
+    std::string copy(line);
+    copy += ' ';
+    for (std::string_view entry : kCommandKeywordTable) {
+        std::string_view word = entry.substr(3);
+        if (copy.size() < word.size()) continue;
+        bool same = true;
+        for (size_t i = 0; i < word.size() && same; ++i) same = upper(copy[i]) == word[i];
+        if (same) return (entry[0] - '0') * 100 + (entry[1] - '0') * 10 + (entry[2] - '0');
+    }
+    return -1;
+}
+
+std::string command_argument(std::string_view line) {
+    size_t blank = line.find(' ');
+    return blank == std::string_view::npos ? std::string() : std::string(line.substr(blank + 1));
+}
+
+}  // namespace kelpo::command

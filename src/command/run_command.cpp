@@ -1,0 +1,398 @@
+// run_command in its three modes. The terminal is handed to the children at the first start and
+// kept by them until the program needs its own screen again (a prompt, a failure, the rebuild),
+// so that the pauses between and after the children show what they wrote.
+#include "command/run_command.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include "command/shell_words.h"
+#include "config/init_file.h"
+#include "panes/directory.h"
+#include "panes/main_screen.h"
+#include "panes/pane_display.h"
+#include "panes/session.h"
+#include "platform/child_process.h"
+#include "toolkit/keys.h"
+#include "toolkit/text.h"
+
+namespace kelpo::command {
+
+using config::ColorSlot;
+using panes::Pane;
+using panes::Session;
+
+namespace {
+
+constexpr const char* kHitKey = "Hit a key to continue";
+constexpr const char* kTypeExit = "Type 'EXIT' to return...";
+constexpr const char* kEnterParms = "ENTER parms to EXECute....";
+constexpr const char* kNoMenu = "No MENU commands to process ... ";
+constexpr const char* kPromptTooLong = "The line is too long to edit here: 75 characters at most.";
+constexpr int kMenuLineLength = 75;
+constexpr int kCommandLength = 63;
+
+constexpr const char* kPause = "$(PAUSE)";
+constexpr const char* kReload = "$(RELOAD)";
+constexpr const char* kClose = "$(CLOSE)";
+constexpr const char* kNoPause = "$(NOPAUSE)";
+constexpr const char* kPrompt = "$(PROMPT)";
+
+bool holds(const std::string& line, const char* macro) { return line.find(macro) != std::string::npos; }
+
+bool is_interpreter_line(std::string_view line) { return toolkit::to_upper(line) == "DOS"; }
+
+// One run of children: the hand-over of the terminal and the pauses.
+class ChildRun {
+public:
+    ChildRun(Session& s, platform::ChildStarter& children) : s_(s), children_(children) {}
+    ~ChildRun() { take_back(); }
+    ChildRun(const ChildRun&) = delete;
+    ChildRun& operator=(const ChildRun&) = delete;
+
+    void take_back() {
+        if (!handed_over_) return;
+        s_.ui.console.resume();
+        handed_over_ = false;
+    }
+    // "Hit a key to continue": beneath what the children wrote while they have the terminal,
+    // else on row 25 of the program's screen.
+    void pause() {
+        if (handed_over_) {
+            children_.pause(kHitKey);
+            return;
+        }
+        s_.ui.screen.clear_message_row(25);
+        s_.ui.screen.show_error_line(25, kHitKey);
+        s_.ui.editor.wait_for_key();
+        s_.ui.read_key();
+    }
+    // The start's errno value, 0 when the child started (and has ended).
+    int start(const std::string& program, const std::vector<std::string>& args, bool interactive) {
+        hand_over();
+        if (interactive) children_.say(kTypeExit);
+        if (program.empty()) return ENOENT;
+        return children_.run(program, args, child_directory());
+    }
+    void failed(int result, const std::string& name) {
+        if (result == 0) return;
+        take_back();
+        report_start_failure(s_, result, name);
+    }
+
+private:
+    void hand_over() {
+        if (handed_over_) return;
+        s_.ui.console.update();
+        s_.ui.console.suspend();
+        handed_over_ = true;
+    }
+    // The current drive's current directory on the host: where the DOS program's child starts.
+    std::string child_directory() {
+        std::optional<std::string> host = s_.fs.host_path(s_.fs.drive_path(s_.fs.current_drive()));
+        return host.value_or("");
+    }
+
+    Session& s_;
+    platform::ChildStarter& children_;
+    bool handed_over_ = false;
+};
+
+void clear_screen(Session& s) { s.ui.windows.wipe_region(8, 0, 0, 1, 1, 25, 80); }
+
+void show_interpreter_notice(Session& s) {
+    const auto& c = s.ui.colors;
+    s.ui.screen.put_text(kTypeExit, 1, 1, c[ColorSlot::scrn_oldinfo_for], c[ColorSlot::scrn_oldinfo_bck]);
+    s.ui.screen.set_cursor_pos(2, 1);
+}
+
+// The directory of a pane as a child needs it: the host path, or the DOS path for the server's
+// pane of a NetBIOS session, which has none here.
+std::string pane_directory(Session& s, const Pane& pane) {
+    if (s.client_session() && &pane == &s.pane1) return pane.path;
+    std::optional<std::string> host = s.fs.host_path(platform::EntryName(toolkit::trim_right(pane.path)));
+    return host.value_or(pane.path);
+}
+
+MacroValues take_macro_values(Session& s) {
+    MacroValues v;
+    v.path1 = pane_directory(s, s.pane1);
+    v.path2 = pane_directory(s, s.pane2);
+    v.actpath = pane_directory(s, *s.active_pane);
+    const panes::FileEntry* entry = s.active_pane->entry_at(s.active_pane->cursor_index);
+    if (entry) v.file = entry->host();
+    bool remote = s.client_session() && s.pane1_active();
+    if (remote) {
+        if (entry) v.file = entry->name;
+        v.fspec = toolkit::join_path(v.actpath, v.file);
+    } else if (v.file.empty()) {
+        v.fspec = v.actpath;
+    } else {
+        v.fspec = v.actpath + (v.actpath.ends_with('/') ? "" : "/") + v.file;
+    }
+    return v;
+}
+
+// "$(PROMPT)": the line edited in a window before it runs; false when it was left with Esc.
+bool prompt_for_line(Session& s, ExpandedLine& line) {
+    const auto& c = s.ui.colors;
+    s.ui.windows.open_window(" Enter Parms ", c[ColorSlot::windo_title], 10, 1, 12, 80, c[ColorSlot::windo_border_for],
+                             c[ColorSlot::windo_border_bck], c[ColorSlot::windo_background]);
+    std::string text = line.text;
+    s.ui.editor.field_start_offset = line.prompt_at;
+    int key = s.ui.editor.edit_field('A', kMenuLineLength, text, 0, 11, 3, c[ColorSlot::windo_newinfo_for],
+                                     c[ColorSlot::windo_newinfo_bck]);
+    s.ui.editor.field_start_offset = 0;
+    s.ui.windows.close_window();
+    if (key == keys::Esc) return false;
+    line.text = toolkit::trim_right(text);
+    return true;
+}
+
+}  // namespace
+
+namespace {
+
+struct Selection {
+    int index, row;
+};
+
+Selection selection_of(const Pane& p) { return {p.cursor_index, p.cursor_row}; }
+
+// The selection again, kept inside a list that may have shrunk meanwhile.
+void restore_selection(Pane& p, Selection sel) {
+    int count = p.entry_count();
+    int index = std::clamp(sel.index, 0, std::max(count - 1, 0));
+    int row = std::clamp(sel.row, panes::kFirstListRow, panes::kLastListRow);
+    row = std::min(row, panes::kFirstListRow + index);
+    p.cursor_index = index;
+    p.cursor_row = row;
+}
+
+void release_entries(Session& s) {
+    Pane* active = s.active_pane;
+    for (Pane* p : {&s.pane1, &s.pane2}) {
+        s.active_pane = p;
+        panes::free_entries(s);
+    }
+    s.active_pane = active;
+}
+
+// Step 8: the main screen drawn again and both panes read again, with their selections.
+void rebuild(Session& s, Pane* active, Selection sel1, Selection sel2) {
+    panes::draw_main_screen(s);
+    s.ui.clock.draw_clock_time();
+    s.ui.clock.draw_clock_date();
+    s.active_pane = &s.pane1;
+    panes::read_directory(s, s.pane1.path);
+    s.active_pane = &s.pane2;
+    if (s.pane2.path != s.pane1.path || s.client_session())
+        panes::read_directory(s, s.pane2.path);
+    else
+        panes::take_other_entries(s);
+    s.active_pane = active;
+    s.active_pane->stats->clear();
+    restore_selection(s.pane1, sel1);
+    restore_selection(s.pane2, sel2);
+    if (s.display_dual) {
+        s.active_pane = &s.other_pane();
+        panes::draw_list(s);
+        panes::erase_marker(s, s.active_pane->cursor_row);
+        s.active_pane = active;
+    }
+    panes::draw_header(s);
+    panes::draw_list(s);
+    panes::draw_volume_figures(s, s.pane1);
+    panes::draw_volume_figures(s, s.pane2);
+    s.ui.idle.reset_idle();
+}
+
+std::string read_parameters(Session& s) {
+    const auto& c = s.ui.colors;
+    s.ui.screen.show_prompt_line(22, kEnterParms);
+    std::string text;
+    // Whatever key ends the field, the file is started with what was typed.
+    s.ui.editor.edit_field('A', kCommandLength, text, 0, 20, 3, c[ColorSlot::scrn_newinfo_for],
+                           c[ColorSlot::scrn_newinfo_bck]);
+    s.ui.screen.clear_message_row(22);
+    return toolkit::trim_right(text);
+}
+
+void reload_init_file(Session& s) {
+    s.menu.clear();
+    if (!s.ini_path.empty())
+        config::read_init_file(s.ini_path, {&s.ui.colors, &s.ui.options.snow, &s.ui.options.blank_time, &s.menu});
+}
+
+}  // namespace
+
+ExpandedLine expand_macros(const std::string& line, const MacroValues& v) {
+    struct Macro {
+        const char* text;
+        const std::string* value;  // null: "$(PROMPT)"
+    };
+    const Macro macros[] = {{"$(PATH1)", &v.path1}, {"$(PATH2)", &v.path2}, {"$(ACTPATH)", &v.actpath},
+                            {"$(FILE)", &v.file},   {"$(FSPEC)", &v.fspec}, {kPrompt, nullptr}};
+    struct Place {
+        size_t at;
+        const Macro* macro;
+    };
+    std::vector<Place> places;
+    for (const Macro& m : macros)
+        if (size_t at = line.find(m.text); at != std::string::npos) places.push_back({at, &m});
+    std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) { return a.at < b.at; });
+    ExpandedLine out;
+    size_t from = 0;
+    for (const Place& p : places) {
+        out.text.append(line, from, p.at - from);
+        if (p.macro->value) {
+            out.text += quote_for_shell(*p.macro->value);
+        } else {
+            out.prompt_at = static_cast<int>(out.text.size());
+            out.text.append(9, ' ');
+        }
+        from = p.at + std::string_view(p.macro->text).size();
+    }
+    out.text.append(line, from);
+    return out;
+}
+
+std::string start_failure_text(int result, const std::string& name) {
+    switch (result) {
+        case 0: return {};
+        case ENOMEM: return "not enough memory to run child process";
+        case ENOENT: return name + " not found";
+        // A file without an execute bit cannot be a program here, as a file of another format.
+        case ENOEXEC:
+        case EACCES: return name + " not an executable file";
+        default: return "error " + std::to_string(result) + ", trying to run " + name;
+    }
+}
+
+void report_start_failure(Session& s, int result, const std::string& name) {
+    if (result == 0) return;
+    std::string text = start_failure_text(result, name);
+    if (text.size() > 78) text.resize(78);
+    s.ui.screen.clear_message_row(24);
+    s.ui.screen.show_error_line(24, text);
+}
+
+bool run_command(Session& s, platform::ChildStarter& children, RunMode mode, const std::string& text,
+                 const std::vector<std::string>& lines) {
+    bool menu = mode == RunMode::menu;
+    // 1
+    if ((mode == RunMode::command_line && text.empty()) || (menu && lines.empty())) return false;
+    // 2-4
+    bool menu_close = false, reload = false, end_pause = true;
+    Pane* active = s.active_pane;
+    Selection sel1 = selection_of(s.pane1), sel2 = selection_of(s.pane2);
+    MacroValues values;
+    if (menu) {
+        values = take_macro_values(s);
+        clear_screen(s);
+    }
+    std::string parameters;
+    if (mode == RunMode::execute_file) parameters = read_parameters(s);
+    release_entries(s);
+
+    {
+        ChildRun run(s, children);
+        // 5
+        size_t count = menu ? lines.size() : 1;
+        for (size_t i = 0; i < count; ++i) {
+            if (mode == RunMode::command_line) {
+                clear_screen(s);
+                bool interactive = is_interpreter_line(text);
+                if (interactive)
+                    show_interpreter_notice(s);
+                else
+                    s.ui.screen.set_cursor_pos(1, 1);
+                std::string shown = "/c " + text;
+                std::vector<std::string> args;
+                if (!interactive) args = {"-c", text};
+                // The interactive interpreter has no text to pass: a failure names the interpreter.
+                run.failed(run.start(s.comspec, args, interactive), interactive ? s.comspec : shown);
+                break;
+            }
+            if (mode == RunMode::execute_file) {
+                clear_screen(s);
+                s.ui.screen.set_cursor_pos(1, 1);
+                std::optional<std::string> host = s.fs.host_path(platform::EntryName(text));
+                int result = host ? run.start(*host, split_shell_words(parameters), false) : ENOENT;
+                run.failed(result, text);
+                break;
+            }
+            // Menu mode: the directives first, in their fixed order.
+            const std::string& line = lines[i];
+            bool directive = false;
+            if (holds(line, kPause)) {
+                end_pause = true;
+                run.pause();
+                directive = true;
+            }
+            if (holds(line, kReload)) {
+                reload = true;
+                end_pause = false;
+                reload_init_file(s);
+                directive = true;
+            }
+            if (holds(line, kClose) || reload) {
+                s.menu_runner.forget_path();
+                menu_close = true;
+                directive = directive || holds(line, kClose);
+            }
+            if (reload) break;  // the item's lines went with the old menu
+            if (holds(line, kNoPause)) {
+                end_pause = false;
+                directive = true;
+            }
+            ExpandedLine expanded = expand_macros(line, values);
+            if (expanded.prompt_at >= 0) {
+                run.take_back();
+                if (expanded.text.size() > static_cast<size_t>(kMenuLineLength)) {
+                    // The field cannot show it whole, and a cut line could name another file.
+                    s.ui.screen.show_error_line(24, kPromptTooLong);
+                    break;
+                }
+                if (!prompt_for_line(s, expanded)) break;
+            }
+            if (directive || menu_close) continue;
+            bool interactive = is_interpreter_line(toolkit::trim_right(expanded.text));
+            if (interactive)
+                show_interpreter_notice(s);
+            else
+                s.ui.screen.set_cursor_pos(1, 1);
+            std::vector<std::string> args;
+            if (!interactive) args = {"-c", expanded.text};
+            run.failed(run.start(s.comspec, args, interactive), interactive ? s.comspec : "/c " + expanded.text);
+        }
+        // 6
+        if (!menu || end_pause) run.pause();
+    }
+    // 7
+    if (menu) {
+        std::string start = s.start_path;
+        if (start.size() >= 2 && start[1] == ':') s.fs.select_drive(toolkit::to_upper(start.substr(0, 1))[0] - 'A' + 1);
+        s.fs.change_directory(start);
+    }
+    // 8
+    rebuild(s, active, sel1, sel2);
+    return menu_close;
+}
+
+void user_menu(Session& s, platform::ChildStarter& children) {
+    if (s.menu.empty()) {
+        s.ui.screen.show_error_line(22, kNoMenu);
+        return;
+    }
+    constexpr int kF4Legend = 4;
+    for (;;) {
+        panes::draw_main_key_bar(s, kF4Legend);
+        std::vector<std::string> lines;
+        if (!s.menu_runner.run_user_menu(lines)) break;
+        if (run_command(s, children, RunMode::menu, {}, lines)) break;
+    }
+    panes::draw_main_key_bar(s, 0);
+}
+
+}  // namespace kelpo::command
