@@ -1,0 +1,149 @@
+// The program's own arguments: how each is read, and the batch run that marks, carries the marks
+// out and ends with its status.
+#include "command/batch_run.h"
+#include "command/command_fixture.h"
+#include "command/keywords.h"
+
+namespace kelpo::testing {
+namespace {
+
+class BatchRun : public CommandFixture {
+protected:
+    BatchRun() { session.batch_mode = true; }
+    // The whole start with these arguments; the exit status it ends with.
+    int start(std::vector<std::string> args) {
+        panes::StartupEnvironment env;
+        env.current_dir = c().string();
+        env.arguments = std::move(args);
+        try {
+            panes::start_session(session, env, [this](panes::Session& s, const panes::StartupEnvironment& e) {
+                command::run_batch(s, children, e);
+            });
+        } catch (const panes::SessionEnd& end) {
+            return end.status;
+        } catch (const platform::ScriptExhausted&) {
+            return -100;
+        }
+        return -200;  // went on to the interactive start
+    }
+};
+
+TEST_F(BatchRun, ArgumentsAreReadByTheirFirstCharacter) {
+    fs::create_directories(c("SRC"));
+    fs::create_directories(d("DST"));
+    command::ParsedArguments p = command::parse_arguments(
+        session, {"copy", "c:\\src\\*.txt", "D:\\DST", "/a", "!*.bak", "+r", "-A", "/p=secret", "/S", "/Pnone"});
+    ASSERT_TRUE(p.valid()) << p.why;
+    EXPECT_EQ(p.code, command::kCopy);
+    EXPECT_EQ(session.pane1.path, "C:\\SRC");
+    EXPECT_EQ(session.dir_mask, "*.TXT");
+    EXPECT_EQ(session.command_text, " *.TXT");
+    EXPECT_EQ(session.pane2.path, "D:\\DST");
+    EXPECT_TRUE(session.unattended_mode);
+    EXPECT_EQ(session.exclude_masks, std::vector<std::string>{"*.BAK"});
+    EXPECT_EQ(session.attribute_changes, (std::vector<std::string>{"+r", "-A"}));
+    EXPECT_EQ(session.net_password, "secret");  // "/Pnone" has no "=" and changes nothing
+    EXPECT_EQ(session.server_name, "");
+}
+
+TEST_F(BatchRun, TheSourceGivesPane1ItsPathAndTheMask) {
+    struct Case {
+        const char* source;
+        const char* path;
+        const char* mask;
+    } cases[] = {
+        {"C:\\DOCS\\*.TXT", "C:\\DOCS", "*.TXT"}, {"C:\\*.TXT", "C:\\", "*.TXT"}, {"C:*.TXT", "C:\\", "*.TXT"},
+        {"C:\\DOCS\\.", "C:\\DOCS", "*.*"},       {"*.C", "C:\\", "*.C"},         {"D:\\", "D:\\", "*.*"},
+        {".", "C:\\", "*.*"},
+    };
+    for (const Case& c : cases) {
+        session.dir_mask = "*.*";
+        command::ParsedArguments p = command::parse_arguments(session, {"DEL", c.source});
+        ASSERT_TRUE(p.valid()) << c.source << ": " << p.why;
+        EXPECT_EQ(session.pane1.path, c.path) << c.source;
+        EXPECT_EQ(session.dir_mask, c.mask) << c.source;
+        EXPECT_EQ(session.pane2.path, "C:\\") << c.source;  // without a destination: the current directory
+    }
+}
+
+TEST_F(BatchRun, InvalidArgumentsAreSaid) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* why;
+    } cases[] = {
+        {{"COPY", "/Z"}, "Unknown option /Z"},
+        {{"/"}, "Unknown option /"},
+        {{"COPYX", "*.*"}, "Unknown command COPYX"},
+        {{"DEL", "C:\\" + std::string(70, 'A')}, "Argument too long"},
+        {{"DEL", "C:\\LONGMASK.EXTENDED"}, "File mask too long"},
+        {{"COPY", "*.*", "D:\\NEW"}, "No destination directory D:\\NEW"},
+    };
+    for (const Case& c : cases) {
+        console.push_key('n');  // the destination is not created
+        command::ParsedArguments p = command::parse_arguments(session, c.args);
+        EXPECT_NE(p.why.find(c.why), std::string::npos) << c.args[0] << ": " << p.why;
+    }
+}
+
+TEST_F(BatchRun, CopyMarksTheMaskedFilesCarriesThemOutAndEndsWithStatusZero) {
+    write(c("SRC/A.TXT"), "new a");
+    write(c("SRC/B.TXT"), "new b");
+    write(c("SRC/C.DOC"), "c");
+    write(d("DST/A.TXT"), "old a");
+    console.push_wait(100000000);  // nobody types: /A replaces without asking
+    EXPECT_EQ(start({"COPY", "C:\\SRC\\*.TXT", "D:\\DST", "/A"}), 0);
+    EXPECT_EQ(read(d("DST/A.TXT")), "new a");
+    EXPECT_EQ(read(d("DST/B.TXT")), "new b");
+    EXPECT_FALSE(fs::exists(d("DST/C.DOC")));
+    EXPECT_TRUE(session.batch_mode);
+    EXPECT_TRUE(session.exit_message.empty());
+}
+
+TEST_F(BatchRun, ExcludedFilesStayAndAMissingDestinationIsCreatedAfterYes) {
+    write(c("SRC/KEEP.BAK"), "k");
+    write(c("SRC/GO.TXT"), "g");
+    console.push_key('y');
+    console.push_wait(100000000);
+    EXPECT_EQ(start({"move", "c:\\src\\*.*", "d:\\out\\new", "!*.BAK"}), 0);
+    EXPECT_EQ(read(d("OUT/NEW/GO.TXT")), "g");
+    EXPECT_FALSE(fs::exists(c("SRC/GO.TXT")));
+    EXPECT_TRUE(fs::exists(c("SRC/KEEP.BAK")));
+}
+
+TEST_F(BatchRun, AnInvalidOptionEndsWithStatusOneAfterSayingThereIsNoHelp) {
+    write(c("SRC/A.TXT"));
+    EXPECT_EQ(start({"COPY", "C:\\SRC\\*.*", "/Q"}), 1);
+    EXPECT_NE(session.exit_message.find("Unknown option /Q"), std::string::npos) << session.exit_message;
+    EXPECT_TRUE(row_has(22, "No help file to display..."));
+    EXPECT_TRUE(children.starts.empty());
+}
+
+TEST_F(BatchRun, AServerNameHandsOverToTheServerSetUp) {
+    std::string asked;
+    session.server_setup_hook = [&](const std::string& name) {
+        asked = name;
+        session.netbios_session = session.netbios_server = true;
+    };
+    write(c("A.TXT"));
+    console.push_wait(100000000);
+    // A server goes on with the interactive start instead of ending.
+    EXPECT_EQ(start({"DEL", "*.*", "/s=HOST"}), -200);
+    EXPECT_EQ(asked, "HOST");
+    EXPECT_EQ(session.server_name, "HOST");
+    EXPECT_TRUE(fs::exists(c("A.TXT")));  // no command runs in a session
+}
+
+TEST_F(BatchRun, ChmodTakesItsFlagsFromTheArguments) {
+    write(c("A.BAK"));
+    write(c("B.TXT"));
+    console.push_wait(100000000);
+    EXPECT_EQ(start({"CHMOD", "*.BAK", "+R"}), 0);
+    uint8_t attr = 0;
+    dosfs.get_attributes("C:\\A.BAK", attr);
+    EXPECT_EQ(attr & 0x01, 0x01);
+    dosfs.get_attributes("C:\\B.TXT", attr);
+    EXPECT_EQ(attr & 0x01, 0);
+}
+
+}  // namespace
+}  // namespace kelpo::testing
