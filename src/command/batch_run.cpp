@@ -11,6 +11,7 @@
 #include "panes/drives.h"
 #include "panes/main_screen.h"
 #include "panes/pane_display.h"
+#include "panes/quit.h"
 #include "toolkit/text.h"
 
 namespace kelpo::command {
@@ -149,9 +150,11 @@ void run_batch(Session& s, platform::ChildStarter& children, const panes::Startu
     }
     panes::draw_list(s);
     // 8
-    if (s.netbios_session) return;
-    if (parsed.code >= 0) run_internal_command(s, children, parsed.code, s.command_text);
-    if (s.process_marks_hook) s.process_marks_hook();
+    if (!s.netbios_session) {
+        if (parsed.code >= 0) run_internal_command(s, children, parsed.code, s.command_text);
+        if (s.process_marks_hook) s.process_marks_hook();
+    }
+    panes::install_break_handler(s);  // a server goes on with the quit question on Ctrl-C
 }
 
 }  // namespace kelpo::command

@@ -133,6 +133,14 @@ TEST_F(BatchRun, AServerNameHandsOverToTheServerSetUp) {
     EXPECT_TRUE(fs::exists(c("A.TXT")));  // no command runs in a session
 }
 
+TEST_F(BatchRun, ABreakEndsTheRunAtOnceWithTheStatusOfAnInterrupt) {
+    write(c("SRC/A.TXT"), "a");
+    fs::create_directories(d("DST"));
+    console.push_break();
+    EXPECT_EQ(start({"COPY", "C:\\SRC\\*.*", "D:\\DST"}), 130);
+    EXPECT_FALSE(fs::exists(d("DST/A.TXT")));
+}
+
 TEST_F(BatchRun, ChmodTakesItsFlagsFromTheArguments) {
     write(c("A.BAK"));
     write(c("B.TXT"));

@@ -400,7 +400,7 @@ TEST(SampleInitFile, ReadsIntoTheMenusItDescribes) {
         }
     }
     EXPECT_EQ(menu.menus[0].items[1].submenu, 2);
-    EXPECT_EQ(menu.menus[1].items[0].commands.back(), "less $(FILE)");
+    EXPECT_EQ(menu.menus[1].items[0].commands.back(), "less $(FSPEC)");
     EXPECT_EQ(menu.menus[4].item_count(), 0);
 }
 
