@@ -1,6 +1,7 @@
 // The commands that mark the active pane's entries matching a pattern (COPY, DEL, MOVE, UNMARK,
 // SQUEEZE, ENC and their kin, CHMOD), the ones that take directories with them (COPYSUB, RD,
 // MOVESUB), TOUCH, which touches at once, and DIR, which sets the directory mask.
+#include "command/command_messages.h"
 #include "command/internal_commands.h"
 #include "command/keywords.h"
 #include "panes/directory.h"
@@ -14,7 +15,6 @@ namespace kelpo::command {
 namespace {
 
 constexpr size_t kMaskLength = 12;
-constexpr const char* kMaskTooLong = "A directory mask holds at most 12 characters.";
 
 std::string pattern_of(const std::string& argument) { return toolkit::to_upper(toolkit::trim_right(argument)); }
 
@@ -42,7 +42,7 @@ void directory_mask_command(panes::Session& s, const std::string& argument) {
     std::string mask = pattern_of(argument);
     if (mask.empty()) mask = "*.*";
     if (mask.size() > kMaskLength) {
-        s.ui.screen.show_error_line(22, kMaskTooLong);
+        s.ui.screen.show_error_line(22, msg::kMaskTooLong);
         return;
     }
     s.dir_mask = mask;

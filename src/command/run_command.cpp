@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "command/command_messages.h"
 #include "command/shell_words.h"
 #include "config/init_file.h"
 #include "panes/directory.h"
@@ -24,11 +25,6 @@ using panes::Session;
 
 namespace {
 
-constexpr const char* kHitKey = "Hit a key to continue";
-constexpr const char* kTypeExit = "Type 'EXIT' to return...";
-constexpr const char* kEnterParms = "ENTER parms to EXECute....";
-constexpr const char* kNoMenu = "No MENU commands to process ... ";
-constexpr const char* kPromptTooLong = "The line is too long to edit here: 75 characters at most.";
 constexpr int kMenuLineLength = 75;
 constexpr int kCommandLength = 63;
 
@@ -36,7 +32,6 @@ constexpr const char* kPause = "$(PAUSE)";
 constexpr const char* kReload = "$(RELOAD)";
 constexpr const char* kClose = "$(CLOSE)";
 constexpr const char* kNoPause = "$(NOPAUSE)";
-constexpr const char* kPrompt = "$(PROMPT)";
 
 bool holds(const std::string& line, const char* macro) { return line.find(macro) != std::string::npos; }
 
@@ -59,18 +54,18 @@ public:
     // else on row 25 of the program's screen.
     void pause() {
         if (handed_over_) {
-            children_.pause(kHitKey);
+            children_.pause(msg::kHitKey);
             return;
         }
         s_.ui.screen.clear_message_row(25);
-        s_.ui.screen.show_error_line(25, kHitKey);
+        s_.ui.screen.show_error_line(25, msg::kHitKey);
         s_.ui.editor.wait_for_key();
         s_.ui.read_key();
     }
     // The start's errno value, 0 when the child started (and has ended).
     int start(const std::string& program, const std::vector<std::string>& args, bool interactive) {
         hand_over();
-        if (interactive) children_.say(kTypeExit);
+        if (interactive) children_.say(msg::kTypeExit);
         if (program.empty()) return ENOENT;
         return children_.run(program, args, child_directory());
     }
@@ -102,7 +97,7 @@ void clear_screen(Session& s) { s.ui.windows.wipe_region(8, 0, 0, 1, 1, 25, 80);
 
 void show_interpreter_notice(Session& s) {
     const auto& c = s.ui.colors;
-    s.ui.screen.put_text(kTypeExit, 1, 1, c[ColorSlot::scrn_oldinfo_for], c[ColorSlot::scrn_oldinfo_bck]);
+    s.ui.screen.put_text(msg::kTypeExit, 1, 1, c[ColorSlot::scrn_oldinfo_for], c[ColorSlot::scrn_oldinfo_bck]);
     s.ui.screen.set_cursor_pos(2, 1);
 }
 
@@ -136,7 +131,7 @@ MacroValues take_macro_values(Session& s) {
 // "$(PROMPT)": the line edited in a window before it runs; false when it was left with Esc.
 bool prompt_for_line(Session& s, ExpandedLine& line) {
     const auto& c = s.ui.colors;
-    s.ui.windows.open_window(" Enter Parms ", c[ColorSlot::windo_title], 10, 1, 12, 80, c[ColorSlot::windo_border_for],
+    s.ui.windows.open_window(msg::kEnterParmsTitle, c[ColorSlot::windo_title], 10, 1, 12, 80, c[ColorSlot::windo_border_for],
                              c[ColorSlot::windo_border_bck], c[ColorSlot::windo_background]);
     std::string text = line.text;
     s.ui.editor.field_start_offset = line.prompt_at;
@@ -209,7 +204,7 @@ void rebuild(Session& s, Pane* active, Selection sel1, Selection sel2) {
 
 std::string read_parameters(Session& s) {
     const auto& c = s.ui.colors;
-    s.ui.screen.show_prompt_line(22, kEnterParms);
+    s.ui.screen.show_prompt_line(22, msg::kEnterParms);
     std::string text;
     // Whatever key ends the field, the file is started with what was typed.
     s.ui.editor.edit_field('A', kCommandLength, text, 0, 20, 3, c[ColorSlot::scrn_newinfo_for],
@@ -226,45 +221,14 @@ void reload_init_file(Session& s) {
 
 }  // namespace
 
-ExpandedLine expand_macros(const std::string& line, const MacroValues& v) {
-    struct Macro {
-        const char* text;
-        const std::string* value;  // null: "$(PROMPT)"
-    };
-    const Macro macros[] = {{"$(PATH1)", &v.path1}, {"$(PATH2)", &v.path2}, {"$(ACTPATH)", &v.actpath},
-                            {"$(FILE)", &v.file},   {"$(FSPEC)", &v.fspec}, {kPrompt, nullptr}};
-    struct Place {
-        size_t at;
-        const Macro* macro;
-    };
-    std::vector<Place> places;
-    for (const Macro& m : macros)
-        if (size_t at = line.find(m.text); at != std::string::npos) places.push_back({at, &m});
-    std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) { return a.at < b.at; });
-    ExpandedLine out;
-    size_t from = 0;
-    for (const Place& p : places) {
-        out.text.append(line, from, p.at - from);
-        if (p.macro->value) {
-            out.text += quote_for_shell(*p.macro->value);
-        } else {
-            out.prompt_at = static_cast<int>(out.text.size());
-            out.text.append(9, ' ');
-        }
-        from = p.at + std::string_view(p.macro->text).size();
-    }
-    out.text.append(line, from);
-    return out;
-}
-
 std::string start_failure_text(int result, const std::string& name) {
     switch (result) {
         case 0: return {};
-        case ENOMEM: return "not enough memory to run child process";
-        case ENOENT: return name + " not found";
+        case ENOMEM: return msg::kNoMemory;
+        case ENOENT: return name + msg::kNotFound;
         // A file without an execute bit cannot be a program here, as a file of another format.
         case ENOEXEC:
-        case EACCES: return name + " not an executable file";
+        case EACCES: return name + msg::kNotExecutable;
         default: return "error " + std::to_string(result) + ", trying to run " + name;
     }
 }
@@ -351,7 +315,7 @@ bool run_command(Session& s, platform::ChildStarter& children, RunMode mode, con
                 run.take_back();
                 if (expanded.text.size() > static_cast<size_t>(kMenuLineLength)) {
                     // The field cannot show it whole, and a cut line could name another file.
-                    s.ui.screen.show_error_line(24, kPromptTooLong);
+                    s.ui.screen.show_error_line(24, msg::kPromptTooLong);
                     break;
                 }
                 if (!prompt_for_line(s, expanded)) break;
@@ -378,21 +342,6 @@ bool run_command(Session& s, platform::ChildStarter& children, RunMode mode, con
     // 8
     rebuild(s, active, sel1, sel2);
     return menu_close;
-}
-
-void user_menu(Session& s, platform::ChildStarter& children) {
-    if (s.menu.empty()) {
-        s.ui.screen.show_error_line(22, kNoMenu);
-        return;
-    }
-    constexpr int kF4Legend = 4;
-    for (;;) {
-        panes::draw_main_key_bar(s, kF4Legend);
-        std::vector<std::string> lines;
-        if (!s.menu_runner.run_user_menu(lines)) break;
-        if (run_command(s, children, RunMode::menu, {}, lines)) break;
-    }
-    panes::draw_main_key_bar(s, 0);
 }
 
 }  // namespace kelpo::command
