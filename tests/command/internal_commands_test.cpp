@@ -177,8 +177,9 @@ TEST_F(InternalCommands, ReservedKeywordsDoNothingAndStillEnterTheHistory) {
 }
 
 TEST_F(InternalCommands, LinesThatAreNoKeywordGoToTheInterpreterAsTyped) {
-    for (const char* line : {"COPYX", "CD..", "ls -l *.txt"}) type(line, {' '});
-    ASSERT_EQ(children.starts.size(), 3u);
+    for (const char* line : {"COPYX", "CD..", "ls -l *.txt", "echo $(FILE)", "\x01\x02\x04\x05"}) type(line);
+    ASSERT_EQ(children.starts.size(), 5u);
+    EXPECT_EQ(children.starts[3].args[1], "echo $(FILE)");  // macros belong to the menu alone
     EXPECT_EQ(children.starts[0].args, (std::vector<std::string>{"-c", "COPYX"}));
     EXPECT_EQ(children.starts[1].args, (std::vector<std::string>{"-c", "CD.."}));
     EXPECT_EQ(children.starts[2].args, (std::vector<std::string>{"-c", "ls -l *.txt"}));

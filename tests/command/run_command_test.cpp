@@ -83,6 +83,11 @@ TEST_F(RunCommand, TheLineDosStartsTheInterpreterForInteractiveUse) {
     EXPECT_TRUE(children.starts[0].args.empty());
     EXPECT_EQ(children.said, std::vector<std::string>{"Type 'EXIT' to return..."});
     EXPECT_EQ(children.pauses.size(), 1u);
+    // So does a menu line DOS; the command line's own text plays no part there.
+    session.command_text = "ls";
+    run_menu({"$(NOPAUSE)", "DOS"});
+    ASSERT_EQ(children.starts.size(), 2u);
+    EXPECT_TRUE(children.starts[1].args.empty());
 }
 
 TEST_F(RunCommand, StartFailuresAreNamedOnRow24) {
