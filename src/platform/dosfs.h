@@ -62,6 +62,17 @@ struct FindData {
 std::array<uint8_t, 43> to_search_record(const FindData& d);
 FindData from_search_record(const std::array<uint8_t, 43>& r);
 
+// One entry of a directory as a walk of directory trees takes it: its kind and size, no
+// attribute bits. A link counts as what it leads to beneath the root (is_link set); one that
+// leads outside or nowhere is a file of size 0.
+struct ScanEntry {
+    std::string name;       // DOS name
+    std::string host_name;  // the name on the host
+    bool is_dir = false;
+    bool is_link = false;
+    uint64_t size = 0;      // of a file
+};
+
 struct VolumeInfo {
     uint64_t bytes_per_cluster = 0;
     uint64_t total_clusters = 0;
@@ -162,6 +173,13 @@ public:
     // "." and ".." when the mask asks for directories. Nothing found: no_more_files.
     DosResult find_first(std::string_view pattern, uint8_t attr_mask, FindData& out, std::unique_ptr<FindHandle>& handle);
     DosResult find_next(FindHandle& handle, FindData& out);
+    // Every entry of a directory, hidden and system ones included, "." and ".." left out, in
+    // byte order of the host names; path_not_found and the like when it cannot be listed.
+    DosResult scan_directory(std::string_view dos_dir, std::vector<ScanEntry>& out);
+    // Whether the directory inner is the directory outer or lies anywhere below it, by the
+    // directories themselves (links and other paths to them included); false when either
+    // cannot be reached.
+    bool directory_within(const EntryName& inner, const EntryName& outer) const;
     // One entry as a search shows it (attributes, size, date and time, host name, and with
     // dos_name its DOS name too); file_not_found when there is none.
     DosResult entry_info(const EntryName& name, FindData& out, bool dos_name = false) const;
