@@ -10,6 +10,7 @@
 #include "actions/later_passes.h"
 #include "actions/passes.h"
 #include "panes/directory.h"
+#include "panes/main_screen.h"
 #include "panes/pane_display.h"
 #include "panes/pane_messages.h"
 #include "toolkit/text.h"
@@ -277,6 +278,7 @@ void DirectoryWalk::work_on(DirTreeNode* node) {
         if (!s_.netbios_session) list_destination(s_, other_, made_.count(node) != 0);
     }
     panes::move_pane_to(s_, path, true);
+    panes::draw_header(s_);
     panes::mark_all_files(s_, action, "*.*");
     run_files(action);
 }
