@@ -174,7 +174,8 @@ public:
     DosResult find_first(std::string_view pattern, uint8_t attr_mask, FindData& out, std::unique_ptr<FindHandle>& handle);
     DosResult find_next(FindHandle& handle, FindData& out);
     // Every entry of a directory, hidden and system ones included, "." and ".." left out, in
-    // byte order of the host names; path_not_found and the like when it cannot be listed.
+    // byte order of the host names; path_not_found and the like when it cannot be listed. The
+    // listing is read fresh and not kept (TreeReader lists whole trees).
     DosResult scan_directory(std::string_view dos_dir, std::vector<ScanEntry>& out);
     // Whether the directory inner is the directory outer or lies anywhere below it, by the
     // directories themselves (links and other paths to them included); false when either
@@ -264,6 +265,7 @@ public:
     struct Impl;
 
 private:
+    friend class TreeReader;
     std::unique_ptr<Impl> impl_;
 };
 
@@ -277,6 +279,27 @@ public:
 
 private:
     DosFs& fs_;
+};
+
+// Reads the directories of a tree ahead on worker threads, for a walk of a whole tree: the base
+// directory is number 0, every other one is named by the number of its parent and its host
+// name there (as the parent's listing gave it) and gets a number of its own. Below the base no
+// link is ever followed, also one swapped in meanwhile; listings are read fresh and not kept.
+class TreeReader {
+public:
+    TreeReader(DosFs& fs, std::string_view dos_dir, int workers = 3);
+    ~TreeReader();
+    TreeReader(const TreeReader&) = delete;
+    TreeReader& operator=(const TreeReader&) = delete;
+    // Queues a subdirectory; its number.
+    int add(int parent, const std::string& host_name);
+    // The listing of directory n, as scan_directory gives it (waits for the workers).
+    DosResult take(int n, std::vector<ScanEntry>& out);
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
 };
 
 // Packed DOS date and time of a host time (local time; clamped to 1980-01-01 .. 2107-12-31).

@@ -2,7 +2,9 @@
 // of creation and the pre-order of the display.
 #include "tree/dir_tree.h"
 
+#include <memory>
 #include <new>
+#include <unordered_map>
 
 #include "toolkit/text.h"
 
@@ -72,7 +74,7 @@ void build_dir_tree(DirTree& tree, DirTreeNode* start, const DirLister& list) {
     std::vector<platform::ScanEntry> entries;
     bool out_of_memory = false;
     for (DirTreeNode* node = start; node; node = node->scan_link) {
-        if (list(node_path(tree.base_path, node), entries) < 0) continue;
+        if (list.list(*node, node_path(tree.base_path, node), entries) < 0) continue;
         DirTreeNode* last = nullptr;
         for (const platform::ScanEntry& e : entries) {
             if (e.name.empty() || e.name == "." || e.name == "..") continue;
@@ -97,6 +99,7 @@ void build_dir_tree(DirTree& tree, DirTreeNode* start, const DirLister& list) {
                 insert_after_hint(node, child, last);
                 last = child;
                 append_to_chain(tree, child);
+                if (list.ahead) list.ahead(*child);
             } else {
                 ++tree.totals.files;
                 ++node->files;
@@ -144,10 +147,33 @@ DirTreeNode* next_in_display_order(const DirTreeNode* node) {
     return nullptr;
 }
 
-DirLister local_lister(platform::DosFs& fs) {
-    return [&fs](const std::string& path, std::vector<platform::ScanEntry>& out) {
-        return fs.scan_directory(path, out) == platform::DosResult::ok ? 0 : -1;
+DirLister local_lister(platform::DosFs& fs, std::function<void()> between) {
+    // One reader for each walk from a start node; each node read ahead by its number there.
+    struct State {
+        platform::DosFs& fs;
+        std::unique_ptr<platform::TreeReader> reader;
+        std::unordered_map<const DirTreeNode*, int> numbers;
     };
+    auto state = std::make_shared<State>(State{fs, nullptr, {}});
+    DirLister lister;
+    lister.list = [state, between](const DirTreeNode& node, const std::string& path,
+                                   std::vector<platform::ScanEntry>& out) {
+        if (between) between();
+        auto it = state->numbers.find(&node);
+        if (it == state->numbers.end()) {
+            state->reader.reset();
+            state->numbers.clear();
+            state->reader = std::make_unique<platform::TreeReader>(state->fs, path);
+            it = state->numbers.emplace(&node, 0).first;
+        }
+        return state->reader->take(it->second, out) == platform::DosResult::ok ? 0 : -1;
+    };
+    lister.ahead = [state](const DirTreeNode& node) {
+        auto parent = state->numbers.find(node.parent);
+        if (!state->reader || parent == state->numbers.end()) return;
+        state->numbers[&node] = state->reader->add(parent->second, node.host());
+    };
+    return lister;
 }
 
 }  // namespace kelpo::tree

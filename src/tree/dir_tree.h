@@ -36,9 +36,15 @@ struct DirTreeTotals {
     uint64_t bytes = 0;
 };
 
-// Lists one directory (a DOS path) for the walk: 0, or negative when it cannot be listed (it
-// then counts as empty).
-using DirLister = std::function<int(const std::string& path, std::vector<platform::ScanEntry>& out)>;
+// Where a walk reads its directories.
+struct DirLister {
+    // Lists the node's directory (its DOS path given): 0, or negative when it cannot be listed
+    // (it then counts as empty).
+    std::function<int(const DirTreeNode& node, const std::string& path, std::vector<platform::ScanEntry>& out)> list;
+    // Told of each directory that the walk will list later, so that it can be read ahead; may
+    // be left empty.
+    std::function<void(const DirTreeNode& node)> ahead;
+};
 
 // The one tree held at a time; it survives between views (a later view of the same base path
 // shows it again without reading the disk) until it is released.
@@ -76,7 +82,8 @@ bool start_dir_tree(DirTree& tree, const std::string& base_path);
 std::string node_path(const std::string& base_path, const DirTreeNode* node);
 // The next node in display (pre-)order, or nullptr at the end.
 DirTreeNode* next_in_display_order(const DirTreeNode* node);
-// The lister of the local drives.
-DirLister local_lister(platform::DosFs& fs);
+// The lister of the local drives: the directories below a walk's start are read ahead on
+// worker threads. between: called before each directory is listed (may be empty).
+DirLister local_lister(platform::DosFs& fs, std::function<void()> between = {});
 
 }  // namespace kelpo::tree

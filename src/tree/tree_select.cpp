@@ -27,14 +27,14 @@ int remote_listing(panes::Session& s, const std::string& path, std::vector<platf
 }  // namespace
 
 DirLister session_lister(panes::Session& s) {
-    if (s.client_session() && s.pane1_active())
-        return [&s](const std::string& path, std::vector<platform::ScanEntry>& out) {
+    if (s.client_session() && s.pane1_active()) {
+        DirLister lister;
+        lister.list = [&s](const DirTreeNode&, const std::string& path, std::vector<platform::ScanEntry>& out) {
             return remote_listing(s, path, out);
         };
-    return [&s](const std::string& path, std::vector<platform::ScanEntry>& out) {
-        s.ui.check_break();
-        return s.fs.scan_directory(path, out) == platform::DosResult::ok ? 0 : -1;
-    };
+        return lister;
+    }
+    return local_lister(s.fs, [&s] { s.ui.check_break(); });
 }
 
 std::optional<std::string> browse_dir_tree(panes::Session& s, DirTree& tree, const std::string& path) {
