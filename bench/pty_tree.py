@@ -107,7 +107,7 @@ def copy_figure(program, root, rounds):
     k, c, late = [], [], 0
 
     def view_shown(s):
-        return "F5=Process Active Nodes" in s.line(23) and "201 dirs" in s.line(5)
+        return "F5=Process Active Nodes" in s.line(23) and "202 dirs" in s.line(5)
 
     def kelpo_round():
         pc.reset_destination(root)

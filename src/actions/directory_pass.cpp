@@ -291,6 +291,8 @@ void DirectoryWalk::remove_directory(const DirTreeNode* node) {
 
 void DirectoryWalk::walk() {
     SavedLists saved(other_);
+    // The drive roots stay open for the walk (a prompt closes them until they are needed again).
+    platform::DirectoryHold hold(s_.fs);
     s_.active_pane = &marked_;
     DirTreeNode* node = tree_.root->first_child;
     while (node && !mp_.state.stop_requested && !quit_) {
