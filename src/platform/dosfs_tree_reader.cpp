@@ -4,13 +4,17 @@
 // names with no link followed, so a link loop or a link to / can never lead a walk astray.
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <condition_variable>
+#include <csignal>
 #include <deque>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 
 #include "platform/dosfs_internal.h"
@@ -109,7 +113,12 @@ void TreeReader::Impl::run() {
         queue.pop_front();
         Job& job = jobs[static_cast<size_t>(n)];  // a deque keeps its elements in place
         lock.unlock();
-        read(job);
+        try {
+            read(job);
+        } catch (const std::bad_alloc&) {
+            job.entries.clear();
+            job.result = DosResult::out_of_memory;  // the directory counts as empty
+        }
         lock.lock();
         job.done = true;
         finished.notify_all();
@@ -137,7 +146,16 @@ TreeReader::TreeReader(DosFs& fs, std::string_view dos_dir, int workers) : impl_
         return;
     }
     m.queue.push_back(0);
-    for (int i = 0; i < workers; ++i) m.threads.emplace_back([&m] { m.run(); });
+    // Signals stay with the main thread: the workers start with all of them blocked.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &old);
+    try {
+        for (int i = 0; i < workers; ++i) m.threads.emplace_back([&m] { m.run(); });
+    } catch (const std::system_error&) {
+        // Fewer workers (none: take reads in the caller's thread).
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 TreeReader::~TreeReader() {

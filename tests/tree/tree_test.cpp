@@ -132,6 +132,27 @@ TEST_F(TreeFixture, LinksToDirectoriesAreNeverWalked) {
     EXPECT_EQ(t.totals.bytes, 21u);
 }
 
+TEST_F(TreeFixture, FiveThousandDirectoriesAreAllNodesInOrder) {
+    for (int g = 0; g < 50; ++g)
+        for (int d = 0; d < 100; ++d)
+            fs::create_directories(f.dir.path() / ("BIG/G" + std::to_string(100 + g) + "/S" + std::to_string(200 - d)));
+    build("C:\\BIG");
+    EXPECT_EQ(t.totals.directories, 1u + 50 + 5000);
+    std::vector<std::string> all = names();
+    ASSERT_EQ(all.size(), 5051u);
+    EXPECT_EQ(all[1], "G100");
+    EXPECT_EQ(all[2], "S101");  // children in name order
+    EXPECT_EQ(all[101], "S200");
+    EXPECT_EQ(all.back(), "S200");
+    bool process = false;
+    f.console.push_keys({kelpo::keys::Down, kelpo::keys::Right});
+    for (int i = 0; i < 99; ++i) f.console.push_key(kelpo::keys::Down);
+    f.console.push_key(kelpo::keys::Enter);
+    DirTreeNode* chosen = tree::show_dir_tree(f.ui, t, "C:\\BIG", process, false, tree::local_lister(f.fs));
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(tree::node_path(t.base_path, chosen), "C:\\BIG\\G100\\S200");
+}
+
 TEST_F(TreeFixture, AnUnreadableDirectoryCountsAsEmpty) {
     if (platform::DosFs::privileged()) GTEST_SKIP() << "permissions do not hold for this user";
     fs::permissions(f.dir.path() / "T/A/A1", fs::perms::owner_write | fs::perms::owner_exec);
