@@ -50,6 +50,13 @@ int process_marks(panes::Session& s) {
     return process_marks(s, *printer);
 }
 
+int process_marks(panes::Session& s, tree::DirTree& dir_tree) {
+    auto printer = platform::CommandPrinter::from_environment();
+    MarkProcessor mp(s, *printer);
+    mp.dir_tree = &dir_tree;
+    return process_marks(mp);
+}
+
 int process_marks(panes::Session& s, platform::Printer& printer) {
     MarkProcessor mp(s, printer);
     return process_marks(mp);

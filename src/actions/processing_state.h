@@ -10,6 +10,7 @@
 #include "actions/squeezed_file.h"
 #include "panes/session.h"
 #include "platform/printer.h"
+#include "tree/dir_tree.h"
 
 namespace kelpo::actions {
 
@@ -51,6 +52,9 @@ struct MarkProcessor {
     ProcessingState state;
     std::string password;  // asked by each encrypt pass for its own files; never shown or stored
     CryptKey crypt_key = kBuiltInCryptKey;  // KELPO_CRYPT_KEY, taken by each encrypt pass
+    // The session's directory tree, which the pass of marked directories builds and releases;
+    // nullptr: the pass uses a tree of its own.
+    tree::DirTree* dir_tree = nullptr;
     SqueezeFileReport last_squeeze;  // of the last file squeezed
     std::string squeeze_notes;      // "*** rescaling ***, " once per extra attempt at a code
 };

@@ -111,7 +111,9 @@ void tree_select(Session& s, const std::string& start) {
     toolkit::draw_function_key_bar(s.ui, s.fkey_lines, 9, c[ColorSlot::scrn_background]);
     s.ui.screen.show_error_line(22, msg::kTreeReading);
     Pane& pane = *s.active_pane;
-    std::string from = start.empty() ? pane.path : toolkit::join_path(pane.path, start);
+    std::string from = start.empty() ? toolkit::trim_right(pane.path)
+                       : start == ".." ? cut_last_component(toolkit::trim_right(pane.path))
+                                       : toolkit::join_path(pane.path, start);
     std::optional<std::string> chosen = s.tree_view_hook(from);
     bool too_long = chosen && chosen->size() > platform::kMaxDosPath;
     if (chosen && !too_long) {

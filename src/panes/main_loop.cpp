@@ -20,9 +20,13 @@ namespace {
 
 FileEntry* entry_under_cursor(Session& s) { return s.active_pane->entry_at(s.active_pane->cursor_index); }
 
-// F8: the file under the cursor in the viewer. A directory goes to the tree, which arrives later.
+// F8: the file under the cursor in the viewer; a directory in the tree (of the parent for "..").
 void view_entry(Session& s, FileEntry* entry) {
-    if (!entry || entry->is_directory() || !s.view_file_hook) return;
+    if (entry && entry->is_directory()) {
+        tree_select(s, entry->name);
+        return;
+    }
+    if (!entry || !s.view_file_hook) return;
     std::string shown = toolkit::join_path(s.active_pane->path, entry->name);
     platform::EntryName file = platform::EntryName::in(toolkit::trim_right(s.active_pane->path), entry->host());
     if (s.view_file_hook(file, shown) != 0) s.ui.screen.show_error_line(22, shown + msg::kCannotOpen);
@@ -42,7 +46,7 @@ bool dispatch_common_key(Session& s, FileEntry* entry) {
             if (s.process_marks_hook) s.process_marks_hook();
             return true;
         case k::F8: view_entry(s, entry); return true;
-        case k::F9: return true;
+        case k::F9: tree_select(s, ""); return true;
         case k::F10: change_drive(s); return true;
         case k::ShiftF5: return true;  // NetBIOS mode arrives with the session
         case k::ShiftF6: sort_dialog(s); return true;

@@ -62,6 +62,17 @@ struct FindData {
 std::array<uint8_t, 43> to_search_record(const FindData& d);
 FindData from_search_record(const std::array<uint8_t, 43>& r);
 
+// One entry of a directory as a walk of directory trees takes it: its kind and size, no
+// attribute bits. A link counts as what it leads to beneath the root (is_link set); one that
+// leads outside or nowhere is a file of size 0.
+struct ScanEntry {
+    std::string name;       // DOS name
+    std::string host_name;  // the name on the host
+    bool is_dir = false;
+    bool is_link = false;
+    uint64_t size = 0;      // of a file
+};
+
 struct VolumeInfo {
     uint64_t bytes_per_cluster = 0;
     uint64_t total_clusters = 0;
@@ -162,6 +173,14 @@ public:
     // "." and ".." when the mask asks for directories. Nothing found: no_more_files.
     DosResult find_first(std::string_view pattern, uint8_t attr_mask, FindData& out, std::unique_ptr<FindHandle>& handle);
     DosResult find_next(FindHandle& handle, FindData& out);
+    // Every entry of a directory, hidden and system ones included, "." and ".." left out, in
+    // byte order of the host names; path_not_found and the like when it cannot be listed. The
+    // listing is read fresh and not kept (TreeReader lists whole trees).
+    DosResult scan_directory(std::string_view dos_dir, std::vector<ScanEntry>& out);
+    // Whether the directory inner is the directory outer or lies anywhere below it, by the
+    // directories themselves (links and other paths to them included); false when either
+    // cannot be reached.
+    bool directory_within(const EntryName& inner, const EntryName& outer) const;
     // One entry as a search shows it (attributes, size, date and time, host name, and with
     // dos_name its DOS name too); file_not_found when there is none.
     DosResult entry_info(const EntryName& name, FindData& out, bool dos_name = false) const;
@@ -246,6 +265,7 @@ public:
     struct Impl;
 
 private:
+    friend class TreeReader;
     std::unique_ptr<Impl> impl_;
 };
 
@@ -259,6 +279,27 @@ public:
 
 private:
     DosFs& fs_;
+};
+
+// Reads the directories of a tree ahead on worker threads, for a walk of a whole tree: the base
+// directory is number 0, every other one is named by the number of its parent and its host
+// name there (as the parent's listing gave it) and gets a number of its own. Below the base no
+// link is ever followed, also one swapped in meanwhile; listings are read fresh and not kept.
+class TreeReader {
+public:
+    TreeReader(DosFs& fs, std::string_view dos_dir, int workers = 3);
+    ~TreeReader();
+    TreeReader(const TreeReader&) = delete;
+    TreeReader& operator=(const TreeReader&) = delete;
+    // Queues a subdirectory; its number.
+    int add(int parent, const std::string& host_name);
+    // The listing of directory n, as scan_directory gives it (waits for the workers).
+    DosResult take(int n, std::vector<ScanEntry>& out);
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
 };
 
 // Packed DOS date and time of a host time (local time; clamped to 1980-01-01 .. 2107-12-31).

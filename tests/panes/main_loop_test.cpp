@@ -181,12 +181,20 @@ TEST_F(MainLoopTest, F8ViewsTheFileUnderTheCursor) {
     main_loop_step(s);
     EXPECT_TRUE(row_has(22, "C:\\GONE.TXT cannot be opened.")) << row(22);
 
+    // On a directory F8 shows its tree; Esc there leaves the pane as it was.
     s.ui.screen.clear_message_row(22);
     std::string before = row(1);
+    std::string path = s.pane1.path;
     s.pane1.cursor_index = 0;
-    con.push_keys({k::F8});
+    titles.clear();
+    std::vector<std::string> row4_titles;
+    con.before_key = [&](const platform::VideoBuffer& v) { row4_titles.push_back(v.row_text(4)); };
+    con.push_keys({k::F8, k::Esc});
     main_loop_step(s);
+    ASSERT_EQ(row4_titles.size(), 2u);
+    EXPECT_NE(row4_titles[1].find(" Directory tree for - C:\\SUB "), std::string::npos) << row4_titles[1];
     EXPECT_EQ(row(1), before);
+    EXPECT_EQ(s.pane1.path, path);
     EXPECT_FALSE(row_has(22, "cannot"));
 }
 

@@ -1,0 +1,338 @@
+// The pass of marked directories: each marked directory with every directory below it becomes a
+// subtree of the directory tree, which the user confirms or trims in the tree view; then each
+// active node in turn has its files marked with the directory's action and carried out by the
+// ordinary pass of files, the matching output directories made under the other pane's path and,
+// for moves and deletes, the emptied directories removed from the deepest up.
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "actions/later_passes.h"
+#include "actions/passes.h"
+#include "panes/directory.h"
+#include "panes/main_screen.h"
+#include "panes/pane_display.h"
+#include "panes/pane_messages.h"
+#include "toolkit/text.h"
+#include "tree/tree_select.h"
+#include "tree/tree_view.h"
+
+namespace kelpo::actions {
+
+using panes::EntryList;
+using panes::Pane;
+using tree::DirTreeNode;
+
+namespace {
+
+constexpr const char* kCreateTitle = "Path Create";
+constexpr const char* kCreateText = "Could not Create the Output Path %s.";
+constexpr const char* kRefusedTitle = "Directory Mark";
+constexpr const char* kIntoItselfText =
+    "%s holds the other path.\r\rA directory cannot be copied or moved into itself; nothing was done with it.";
+constexpr const char* kOntoItselfText =
+    "%s would go onto itself: both paths show the same directory.\r\rNothing was done with it.";
+constexpr const char* kLinkText = "%s is a link to a directory.\r\rLinks are not followed; nothing was done with it.";
+constexpr const char* kTooLongTitle = "Path Too Long";
+constexpr const char* kTooLongText =
+    "%s\r\rA path may hold at most 63 characters; directories this deep are passed over.";
+
+bool is_directory_action(char mark) {
+    return mark == 'C' || mark == 'M' || mark == 'D' || mark == 'E' || mark == 'N' || mark == 'S' || mark == 'U';
+}
+
+std::string with_path(const char* text, const std::string& path) {
+    std::string out = text;
+    size_t at = out.find("%s");
+    if (at != std::string::npos) out.replace(at, 2, path);
+    return out;
+}
+
+void show_box(MarkProcessor& mp, const char* title, const char* text, const std::string& path) {
+    before_prompt(mp);
+    toolkit::message_box(mp.s.ui, title, with_path(text, path), 0);
+}
+
+panes::EntryRef entry_of(const platform::FindData& d) {
+    auto e = std::make_shared<panes::FileEntry>();
+    e->attr = d.attr;
+    e->time = d.time;
+    e->date = d.date;
+    e->size = d.size;
+    e->name = d.name;
+    e->host_name = d.host_name;
+    return e;
+}
+
+// The other pane's lists become what its directory holds (the copy pass asks about existing
+// outputs only for the names its destination listed): nothing for a directory just made.
+void list_destination(panes::Session& s, Pane& pane, bool just_made) {
+    pane.dir_list.clear();
+    pane.file_list.clear();
+    pane.dir_space = 0;
+    if (!just_made) {
+        platform::FindData d;
+        std::unique_ptr<platform::FindHandle> h;
+        auto r = s.fs.find_first(toolkit::join_path(pane.path, "*.*"), panes::kSearchMask, d, h);
+        for (; r == platform::DosResult::ok; r = s.fs.find_next(*h, d)) {
+            if (d.name == "." || d.name == "..") continue;
+            panes::EntryRef e = entry_of(d);
+            if (e->is_directory()) {
+                pane.dir_list.push_back(std::move(e));
+            } else {
+                pane.dir_space += e->size;
+                pane.file_list.push_back(std::move(e));
+            }
+        }
+    }
+    pane.last_dir = static_cast<int>(pane.dir_list.size()) - 1;
+    pane.last_file = static_cast<int>(pane.file_list.size()) - 1;
+}
+
+// What the other pane held when the walk began, given back at its end: the pass of the other
+// pane's marked directories comes after this one and works on that list.
+struct SavedLists {
+    explicit SavedLists(Pane& p)
+        : pane(p), dirs(p.dir_list), files(p.file_list), last_dir(p.last_dir), last_file(p.last_file),
+          dir_space(p.dir_space) {}
+    ~SavedLists() {
+        pane.dir_list = std::move(dirs);
+        pane.file_list = std::move(files);
+        pane.last_dir = last_dir;
+        pane.last_file = last_file;
+        pane.dir_space = dir_space;
+    }
+    Pane& pane;
+    EntryList dirs, files;
+    int last_dir, last_file;
+    uint64_t dir_space;
+};
+
+class DirectoryWalk {
+public:
+    DirectoryWalk(MarkProcessor& mp, Pane& marked, Pane& other, int flag, tree::DirTree& tree)
+        : mp_(mp), s_(mp.s), marked_(marked), other_(other), flag_(flag), tree_(tree),
+          marked_base_(toolkit::trim_right(marked.path)), other_base_(toolkit::trim_right(other.path)) {}
+
+    // Step by step as the pass goes: build, confirm, walk.
+    bool build(EntryList& dirs);
+    bool confirm();
+    void walk();
+
+private:
+    bool refused(const panes::FileEntry& entry, char mark, const std::vector<platform::ScanEntry>& base_listing);
+    void work_on(DirTreeNode* node);
+    // The node's directory on the other side, made (with the levels above it) when missing;
+    // nullopt when its path would be too long.
+    std::optional<std::string> output_of(const DirTreeNode* node);
+    void too_long(const std::string& path);
+    void run_files(char action);
+    void remove_directory(const DirTreeNode* node);
+    bool remote_marked() const { return s_.client_session() && &marked_ == &s_.pane1; }
+
+    MarkProcessor& mp_;
+    panes::Session& s_;
+    Pane& marked_;
+    Pane& other_;
+    int flag_;
+    tree::DirTree& tree_;
+    std::string marked_base_, other_base_;
+    bool encrypt_seen_ = false;
+    bool have_password_ = false;
+    bool too_long_shown_ = false;
+    bool quit_ = false;
+    // The other side's DOS path of each node (the names there may be settled otherwise).
+    std::unordered_map<const DirTreeNode*, std::string> output_paths_;
+    std::unordered_set<const DirTreeNode*> made_;  // made by this walk, so empty
+};
+
+bool DirectoryWalk::refused(const panes::FileEntry& entry, char mark,
+                            const std::vector<platform::ScanEntry>& base_listing) {
+    std::string path = toolkit::join_path(marked_base_, entry.name);
+    for (const platform::ScanEntry& e : base_listing)
+        if (e.host_name == entry.host() && e.is_link) {
+            show_box(mp_, kRefusedTitle, kLinkText, path);
+            return true;
+        }
+    if (mark == 'D' || s_.netbios_session) return false;
+    platform::EntryName top = entry_name(marked_base_, entry);
+    if (s_.fs.directory_within(other_base_, marked_base_) && s_.fs.directory_within(marked_base_, other_base_)) {
+        show_box(mp_, kRefusedTitle, kOntoItselfText, path);
+        return true;
+    }
+    if (s_.fs.directory_within(other_base_, top)) {
+        show_box(mp_, kRefusedTitle, kIntoItselfText, path);
+        return true;
+    }
+    return false;
+}
+
+bool DirectoryWalk::build(EntryList& dirs) {
+    bool started = false;
+    std::vector<platform::ScanEntry> base_listing;
+    tree::DirLister list = tree::session_lister(s_);
+    for (size_t i = 0; i < dirs.size(); ++i) {
+        panes::EntryRef entry = dirs[i];  // kept alive whatever the boxes do to the lists
+        char mark = entry->mark;
+        if (!is_directory_action(mark) || entry->name == "..") continue;
+        if (!started) {
+            s_.ui.screen.show_error_line(22, panes::msg::kTreeReading);
+            if (!tree::start_dir_tree(tree_, marked_base_)) return false;
+            if (!remote_marked()) s_.fs.scan_directory(marked_base_, base_listing);
+            started = true;
+        }
+        entry->mark = ' ';
+        if (refused(*entry, mark, base_listing)) continue;
+        if (mark == 'E' || mark == 'N') encrypt_seen_ = true;
+        DirTreeNode* node = nullptr;
+        if (tree::create_dir_tree_node(entry->name, tree_.root, node) != 0) break;
+        node->host_name = entry->host();
+        node->action = mark;
+        ++tree_.totals.directories;
+        tree::insert_child_sorted(tree_.root, node);
+        tree::append_to_chain(tree_, node);
+        platform::DirectoryHold hold(s_.fs);
+        tree::build_dir_tree(tree_, node, list);
+    }
+    s_.ui.screen.clear_message_row(22);
+    return started && tree_.root && tree_.root->first_child;
+}
+
+bool DirectoryWalk::confirm() {
+    if (!s_.unattended_mode) {
+        before_prompt(mp_);
+        bool process = true;
+        tree::show_dir_tree(s_.ui, tree_, marked_base_, process, false, tree::session_lister(s_), &mp_.printer);
+        if (!process) return false;
+    }
+    if (encrypt_seen_) have_password_ = get_encryption_password(mp_) == 0;
+    return true;
+}
+
+std::optional<std::string> DirectoryWalk::output_of(const DirTreeNode* node) {
+    if (!node->parent) return other_base_;
+    if (auto it = output_paths_.find(node); it != output_paths_.end()) return it->second;
+    // A level that was passed over (switched off) is made all the same for what lies below it.
+    std::optional<std::string> parent_path = output_of(node->parent);
+    if (!parent_path) return std::nullopt;
+    std::string path = toolkit::join_path(*parent_path, node->name);
+    if (path.size() > platform::kMaxDosPath) {
+        too_long(path);
+        return std::nullopt;
+    }
+    if (!s_.netbios_session || flag_ == 0) {
+        // The directory takes the host name of the one it comes from, as a copied file does.
+        platform::EntryName name = platform::EntryName::in(*parent_path, node->host());
+        platform::FindData found;
+        bool there = s_.fs.entry_info(name, found, true) == platform::DosResult::ok;
+        if (!there || !(found.attr & platform::kAttrDirectory)) {
+            if (there || s_.fs.make_directory(name) != platform::DosResult::ok ||
+                s_.fs.entry_info(name, found, true) != platform::DosResult::ok) {
+                // Its files fail in the copy routine and are reported there.
+                show_box(mp_, kCreateTitle, kCreateText, path);
+                found.name.clear();
+            } else {
+                made_.insert(node);
+            }
+        }
+        if (!found.name.empty()) path = toolkit::join_path(*parent_path, found.name);
+    }
+    output_paths_[node] = path;
+    return path;
+}
+
+void DirectoryWalk::too_long(const std::string& path) {
+    if (!too_long_shown_) show_box(mp_, kTooLongTitle, kTooLongText, path);
+    too_long_shown_ = true;
+}
+
+void DirectoryWalk::run_files(char action) {
+    int result = kPassDone;
+    switch (action) {
+        case 'D': result = delete_pass(mp_, marked_, marked_.file_list, marked_.path, flag_ == 0 ? 1 : 2); break;
+        case 'C':
+        case 'M': result = copy_move_pass(mp_, marked_, other_, marked_.file_list, flag_); break;
+        case 'E':
+        case 'N':
+            if (have_password_)
+                result = encrypt_pass(mp_, marked_, marked_.file_list, marked_.path, other_.path, false, flag_);
+            break;
+        case 'S':
+        case 'U': result = squeeze_pass(mp_, marked_, marked_.file_list, marked_.path, other_.path, flag_); break;
+        default: break;
+    }
+    if (result == kPassQuit) quit_ = true;  // Q at a prompt ends the walk as well
+}
+
+void DirectoryWalk::work_on(DirTreeNode* node) {
+    char action = node->action;
+    std::string path = tree::node_path(marked_base_, node);
+    if (path.size() > platform::kMaxDosPath) {
+        too_long(path);
+        return;
+    }
+    if (action != 'D') {
+        std::optional<std::string> output = output_of(node);
+        if (!output) return;
+        other_.path = *output;
+        if (!s_.netbios_session) list_destination(s_, other_, made_.count(node) != 0);
+    }
+    panes::move_pane_to(s_, path, true);
+    panes::draw_header(s_);
+    panes::mark_all_files(s_, action, "*.*");
+    run_files(action);
+}
+
+void DirectoryWalk::remove_directory(const DirTreeNode* node) {
+    // Never the marked pane's own directory: the root stands for it.
+    for (const DirTreeNode* n = node; n && n->parent; n = n->parent)
+        if (s_.fs.remove_directory(tree::node_path(marked_base_, n)) != platform::DosResult::ok) return;
+}
+
+void DirectoryWalk::walk() {
+    SavedLists saved(other_);
+    // The drive roots stay open for the walk (a prompt closes them until they are needed again).
+    platform::DirectoryHold hold(s_.fs);
+    s_.active_pane = &marked_;
+    DirTreeNode* node = tree_.root->first_child;
+    while (node && !mp_.state.stop_requested && !quit_) {
+        if (node->active()) work_on(node);
+        bool removes = node->action == 'D' || node->action == 'M';
+        if (node->first_child) {
+            node = node->first_child;
+        } else if (node->next_sibling) {
+            if (removes) s_.fs.remove_directory(tree::node_path(marked_base_, node));
+            node = node->next_sibling;
+        } else {
+            if (removes) remove_directory(node);
+            const DirTreeNode* up = node->parent;
+            while (up && up->parent && !up->next_sibling) up = up->parent;
+            node = up && up->parent ? up->next_sibling : nullptr;
+        }
+    }
+}
+
+}  // namespace
+
+int directory_pass(MarkProcessor& mp, Pane& marked, Pane& other, EntryList& dirs, int flag) {
+    panes::Session& s = mp.s;
+    tree::DirTree own;
+    tree::DirTree& tree = mp.dir_tree ? *mp.dir_tree : own;
+    bool any = false;
+    for (const auto& e : dirs)
+        if (is_directory_action(e->mark) && e->name != "..") any = true;
+    if (!any) return kPassDone;
+
+    Pane* active = s.active_pane;
+    panes::erase_marker(s, s.active_pane->cursor_row);
+    {
+        DirectoryWalk walk(mp, marked, other, flag, tree);
+        if (walk.build(dirs) && walk.confirm()) walk.walk();
+    }
+    panes::erase_marker(s, s.active_pane->cursor_row);
+    s.active_pane = active;
+    tree::release_dir_tree(tree);
+    return kPassDone;
+}
+
+}  // namespace kelpo::actions

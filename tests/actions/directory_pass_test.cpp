@@ -1,0 +1,223 @@
+// Marked directories on F5: the tree view that confirms or trims them, the walk with its file
+// passes, the output directories made, the emptied ones removed, and the runs refused.
+#include "actions/actions_fixture.h"
+#include "toolkit/keys.h"
+#include "tree/dir_tree.h"
+
+namespace kelpo::testing {
+namespace {
+
+namespace k = kelpo::keys;
+
+struct DirectoryPass : ActionsFixture {
+    void mark_dir(panes::Pane& pane, const std::string& name, char letter) {
+        for (auto& e : pane.dir_list)
+            if (e->name == name) {
+                e->mark = letter;
+                return;
+            }
+        ADD_FAILURE() << "no directory " << name;
+    }
+    // The screen (as text) at the key read whose screen showed text first; "" when none did.
+    std::string screen_with(const std::string& text) const {
+        for (const auto& sc : console.screens)
+            if (sc.find(text) != std::string::npos) return sc;
+        return "";
+    }
+};
+
+TEST_F(DirectoryPass, MovingATwoLevelTreeBringsEveryFileAndRemovesTheEmptiedDirectories) {
+    write_file(src("T/a.txt"), "a");
+    write_file(src("T/S1/b.txt"), "bb");
+    write_file(src("T/S1/S2/c.txt"), "ccc");
+    write_file(src("T/S3/d.txt"), "dddd");
+    load_both();
+    mark_dir(session.pane1, "T", 'M');
+    console.push_key(k::F5);  // the tree view: go ahead
+    run();
+    EXPECT_EQ(read_file(dst("T/a.txt")), "a");
+    EXPECT_EQ(read_file(dst("T/S1/b.txt")), "bb");
+    EXPECT_EQ(read_file(dst("T/S1/S2/c.txt")), "ccc");
+    EXPECT_EQ(read_file(dst("T/S3/d.txt")), "dddd");
+    EXPECT_FALSE(fs::exists(src("T")));
+    EXPECT_TRUE(fs::is_directory(src()));  // the marked pane's own directory stays
+    // The view showed the marked directory below the root, with F4 and F5 offered.
+    std::string view = screen_with(" Directory tree for - C:\\SRC ");
+    EXPECT_NE(view.find("F4=Toggle status F5=Process Active Nodes"), std::string::npos);
+    EXPECT_NE(view.find("\xC0\xC4\xC4\xC4\xC4T  "), std::string::npos);
+    // The run ends as every run does: both panes read again, no mark left, the tree released.
+    EXPECT_EQ(session.pane1.path, "C:\\SRC");
+    EXPECT_EQ(session.pane2.path, "C:\\DST");
+    ASSERT_EQ(session.pane2.dir_list.size(), 2u);  // "..", T
+    EXPECT_EQ(session.pane2.dir_list[1]->name, "T");
+}
+
+TEST_F(DirectoryPass, DeletingATreeTakesReadOnlyFilesAndEveryDirectory) {
+    write_file(src("T/r.txt"), "r");
+    write_file(src("T/S/x.txt"), "x");
+    fs::permissions(src("T/r.txt"), fs::perms::owner_read);
+    load_both();
+    mark_dir(session.pane1, "T", 'D');
+    console.push_key(k::F5);
+    run();
+    EXPECT_FALSE(fs::exists(src("T")));
+    EXPECT_TRUE(fs::is_directory(src()));
+}
+
+TEST_F(DirectoryPass, ASwitchedOffDirectoryOfADeleteKeepsItsFilesAndItsAncestors) {
+    write_file(src("T/t.txt"), "t");
+    write_file(src("T/A/a.txt"), "a");
+    write_file(src("T/B/b.txt"), "b");
+    write_file(src("T/B/BB/bb.txt"), "bb");
+    load_both();
+    mark_dir(session.pane1, "T", 'D');
+    // Down to T, Right to A, F4: A and everything above it off; then go ahead.
+    console.push_keys({k::Down, k::Right, k::F4, k::F5});
+    run();
+    EXPECT_TRUE(fs::exists(src("T/A/a.txt")));
+    EXPECT_TRUE(fs::exists(src("T/t.txt")));
+    EXPECT_FALSE(fs::exists(src("T/B")));
+}
+
+TEST_F(DirectoryPass, TwoMarkedDirectoriesGoInNameOrderEachIntoItsOwnOutput) {
+    write_file(src("Z/z.txt"), "z");
+    write_file(src("A/a.txt"), "a");
+    write_file(dst("A/a.txt"), "old");
+    write_file(dst("Z/z.txt"), "old");
+    load_both();
+    std::reverse(session.pane1.dir_list.begin(), session.pane1.dir_list.end());
+    mark_dir(session.pane1, "Z", 'C');
+    mark_dir(session.pane1, "A", 'C');
+    console.push_key(k::F5);
+    answer('o');  // A's file exists
+    answer('o');  // then Z's
+    run();
+    EXPECT_EQ(read_file(dst("A/a.txt")), "a");
+    EXPECT_EQ(read_file(dst("Z/z.txt")), "z");
+    ASSERT_GE(console.screens.size(), 3u);
+    // The header shows the directory at work at each question.
+    EXPECT_NE(console.screens[1].find("C:\\SRC\\A "), std::string::npos);
+    EXPECT_NE(console.screens[2].find("C:\\SRC\\Z "), std::string::npos);
+}
+
+TEST_F(DirectoryPass, CopyingKeepsHostNamesAndFillsExistingDirectories) {
+    write_file(src("T/My Notes/read me.markdown"), "notes");
+    write_file(dst("T/keep.txt"), "keep");
+    load_both();
+    mark_dir(session.pane1, "T", 'C');
+    console.push_key(k::F5);
+    run();
+    EXPECT_EQ(read_file(dst("T/My Notes/read me.markdown")), "notes");
+    EXPECT_EQ(read_file(dst("T/keep.txt")), "keep");
+    EXPECT_TRUE(fs::exists(src("T/My Notes/read me.markdown")));
+}
+
+TEST_F(DirectoryPass, LeavingTheViewWithoutF5ChangesNothing) {
+    write_file(src("T/a.txt"), "a");
+    load_both();
+    mark_dir(session.pane1, "T", 'M');
+    console.push_key(k::Esc);
+    run();
+    EXPECT_TRUE(fs::exists(src("T/a.txt")));
+    EXPECT_FALSE(fs::exists(dst("T")));
+}
+
+TEST_F(DirectoryPass, UnattendedRunsShowNoView) {
+    write_file(src("T/S/a.txt"), "a");
+    load_both();
+    session.unattended_mode = true;
+    mark_dir(session.pane1, "T", 'C');
+    run();  // a view would read past the script
+    EXPECT_EQ(read_file(dst("T/S/a.txt")), "a");
+    EXPECT_FALSE(seen("Directory tree for"));
+}
+
+TEST_F(DirectoryPass, ADirectoryHoldingTheOtherPathIsRefusedAndLeftAsItWas) {
+    write_file(src("T/a.txt"), "a");
+    fs::create_directories(src("T/IN"));
+    session.pane2.path = "C:\\SRC\\T\\IN";
+    load_both();
+    mark_dir(session.pane1, "T", 'C');
+    console.push_key(k::Enter);  // the message box
+    run();
+    EXPECT_TRUE(seen("C:\\SRC\\T holds the other path."));
+    EXPECT_FALSE(seen("Directory tree for"));
+    EXPECT_TRUE(fs::is_empty(src("T/IN")));
+}
+
+TEST_F(DirectoryPass, TheOtherPathReachedThroughALinkIsRefusedToo) {
+    write_file(src("T/a.txt"), "a");
+    fs::create_directories(src("T/IN"));
+    fs::create_directory_symlink(src("T"), dst("LNK"));
+    session.pane2.path = "C:\\DST\\LNK\\IN";
+    load_both();
+    mark_dir(session.pane1, "T", 'M');
+    console.push_key(k::Enter);
+    run();
+    EXPECT_TRUE(seen("holds the other path."));
+    EXPECT_TRUE(fs::exists(src("T/a.txt")));
+    EXPECT_TRUE(fs::is_empty(src("T/IN")));
+}
+
+TEST_F(DirectoryPass, BothPanesOnOneDirectoryRefuseACopyButNotADelete) {
+    write_file(src("T/a.txt"), "a");
+    write_file(src("U/u.txt"), "u");
+    session.pane2.path = "D:\\SRC";  // another drive letter for the same directory
+    load_both();
+    mark_dir(session.pane1, "T", 'C');
+    mark_dir(session.pane1, "U", 'D');
+    console.push_key(k::Enter);  // T would go onto itself
+    console.push_key(k::F5);     // the view with U alone
+    run();
+    EXPECT_TRUE(seen("C:\\SRC\\T would go onto itself"));
+    EXPECT_TRUE(fs::exists(src("T/a.txt")));
+    EXPECT_FALSE(fs::exists(src("U")));
+}
+
+TEST_F(DirectoryPass, AMarkedLinkToADirectoryIsNeverWalked) {
+    write_file(src("T/a.txt"), "a");
+    fs::create_directory_symlink(src("T"), src("L"));
+    load_both();
+    mark_dir(session.pane1, "L", 'D');
+    console.push_key(k::Enter);
+    run();
+    EXPECT_TRUE(seen("C:\\SRC\\L is a link to a directory."));
+    EXPECT_TRUE(fs::exists(src("T/a.txt")));
+    EXPECT_TRUE(fs::is_symlink(src("L")));
+}
+
+TEST_F(DirectoryPass, AFileInTheWayOfAnOutputDirectoryIsReportedAndKept) {
+    write_file(src("T/a.txt"), "a");
+    write_file(dst("T"), "a file");
+    load_both();
+    mark_dir(session.pane1, "T", 'C');
+    console.push_key(k::F5);
+    answer(k::Enter);  // Path Create
+    answer(k::Enter);  // the Processing Error box of the copy that failed
+    run();
+    EXPECT_TRUE(seen("Could not Create the Output Path"));  // the box breaks the line there
+    EXPECT_TRUE(seen(" C:\\DST\\T. "));
+    EXPECT_EQ(read_file(dst("T")), "a file");
+    EXPECT_TRUE(fs::exists(src("T/a.txt")));
+}
+
+TEST_F(DirectoryPass, EncryptedDirectoriesAskThePasswordOnce) {
+    write_file(src("A/a.txt"), std::string(300, 'a'));
+    write_file(src("B/b.txt"), std::string(300, 'b'));
+    load_both();
+    mark_dir(session.pane1, "A", 'E');
+    mark_dir(session.pane1, "B", 'E');
+    console.push_key(k::F5);
+    for (int i = 0; i < 2; ++i) {
+        console.push_text("pw");
+        console.push_key(k::Enter);
+    }
+    run();
+    ASSERT_TRUE(fs::exists(dst("A/a.txt")));
+    ASSERT_TRUE(fs::exists(dst("B/b.txt")));
+    EXPECT_NE(read_file(dst("A/a.txt")), std::string(300, 'a'));
+    EXPECT_NE(read_file(dst("B/b.txt")), std::string(300, 'b'));
+}
+
+}  // namespace
+}  // namespace kelpo::testing
