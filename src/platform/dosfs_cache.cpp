@@ -122,7 +122,15 @@ void DosFs::drop_hold() {
     }
 }
 
-void DosFs::pause_holds() { impl_->release_roots(); }
+void DosFs::pause_holds() {
+    impl_->release_roots();
+    impl_->drop_seen();  // the user may take any time to answer, and others may change things
+}
+
+void DosFs::keep_seen_states(bool on) {
+    impl_->keep_seen = on;
+    impl_->seen.clear();
+}
 
 const detail::NameTable* DosFs::Impl::kept_table(const std::string& host_dir) const {
     detail::KeptTables::Kept* k = cache.find(host_dir);

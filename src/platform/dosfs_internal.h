@@ -22,6 +22,7 @@ struct NameEntry {
     std::string dos;
     bool is_dir = false;   // a directory when the directory was read (never a link)
     bool is_link = false;  // a symbolic link: where it leads is looked at when it is used
+    ino_t ino = 0;         // the inode the reading of the directory showed (0: not known)
     // The stored attribute bits as a search last read them, with the inode and change time they
     // were read at: a change of the bits changes the change time, so while both stay the same
     // the next search need not read them again.
@@ -247,6 +248,23 @@ struct DosFs::Impl {
     };
     static constexpr size_t kMaxHeldVolumes = 8;
     mutable std::vector<HeldVolume> held_volumes;
+
+    // The states a run saw, by host path (DosFs::keep_seen_states).
+    bool keep_seen = false;
+    mutable std::unordered_map<std::string, struct stat, TextHash, std::equal_to<>> seen;
+    void note_seen(const std::string& host, const struct stat& st) const {
+        if (keep_seen) seen[host] = st;
+    }
+    // Something was changed through the view: nothing seen before holds for sure.
+    void drop_seen() const {
+        if (!seen.empty()) seen.clear();
+    }
+    // The state kept for host while its name leads to inode ino, or nullptr.
+    const struct stat* seen_state(std::string_view host, ino_t ino) const {
+        if (seen.empty() || ino == 0) return nullptr;
+        auto it = seen.find(host);
+        return it != seen.end() && it->second.st_ino == ino ? &it->second : nullptr;
+    }
 
     const detail::Drive* drive(int number) const;
     detail::Drive* drive(int number);

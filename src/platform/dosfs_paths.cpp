@@ -124,6 +124,7 @@ int read_name_table(int dir_fd, NameTable& out) {
         }
         e.is_dir = type == DT_DIR;
         e.is_link = type == DT_LNK;
+        e.ino = de->d_ino;
         out.entries.push_back(std::move(e));
     }
     int err = errno;

@@ -56,6 +56,9 @@ struct Search : FindHandle {
     // The directory searched, open for the search, so that each entry is looked at by its name
     // alone rather than by a path walked from the root again.
     detail::Fd dir_fd;
+    // The states the view kept of its own run may stand in (no one else has changed the names
+    // of the directory since the view last did).
+    bool seen_usable = false;
 };
 
 void fill_stamp(const struct stat& st, FindData& out) {
@@ -92,11 +95,16 @@ namespace detail {
 // An entry of the directory dir_fd as a listing shows it; false when it is gone. A link is
 // followed beneath the root now; one that leads outside or nowhere shows as a file of size 0
 // with the link's own date. cached: the entry's kept stored bits, taken while its inode and
-// change time are those they were read at; stored_out gets the bits read.
+// change time are those they were read at; stored_out gets the bits read. seen: the entry's state
+// as this view saw it a moment ago (a file, not a link), taken instead of asking again.
 bool describe_entry(const Drive& d, int dir_fd, const std::string& dir_rel, const std::string& host,
-                    const NameEntry* cached, FindData& out, uint8_t* stored_out, struct stat* st_out) {
+                    const NameEntry* cached, FindData& out, uint8_t* stored_out, struct stat* st_out,
+                    const struct stat* seen = nullptr) {
     struct stat st {};
-    if (fstatat(dir_fd, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (seen && S_ISREG(seen->st_mode))
+        st = *seen;
+    else if (fstatat(dir_fd, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
     uint8_t stored = 0;
     if (S_ISLNK(st.st_mode)) {
         stored = through_link(d, rel_join(dir_rel, host), st);
@@ -136,6 +144,9 @@ DosResult DosFs::find_first(std::string_view pattern, uint8_t attr_mask, FindDat
     if (r != DosResult::ok) return r;
     if (!dir.is_dir && !dir.is_link) return DosResult::path_not_found;
     const detail::Drive& d = *impl_->drive(p.drive);
+    // Kept states only while the names kept are still the directory's: a file removed and made
+    // anew by someone else may have the inode number of the one the view saw.
+    bool seen_usable = !impl_->seen.empty() && impl_->kept_table(dir.host) != nullptr;
     detail::Fd dir_fd(detail::open_beneath(d, dir.rel, O_RDONLY | O_DIRECTORY));
     int err = -dir_fd.get();
     const detail::NameTable* table = dir_fd.ok() ? impl_->table_of_fd(dir_fd.get(), dir.host, err) : nullptr;
@@ -155,6 +166,7 @@ DosResult DosFs::find_first(std::string_view pattern, uint8_t attr_mask, FindDat
     s->mask = p.comps.back();
     s->attr_mask = attr_mask;
     s->dir_fd = std::move(dir_fd);
+    s->seen_usable = seen_usable;
     if (!dir.dos.empty() && (attr_mask & kAttrDirectory) && match_dos_mask(".", s->mask)) s->dots_left = 2;
     handle = std::move(s);
     r = find_next(*handle, out);
@@ -185,7 +197,9 @@ DosResult DosFs::find_next(FindHandle& handle, FindData& out) {
         FindData found;
         uint8_t stored = 0xFF;
         struct stat st {};
-        if (!detail::describe_entry(*s->drive, s->dir_fd.get(), s->dir_rel, e.host, &e, found, &stored, &st))
+        const struct stat* seen = nullptr;
+        if (s->seen_usable && !e.is_link && !e.is_dir) seen = impl_->seen_state(detail::host_join(s->dir_host, e.host), e.ino);
+        if (!detail::describe_entry(*s->drive, s->dir_fd.get(), s->dir_rel, e.host, &e, found, &stored, &st, seen))
             continue;  // gone since the reading
         if (stored != 0xFF) impl_->note_stored_bits(s->dir_host, s->next - 1, e.host, stored, st);
         if ((found.attr & kAskedBits) & ~s->attr_mask) continue;
