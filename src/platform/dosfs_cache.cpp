@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string_view>
 #include <unordered_map>
@@ -130,6 +131,33 @@ void DosFs::pause_holds() {
 void DosFs::keep_seen_states(bool on) {
     impl_->keep_seen = on;
     impl_->seen.clear();
+    impl_->last_seen = nullptr;
+    ++impl_->seen_changes;
+}
+
+void DosFs::Impl::note_seen(std::string_view dir_host, std::string_view name, const struct stat& st) const {
+    if (!keep_seen) return;
+    ++seen_changes;
+    if (!last_seen || last_seen_dir != dir_host) {
+        auto it = seen.find(dir_host);
+        if (it == seen.end()) it = seen.emplace(std::string(dir_host), SeenDir{}).first;
+        last_seen = &it->second;
+        last_seen_dir = dir_host;
+    }
+    auto& files = last_seen->files;
+    if (!files.empty() && !(files.back().first < name)) last_seen->sorted = false;
+    files.emplace_back(std::string(name), st);
+}
+
+const DosFs::Impl::SeenDir* DosFs::Impl::seen_in(std::string_view dir_host) const {
+    auto it = seen.find(dir_host);
+    if (it == seen.end()) return nullptr;
+    SeenDir& d = it->second;
+    if (!d.sorted) {
+        std::stable_sort(d.files.begin(), d.files.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        d.sorted = true;
+    }
+    return &d;
 }
 
 const detail::NameTable* DosFs::Impl::kept_table(const std::string& host_dir) const {

@@ -243,7 +243,7 @@ DosResult DosFs::commit_output(std::unique_ptr<FileHandle>& out, const OutputCom
     if (r == DosResult::ok) {
         h->unnamed = false;
         if (linked_plain && !there)
-            impl_->note_seen(h->host, linked);  // what a search would now find there
+            impl_->note_seen(h->dir_host, h->target, linked);  // what a search would now find there
         else
             impl_->drop_seen();
         if (there) impl_->note_removed(h->dir_host, h->target);

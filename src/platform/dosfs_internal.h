@@ -249,22 +249,33 @@ struct DosFs::Impl {
     static constexpr size_t kMaxHeldVolumes = 8;
     mutable std::vector<HeldVolume> held_volumes;
 
-    // The states a run saw, by host path (DosFs::keep_seen_states).
+    // The states a run saw (DosFs::keep_seen_states), by host directory: the names there in the
+    // order they were seen, sorted by name when a search first asks (a name seen twice: the
+    // later state counts).
+    struct SeenDir {
+        std::vector<std::pair<std::string, struct stat>> files;
+        bool sorted = true;
+    };
     bool keep_seen = false;
-    mutable std::unordered_map<std::string, struct stat, TextHash, std::equal_to<>> seen;
-    void note_seen(const std::string& host, const struct stat& st) const {
-        if (keep_seen) seen[host] = st;
+    mutable std::unordered_map<std::string, SeenDir, TextHash, std::equal_to<>> seen;
+    mutable SeenDir* last_seen = nullptr;  // where the last state went (a run stays in one place)
+    mutable std::string last_seen_dir;
+    mutable unsigned seen_changes = 0;  // counts every change to what is kept
+    void note_seen(std::string_view dir_host, std::string_view name, const struct stat& st) const;
+    // The host path split at its last '/'.
+    void note_seen(std::string_view host, const struct stat& st) const {
+        size_t cut = host.rfind('/');
+        if (cut != std::string_view::npos) note_seen(host.substr(0, cut == 0 ? 1 : cut), host.substr(cut + 1), st);
     }
     // Something was changed through the view: nothing seen before holds for sure.
     void drop_seen() const {
-        if (!seen.empty()) seen.clear();
+        if (seen.empty()) return;
+        seen.clear();
+        last_seen = nullptr;
+        ++seen_changes;
     }
-    // The state kept for host while its name leads to inode ino, or nullptr.
-    const struct stat* seen_state(std::string_view host, ino_t ino) const {
-        if (seen.empty() || ino == 0) return nullptr;
-        auto it = seen.find(host);
-        return it != seen.end() && it->second.st_ino == ino ? &it->second : nullptr;
-    }
+    // The states seen in a directory, sorted by name; nullptr when none.
+    const SeenDir* seen_in(std::string_view dir_host) const;
 
     const detail::Drive* drive(int number) const;
     detail::Drive* drive(int number);

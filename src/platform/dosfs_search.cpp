@@ -56,9 +56,22 @@ struct Search : FindHandle {
     // The directory searched, open for the search, so that each entry is looked at by its name
     // alone rather than by a path walked from the root again.
     detail::Fd dir_fd;
-    // The states the view kept of its own run may stand in (no one else has changed the names
-    // of the directory since the view last did).
-    bool seen_usable = false;
+    // The states the view kept of its own run in this directory, which may stand in (no one
+    // else has changed the names of the directory since the view last did), and how far the
+    // search has come through them (both go by name).
+    const DosFs::Impl::SeenDir* seen = nullptr;
+    unsigned seen_changes = 0;  // what is kept must not have changed since
+    size_t seen_at = 0;
+    // The kept state of host (the entries come in byte order of their names) while it is of inode ino.
+    const struct stat* seen_state(const std::string& host, ino_t ino) {
+        if (!seen || ino == 0) return nullptr;
+        const auto& files = seen->files;
+        while (seen_at < files.size() && files[seen_at].first < host) ++seen_at;
+        size_t at = seen_at;
+        while (at + 1 < files.size() && files[at + 1].first == host) ++at;  // the latest
+        if (at >= files.size() || files[at].first != host || files[at].second.st_ino != ino) return nullptr;
+        return &files[at].second;
+    }
 };
 
 void fill_stamp(const struct stat& st, FindData& out) {
@@ -146,7 +159,8 @@ DosResult DosFs::find_first(std::string_view pattern, uint8_t attr_mask, FindDat
     const detail::Drive& d = *impl_->drive(p.drive);
     // Kept states only while the names kept are still the directory's: a file removed and made
     // anew by someone else may have the inode number of the one the view saw.
-    bool seen_usable = !impl_->seen.empty() && impl_->kept_table(dir.host) != nullptr;
+    const DosFs::Impl::SeenDir* seen = nullptr;
+    if (!impl_->seen.empty() && (seen = impl_->seen_in(dir.host)) && !impl_->kept_table(dir.host)) seen = nullptr;
     detail::Fd dir_fd(detail::open_beneath(d, dir.rel, O_RDONLY | O_DIRECTORY));
     int err = -dir_fd.get();
     const detail::NameTable* table = dir_fd.ok() ? impl_->table_of_fd(dir_fd.get(), dir.host, err) : nullptr;
@@ -166,7 +180,8 @@ DosResult DosFs::find_first(std::string_view pattern, uint8_t attr_mask, FindDat
     s->mask = p.comps.back();
     s->attr_mask = attr_mask;
     s->dir_fd = std::move(dir_fd);
-    s->seen_usable = seen_usable;
+    s->seen = seen;
+    s->seen_changes = impl_->seen_changes;
     if (!dir.dos.empty() && (attr_mask & kAttrDirectory) && match_dos_mask(".", s->mask)) s->dots_left = 2;
     handle = std::move(s);
     r = find_next(*handle, out);
@@ -198,7 +213,8 @@ DosResult DosFs::find_next(FindHandle& handle, FindData& out) {
         uint8_t stored = 0xFF;
         struct stat st {};
         const struct stat* seen = nullptr;
-        if (s->seen_usable && !e.is_link && !e.is_dir) seen = impl_->seen_state(detail::host_join(s->dir_host, e.host), e.ino);
+        if (s->seen && s->seen_changes != impl_->seen_changes) s->seen = nullptr;
+        if (!e.is_link && !e.is_dir) seen = s->seen_state(e.host, e.ino);
         if (!detail::describe_entry(*s->drive, s->dir_fd.get(), s->dir_rel, e.host, &e, found, &stored, &st, seen))
             continue;  // gone since the reading
         if (stored != 0xFF) impl_->note_stored_bits(s->dir_host, s->next - 1, e.host, stored, st);
