@@ -66,19 +66,34 @@ namespace {
 
 // The stored bits read before go over to a new reading of the same directory, each with the
 // inode and change time it was read at, so they hold only while those stay the same.
+// to is a fresh reading, in byte order of the names; from is too unless the view added names to
+// it since (at its end).
 void carry_stored_bits(const detail::NameTable& from, detail::NameTable& to) {
+    auto carry = [](const detail::NameEntry& f, detail::NameEntry& e) {
+        e.stored_known = true;
+        e.stored = f.stored;
+        e.stored_dev = f.stored_dev;
+        e.stored_ino = f.stored_ino;
+        e.stored_ctime = f.stored_ctime;
+    };
+    auto by_name = [](const detail::NameEntry& a, const detail::NameEntry& b) { return a.host < b.host; };
+    if (std::is_sorted(from.entries.begin(), from.entries.end(), by_name)) {
+        // One walk through both.
+        size_t i = 0;
+        for (detail::NameEntry& e : to.entries) {
+            while (i < from.entries.size() && from.entries[i].host < e.host) ++i;
+            if (i == from.entries.size()) break;
+            if (from.entries[i].stored_known && from.entries[i].host == e.host) carry(from.entries[i], e);
+        }
+        return;
+    }
     std::unordered_map<std::string_view, const detail::NameEntry*> known;
     for (const detail::NameEntry& e : from.entries)
         if (e.stored_known) known.emplace(e.host, &e);
     if (known.empty()) return;
     for (detail::NameEntry& e : to.entries) {
         auto it = known.find(e.host);
-        if (it == known.end()) continue;
-        e.stored_known = true;
-        e.stored = it->second->stored;
-        e.stored_dev = it->second->stored_dev;
-        e.stored_ino = it->second->stored_ino;
-        e.stored_ctime = it->second->stored_ctime;
+        if (it != known.end()) carry(*it->second, e);
     }
 }
 

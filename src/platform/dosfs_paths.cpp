@@ -130,8 +130,14 @@ int read_name_table(int dir_fd, NameTable& out) {
     int err = errno;
     closedir(dir);
     if (err != 0) return err;
-    std::sort(out.entries.begin(), out.entries.end(),
-              [](const NameEntry& a, const NameEntry& b) { return a.host < b.host; });
+    // Sorted by reference, then moved into that order once: an entry is large to move about.
+    std::vector<NameEntry*> order(out.entries.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = &out.entries[i];
+    std::sort(order.begin(), order.end(), [](const NameEntry* a, const NameEntry* b) { return a->host < b->host; });
+    std::vector<NameEntry> sorted;
+    sorted.reserve(order.size());
+    for (NameEntry* e : order) sorted.push_back(std::move(*e));
+    out.entries = std::move(sorted);
     assign_dos_names(out);
     return 0;
 }
