@@ -138,18 +138,21 @@ void assign_dos_names(NameTable& table) {
 void table_insert(NameTable& table, NameEntry entry) {
     // The names there keep theirs: a valid name takes its upper case unless that is taken (by a
     // name that differs only in case, or by an alias), else the first free alias.
+    // Each name is looked for and taken in one step.
+    size_t index = table.entries.size();
     std::string up = upper_ascii(entry.host);
     int& same_case = table.upper_hosts[up];
     ++same_case;
-    if (is_valid_83(entry.host) && same_case == 1 && !table.by_dos.count(up)) {
-        entry.dos = up;
-    } else {
-        for (unsigned round = 0;; ++round) {
-            entry.dos = make_alias(entry.host, round);
-            if (!table.by_dos.count(entry.dos)) break;
-        }
+    bool named = false;
+    if (same_case == 1 && is_valid_83(entry.host)) {
+        named = table.by_dos.try_emplace(up, index).second;
+        if (named) entry.dos = std::move(up);
     }
-    table.by_dos.emplace(entry.dos, table.entries.size());
+    for (unsigned round = 0; !named; ++round) {
+        std::string alias = make_alias(entry.host, round);
+        named = table.by_dos.try_emplace(alias, index).second;
+        if (named) entry.dos = std::move(alias);
+    }
     table.entries.push_back(std::move(entry));
 }
 
