@@ -105,15 +105,18 @@ void assign_dos_names(NameTable& table) {
     table.by_dos.reserve(n);
     table.upper_hosts.reserve(n);
     std::vector<std::string> upper(n);
+    std::vector<const int*> same_case(n);  // the counts stay where they are while the map grows
     for (size_t i = 0; i < n; ++i) {
         upper[i] = upper_ascii(table.entries[i].host);
-        ++table.upper_hosts[upper[i]];
+        int& count = table.upper_hosts[upper[i]];
+        ++count;
+        same_case[i] = &count;
     }
 
     std::vector<size_t> aliased;
     for (size_t i = 0; i < n; ++i) {
         NameEntry& e = table.entries[i];
-        if (is_valid_83(e.host) && table.upper_hosts.find(upper[i])->second == 1) {
+        if (*same_case[i] == 1 && is_valid_83(e.host)) {
             e.dos = upper[i];
             table.by_dos.emplace(std::move(upper[i]), i);
         } else {
