@@ -192,6 +192,7 @@ const detail::NameTable* DosFs::Impl::kept_table(const std::string& host_dir) co
             k->stamp = now;
     }
     if (!now.same(k->stamp)) return nullptr;
+    detail::settle_names(k->table);  // its DOS names are what is wanted
     return &k->table;
 }
 
@@ -250,7 +251,10 @@ namespace {
 
 void note_own_change(detail::KeptTables::Kept& k) {
     // The clock the kernel stamps directories with, read after the change (no system call).
-    clock_gettime(CLOCK_REALTIME_COARSE, &k.changed_until);
+    // Not the coarse clock: a directory whose times were asked for since its last change gets
+    // a finer, later time at the next one (multigrain timestamps), which would pass for a
+    // change by someone else.
+    clock_gettime(CLOCK_REALTIME, &k.changed_until);
     k.stamp_pending = true;
 }
 
@@ -274,8 +278,9 @@ void DosFs::Impl::note_created(const std::string& host_dir, const std::string& n
         e.stored_ino = plain->st_ino;
         e.stored_ctime = plain->st_ctim;
     }
-    // The names there keep their DOS names while a run changes the directory.
-    detail::table_insert(k->table, std::move(e));
+    // The names there keep their DOS names while a run changes the directory (given when
+    // they are next wanted, in this order).
+    detail::table_append(k->table, std::move(e));
     cache.resized(1);
     note_own_change(*k);  // the stamp is taken when the names are next needed, not after every file
 }

@@ -38,6 +38,10 @@ struct NameTable {
     std::vector<NameEntry> entries;
     std::unordered_map<std::string, size_t> by_dos;       // DOS name -> entry
     std::unordered_map<std::string, int> upper_hosts;     // upper-cased host name -> count
+    // Entries added at the end whose DOS names are not given yet (settle_names gives them, in
+    // the order they were added): a run that fills a directory pays for the names only when
+    // they are wanted, and a fresh reading often replaces the table first.
+    size_t unsettled = 0;
 };
 
 // Gives every entry its DOS name (valid unique 8.3 names upper-cased, aliases for the rest,
@@ -50,6 +54,10 @@ std::string upper_ascii(std::string_view s);
 // of the directory may settle them otherwise). table_remove is false when the name is not there.
 void table_insert(NameTable& table, NameEntry entry);
 bool table_remove(NameTable& table, const std::string& host);
+// table_insert later: the entry goes at the end and gets its DOS name at settle_names, exactly
+// as table_insert at this point would have given it.
+void table_append(NameTable& table, NameEntry entry);
+void settle_names(NameTable& table);
 // The entry of a host name, or nullptr.
 const NameEntry* find_host(const NameTable& table, std::string_view host);
 

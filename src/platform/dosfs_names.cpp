@@ -139,6 +139,7 @@ void assign_dos_names(NameTable& table) {
 }
 
 void table_insert(NameTable& table, NameEntry entry) {
+    settle_names(table);  // the names added before come first
     // The names there keep theirs: a valid name takes its upper case unless that is taken (by a
     // name that differs only in case, or by an alias), else the first free alias.
     // Each name is looked for and taken in one step.
@@ -159,7 +160,22 @@ void table_insert(NameTable& table, NameEntry entry) {
     table.entries.push_back(std::move(entry));
 }
 
+void table_append(NameTable& table, NameEntry entry) {
+    table.entries.push_back(std::move(entry));
+    ++table.unsettled;
+}
+
+void settle_names(NameTable& table) {
+    if (table.unsettled == 0) return;
+    auto first = table.entries.end() - static_cast<std::ptrdiff_t>(table.unsettled);
+    std::vector<NameEntry> added(std::make_move_iterator(first), std::make_move_iterator(table.entries.end()));
+    table.entries.erase(first, table.entries.end());
+    table.unsettled = 0;
+    for (NameEntry& e : added) table_insert(table, std::move(e));
+}
+
 bool table_remove(NameTable& table, const std::string& host) {
+    settle_names(table);
     size_t index = 0;
     while (index < table.entries.size() && table.entries[index].host != host) ++index;
     if (index == table.entries.size()) return false;
