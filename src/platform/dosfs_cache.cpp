@@ -176,6 +176,13 @@ const DosFs::Impl::SeenDir* DosFs::Impl::seen_in(std::string_view dir_host) cons
 }
 
 const detail::NameTable* DosFs::Impl::kept_table(const std::string& host_dir) const {
+    detail::KeptTables::Kept* k = kept_holding(host_dir);
+    if (!k) return nullptr;
+    detail::settle_names(k->table);  // its DOS names are what is wanted
+    return &k->table;
+}
+
+detail::KeptTables::Kept* DosFs::Impl::kept_holding(const std::string& host_dir) const {
     detail::KeptTables::Kept* k = cache.find(host_dir);
     if (!k) return nullptr;
     detail::DirStamp now;
@@ -192,8 +199,7 @@ const detail::NameTable* DosFs::Impl::kept_table(const std::string& host_dir) co
             k->stamp = now;
     }
     if (!now.same(k->stamp)) return nullptr;
-    detail::settle_names(k->table);  // its DOS names are what is wanted
-    return &k->table;
+    return k;
 }
 
 void DosFs::Impl::forget_table(const std::string& host_dir) const { cache.erase(host_dir); }

@@ -298,6 +298,8 @@ struct DosFs::Impl {
     const detail::NameTable* table_of_fd(int dir_fd, const std::string& host_dir, int& err) const;
     // The kept table of a host directory while it still holds (one stat), else nullptr.
     const detail::NameTable* kept_table(const std::string& host_dir) const;
+    // The same, for whether its names still hold only (their DOS names may not be given yet).
+    detail::KeptTables::Kept* kept_holding(const std::string& host_dir) const;
     void forget_table(const std::string& host_dir) const;
     // Drops the known directories below a host directory whose names changed.
     void forget_known_below(const std::string& host_dir) const;

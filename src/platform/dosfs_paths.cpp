@@ -238,14 +238,19 @@ DosResult DosFs::Impl::walk(const detail::ParsedPath& p, size_t n, detail::Walke
     }
     // Start at the deepest directory on the way that was reached before and is unchanged since.
     size_t i = 0;
-    const detail::NameTable* known = nullptr;
+    detail::KeptTables::Kept* known = nullptr;  // its DOS names are given once they are used
+    auto names_of = [](detail::KeptTables::Kept* k) -> const detail::NameTable* {
+        if (!k) return nullptr;
+        detail::settle_names(k->table);
+        return &k->table;
+    };
     for (size_t k = ends.size(); k-- > 1;) {
         auto it = known_dirs.find(std::string_view(key).substr(0, ends[k]));
         if (it == known_dirs.end()) continue;
         // Looked at once in this hold, it is trusted for the rest of it, unless its names are
         // wanted.
         bool trusted = holds > 0 && it->second.epoch == hold_epoch && !(dir_table && k == n);
-        if (trusted || (known = kept_table(it->second.host))) {
+        if (trusted || (known = kept_holding(it->second.host))) {
             it->second.epoch = hold_epoch;
             out.host = it->second.host;
             out.rel = it->second.rel;
@@ -256,13 +261,13 @@ DosResult DosFs::Impl::walk(const detail::ParsedPath& p, size_t n, detail::Walke
         known_dirs.erase(it);
     }
     if (i == n && (known || !dir_table)) {
-        if (dir_table) *dir_table = known;  // the whole way was known
+        if (dir_table) *dir_table = names_of(known);  // the whole way was known
         return DosResult::ok;
     }
     for (; i < n; ++i) {
         if (!out.is_dir && !out.is_link) return DosResult::path_not_found;
         detail::NameEntry e;
-        DosResult r = lookup(*d, out, p.comps[i], e, known);
+        DosResult r = lookup(*d, out, p.comps[i], e, names_of(known));
         known = nullptr;
         if (r != DosResult::ok) {
             struct stat st {};
