@@ -230,10 +230,15 @@ DosResult DosFs::Impl::walk(const detail::ParsedPath& p, size_t n, detail::Walke
 
     // The keys of the directories on the way: "C\DIR\SUB", ends[k] closing the first k.
     std::string key(1, d->letter);
-    std::vector<size_t> ends{key.size()};
+    size_t length = 1;
+    for (size_t i = 0; i < n; ++i) length += 1 + p.comps[i].size();
+    key.reserve(length);
+    std::vector<size_t> ends;
+    ends.reserve(n + 1);
+    ends.push_back(key.size());
     for (size_t i = 0; i < n; ++i) {
         key += '\\';
-        key += detail::upper_ascii(p.comps[i]);
+        for (char c : p.comps[i]) key += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
         ends.push_back(key.size());
     }
     // Start at the deepest directory on the way that was reached before and is unchanged since.
