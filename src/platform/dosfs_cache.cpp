@@ -147,11 +147,13 @@ void DosFs::keep_seen_states(bool on) {
     impl_->keep_seen = on;
     impl_->seen.clear();
     impl_->last_seen = nullptr;
+    impl_->seen_count = 0;
     ++impl_->seen_changes;
 }
 
 void DosFs::Impl::note_seen(std::string_view dir_host, std::string_view name, const struct stat& st) const {
-    if (!keep_seen) return;
+    if (!keep_seen || seen_count >= kMaxSeen) return;
+    ++seen_count;
     ++seen_changes;
     if (!last_seen || last_seen_dir != dir_host) {
         auto it = seen.find(dir_host);

@@ -269,6 +269,9 @@ struct DosFs::Impl {
     mutable SeenDir* last_seen = nullptr;  // where the last state went (a run stays in one place)
     mutable std::string last_seen_dir;
     mutable unsigned seen_changes = 0;  // counts every change to what is kept
+    // At most this many states (a run over a large tree keeps no more; the rest are asked for).
+    static constexpr size_t kMaxSeen = 50000;
+    mutable size_t seen_count = 0;
     void note_seen(std::string_view dir_host, std::string_view name, const struct stat& st) const;
     // The host path split at its last '/'.
     void note_seen(std::string_view host, const struct stat& st) const {
@@ -280,6 +283,7 @@ struct DosFs::Impl {
         if (seen.empty()) return;
         seen.clear();
         last_seen = nullptr;
+        seen_count = 0;
         ++seen_changes;
     }
     // The states seen in a directory, sorted by name; nullptr when none.
