@@ -99,6 +99,7 @@ std::string make_alias(std::string_view host, unsigned round) {
 }
 
 void assign_dos_names(NameTable& table) {
+    table.unsettled = 0;  // every entry is named here
     table.by_dos.clear();
     table.upper_hosts.clear();
     size_t n = table.entries.size();
