@@ -131,12 +131,25 @@ int read_name_table(int dir_fd, NameTable& out) {
     closedir(dir);
     if (err != 0) return err;
     // Sorted by reference, then moved into that order once: an entry is large to move about.
-    std::vector<NameEntry*> order(out.entries.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = &out.entries[i];
-    std::sort(order.begin(), order.end(), [](const NameEntry* a, const NameEntry* b) { return a->host < b->host; });
+    // Each reference carries the name's first eight bytes as a number (big-endian, zeros after
+    // a shorter name, which has no zero byte of its own), so most comparisons are one number.
+    struct Ref {
+        uint64_t head;
+        NameEntry* e;
+    };
+    std::vector<Ref> order(out.entries.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        const std::string& h = out.entries[i].host;
+        uint64_t head = 0;
+        for (size_t k = 0; k < 8; ++k) head = head << 8 | (k < h.size() ? static_cast<unsigned char>(h[k]) : 0u);
+        order[i] = {head, &out.entries[i]};
+    }
+    std::sort(order.begin(), order.end(), [](const Ref& a, const Ref& b) {
+        return a.head != b.head ? a.head < b.head : a.e->host < b.e->host;
+    });
     std::vector<NameEntry> sorted;
     sorted.reserve(order.size());
-    for (NameEntry* e : order) sorted.push_back(std::move(*e));
+    for (const Ref& r : order) sorted.push_back(std::move(*r.e));
     out.entries = std::move(sorted);
     assign_dos_names(out);
     return 0;
