@@ -32,7 +32,8 @@ int copy_bytes(platform::DosFs& fs, FileHandle& in, FileHandle& out, const CopyP
             if (r == DosResult::read_fault) return kCopyReadInput;
             if (r != DosResult::ok) return kCopyWrite;
             if (got < want) return kCopyOk;  // the input became shorter
-            if (progress) progress(total);
+            // Between slices: a file of one slice is done before anyone could be told.
+            if (progress && total < size) progress(total);
         }
     }
 }

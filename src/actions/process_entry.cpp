@@ -45,11 +45,18 @@ void write_copy_line(MarkProcessor& mp, const FileEntry& e, char mark) {
     bool move = mark == 'M';
     int ordinal = move ? ++st.move_ordinal : ++st.copy_ordinal;
     int total = move ? st.move_total : st.copy_total;
-    std::string line = move ? "Moving  " : "Copying ";
-    line += toolkit::format_figure(static_cast<uint64_t>(ordinal), 6) + " of " +
-            toolkit::format_figure(static_cast<uint64_t>(total), 6) + " : " + e.name + ", ";
+    std::string line;
+    line.reserve(80);
+    line += move ? "Moving  " : "Copying ";
+    line += toolkit::format_figure(static_cast<uint64_t>(ordinal), 6);
+    line += " of ";
+    line += toolkit::format_figure(static_cast<uint64_t>(total), 6);
+    line += " : ";
+    line += e.name;
+    line += ", ";
     if (e.name.size() < 13) line.append(13 - e.name.size(), ' ');
-    line += toolkit::format_figure(e.size, 13) + " bytes.";
+    line += toolkit::format_figure(e.size, 13);
+    line += " bytes.";
     write_progress_line(mp, line);
 }
 
@@ -156,8 +163,6 @@ int process_entry(MarkProcessor& mp, char action, Pane& source, Pane& destinatio
     }
 
     if (action == 'C') write_copy_line(mp, *entry, entry->mark);
-    std::string input = entry_path(source.path, entry->name);
-    std::string output = entry_path(destination.path, entry->name);
     // The work goes by the host name the source was listed with, and the output takes it too.
     platform::EntryName in = entry_name(source.path, *entry);
     platform::EntryName out = entry_name(destination.path, *entry);
@@ -173,7 +178,8 @@ int process_entry(MarkProcessor& mp, char action, Pane& source, Pane& destinatio
     switch (action) {
         case 'C':
             if (s.netbios_session) {
-                result = netbios_copy_file(mp, *entry, input, output, direction);
+                result = netbios_copy_file(mp, *entry, entry_path(source.path, entry->name),
+                                           entry_path(destination.path, entry->name), direction);
             } else {
                 CopyOptions options;
                 options.replace = replace;

@@ -71,6 +71,13 @@ int process_marks(MarkProcessor& mp) {
         ~QuitHook() { s.before_quit_question = nullptr; }
     } quit_hook{s};
     s.before_quit_question = [&mp] { before_prompt(mp); };
+    // What the run reads and writes is kept as it saw it, so that reading both panes again at
+    // its end need not ask for every file once more.
+    struct SeenStates {
+        platform::DosFs& fs;
+        explicit SeenStates(platform::DosFs& f) : fs(f) { fs.keep_seen_states(true); }
+        ~SeenStates() { fs.keep_seen_states(false); }
+    } seen_states{s.fs};
     Pane& p1 = s.pane1;
     Pane& p2 = s.pane2;
 
@@ -154,6 +161,8 @@ int process_marks(MarkProcessor& mp) {
     } else {
         read_pane(s, p2);
     }
+
+    seen_states.fs.keep_seen_states(false);
 
     // 15-16
     redraw_panes(s, active);

@@ -12,6 +12,11 @@ namespace kelpo::panes {
 
 namespace {
 
+// A local directory yields thousands of entries a millisecond, so its reading looks for a break
+// after every so many of them (still far more often than anyone presses a key); an entry from
+// the server may take a while to come, so each is followed by a look.
+constexpr int kLocalEntriesPerBreakCheck = 32;
+
 // One directory search, local or through the server, one record at a time.
 class Search {
 public:
@@ -73,7 +78,9 @@ int read_directory(Session& s, const std::string& path) {
     std::string pattern = toolkit::join_path(toolkit::trim_right(path), toolkit::trim_right(s.dir_mask));
     free_entries(s);
 
-    Search search(s, s.client_session() && s.pane1_active());
+    bool remote = s.client_session() && s.pane1_active();
+    Search search(s, remote);
+    int until_check = 0;
     platform::FindData found;
     int status = search.first(pattern, found);
     if (status < 0) {
@@ -84,7 +91,10 @@ int read_directory(Session& s, const std::string& path) {
     }
     try {
         while (status >= 0 && pane.last_file <= kMaxFileIndex) {
-            s.ui.check_break();
+            if (--until_check <= 0) {
+                s.ui.check_break();
+                until_check = remote ? 1 : kLocalEntriesPerBreakCheck;
+            }
             if (found.name == "..") seen_dotdot = true;
             if (found.name != ".") {
                 EntryRef e = make_entry(found);

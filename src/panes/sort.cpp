@@ -49,8 +49,11 @@ int compare_ascending(int key, const FileEntry& a, const FileEntry& b) {
 }
 
 void sort_list(const Session& s, EntryList& list) {
-    std::sort(list.begin(), list.end(),
-              [&](const EntryRef& a, const EntryRef& b) { return compare_entries(s, *a, *b) < 0; });
+    auto before = [&](const EntryRef& a, const EntryRef& b) { return compare_entries(s, *a, *b) < 0; };
+    // A directory is read in the byte order of its names: by name (unique in a directory, so
+    // there is only one order) it is often in order already.
+    if (s.sort_key == 0 && std::is_sorted(list.begin(), list.end(), before)) return;
+    std::sort(list.begin(), list.end(), before);
 }
 
 }  // namespace

@@ -262,6 +262,16 @@ public:
     void drop_hold();
     void pause_holds();
 
+    // While a run of work keeps what it saw (from keep_seen_states(true) to false), the state
+    // of each file it copied from, as the copy ended, and of each output it put in place, as it
+    // was linked in, is kept; a search then takes that state for an entry whose name its
+    // reading of the directory shows on the same inode, while no one else has changed the
+    // directory's names since the view last did, rather than asking for it again. Any other
+    // change made through the view, and any prompt, drops everything kept; what others change
+    // in place meanwhile (or within the clock tick of the view's last change there) shows at
+    // the next search, as with any listing taken a moment earlier.
+    void keep_seen_states(bool on);
+
     struct Impl;
 
 private:

@@ -170,6 +170,7 @@ DosResult DosFs::get_attributes(const EntryName& name, uint8_t& attr) const {
 }
 
 DosResult DosFs::set_attributes(const EntryName& name, uint8_t attr) {
+    impl_->drop_seen();
     detail::Target t;
     DosResult r = impl_->target(name, t);
     if (r != DosResult::ok) return r;

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string_view>
 #include <unordered_map>
@@ -65,19 +66,34 @@ namespace {
 
 // The stored bits read before go over to a new reading of the same directory, each with the
 // inode and change time it was read at, so they hold only while those stay the same.
+// to is a fresh reading, in byte order of the names; from is too unless the view added names to
+// it since (at its end).
 void carry_stored_bits(const detail::NameTable& from, detail::NameTable& to) {
+    auto carry = [](const detail::NameEntry& f, detail::NameEntry& e) {
+        e.stored_known = true;
+        e.stored = f.stored;
+        e.stored_dev = f.stored_dev;
+        e.stored_ino = f.stored_ino;
+        e.stored_ctime = f.stored_ctime;
+    };
+    auto by_name = [](const detail::NameEntry& a, const detail::NameEntry& b) { return a.host < b.host; };
+    if (std::is_sorted(from.entries.begin(), from.entries.end(), by_name)) {
+        // One walk through both.
+        size_t i = 0;
+        for (detail::NameEntry& e : to.entries) {
+            while (i < from.entries.size() && from.entries[i].host < e.host) ++i;
+            if (i == from.entries.size()) break;
+            if (from.entries[i].stored_known && from.entries[i].host == e.host) carry(from.entries[i], e);
+        }
+        return;
+    }
     std::unordered_map<std::string_view, const detail::NameEntry*> known;
     for (const detail::NameEntry& e : from.entries)
         if (e.stored_known) known.emplace(e.host, &e);
     if (known.empty()) return;
     for (detail::NameEntry& e : to.entries) {
         auto it = known.find(e.host);
-        if (it == known.end()) continue;
-        e.stored_known = true;
-        e.stored = it->second->stored;
-        e.stored_dev = it->second->stored_dev;
-        e.stored_ino = it->second->stored_ino;
-        e.stored_ctime = it->second->stored_ctime;
+        if (it != known.end()) carry(*it->second, e);
     }
 }
 
@@ -122,9 +138,53 @@ void DosFs::drop_hold() {
     }
 }
 
-void DosFs::pause_holds() { impl_->release_roots(); }
+void DosFs::pause_holds() {
+    impl_->release_roots();
+    impl_->drop_seen();  // the user may take any time to answer, and others may change things
+}
+
+void DosFs::keep_seen_states(bool on) {
+    impl_->keep_seen = on;
+    impl_->seen.clear();
+    impl_->last_seen = nullptr;
+    impl_->seen_count = 0;
+    ++impl_->seen_changes;
+}
+
+void DosFs::Impl::note_seen(std::string_view dir_host, std::string_view name, const struct stat& st) const {
+    if (!keep_seen || seen_count >= kMaxSeen) return;
+    ++seen_count;
+    ++seen_changes;
+    if (!last_seen || last_seen_dir != dir_host) {
+        auto it = seen.find(dir_host);
+        if (it == seen.end()) it = seen.emplace(std::string(dir_host), SeenDir{}).first;
+        last_seen = &it->second;
+        last_seen_dir = dir_host;
+    }
+    auto& files = last_seen->files;
+    if (!files.empty() && !(files.back().first < name)) last_seen->sorted = false;
+    files.emplace_back(std::string(name), st);
+}
+
+const DosFs::Impl::SeenDir* DosFs::Impl::seen_in(std::string_view dir_host) const {
+    auto it = seen.find(dir_host);
+    if (it == seen.end()) return nullptr;
+    SeenDir& d = it->second;
+    if (!d.sorted) {
+        std::stable_sort(d.files.begin(), d.files.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        d.sorted = true;
+    }
+    return &d;
+}
 
 const detail::NameTable* DosFs::Impl::kept_table(const std::string& host_dir) const {
+    detail::KeptTables::Kept* k = kept_holding(host_dir);
+    if (!k) return nullptr;
+    detail::settle_names(k->table);  // its DOS names are what is wanted
+    return &k->table;
+}
+
+detail::KeptTables::Kept* DosFs::Impl::kept_holding(const std::string& host_dir) const {
     detail::KeptTables::Kept* k = cache.find(host_dir);
     if (!k) return nullptr;
     detail::DirStamp now;
@@ -141,7 +201,7 @@ const detail::NameTable* DosFs::Impl::kept_table(const std::string& host_dir) co
             k->stamp = now;
     }
     if (!now.same(k->stamp)) return nullptr;
-    return &k->table;
+    return k;
 }
 
 void DosFs::Impl::forget_table(const std::string& host_dir) const { cache.erase(host_dir); }
@@ -199,7 +259,10 @@ namespace {
 
 void note_own_change(detail::KeptTables::Kept& k) {
     // The clock the kernel stamps directories with, read after the change (no system call).
-    clock_gettime(CLOCK_REALTIME_COARSE, &k.changed_until);
+    // Not the coarse clock: a directory whose times were asked for since its last change gets
+    // a finer, later time at the next one (multigrain timestamps), which would pass for a
+    // change by someone else.
+    clock_gettime(CLOCK_REALTIME, &k.changed_until);
     k.stamp_pending = true;
 }
 
@@ -223,8 +286,9 @@ void DosFs::Impl::note_created(const std::string& host_dir, const std::string& n
         e.stored_ino = plain->st_ino;
         e.stored_ctime = plain->st_ctim;
     }
-    // The names there keep their DOS names while a run changes the directory.
-    detail::table_insert(k->table, std::move(e));
+    // The names there keep their DOS names while a run changes the directory (given when
+    // they are next wanted, in this order).
+    detail::table_append(k->table, std::move(e));
     cache.resized(1);
     note_own_change(*k);  // the stamp is taken when the names are next needed, not after every file
 }

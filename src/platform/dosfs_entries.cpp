@@ -49,6 +49,7 @@ int set_times_fd(int fd, const struct timespec times[2]) {
 }  // namespace detail
 
 DosResult DosFs::make_directory(const EntryName& name) {
+    impl_->drop_seen();
     detail::Target t;
     DosResult r = impl_->target(name, t, true);
     if (r != DosResult::ok) return r;
@@ -64,6 +65,7 @@ DosResult DosFs::make_directory(const EntryName& name) {
 }
 
 DosResult DosFs::remove_directory(const EntryName& name) {
+    impl_->drop_seen();
     detail::Target t;
     DosResult r = impl_->target(name, t);
     if (r != DosResult::ok) return r == DosResult::file_not_found ? DosResult::path_not_found : r;
@@ -86,6 +88,7 @@ DosResult DosFs::remove_directory(const EntryName& name) {
 }
 
 DosResult DosFs::remove_file(const EntryName& name, bool even_read_only) {
+    impl_->drop_seen();
     detail::Target t;
     DosResult r = impl_->target(name, t);
     if (r != DosResult::ok) return r;
@@ -103,6 +106,7 @@ DosResult DosFs::remove_file(const EntryName& name, bool even_read_only) {
 }
 
 DosResult DosFs::rename(const EntryName& from, const EntryName& to) {
+    impl_->drop_seen();
     detail::Target src;
     DosResult r = impl_->target(from, src);
     if (r != DosResult::ok) return r;
@@ -167,6 +171,7 @@ DosResult DosFs::get_stamp(const EntryName& name, uint16_t& date, uint16_t& time
 }
 
 DosResult DosFs::set_stamp(const EntryName& name, uint16_t date, uint16_t time) {
+    impl_->drop_seen();
     detail::Target t;
     DosResult r = impl_->target(name, t);
     if (r != DosResult::ok) return r;

@@ -18,6 +18,9 @@ namespace {
 
 constexpr size_t kCopyBuffer = 512 * 1024;
 
+// An output not yet in place: what is done to it changes nothing a listing shows.
+bool pending_output(const detail::HostFile& h) { return h.dir_fd >= 0 && (h.unnamed || !h.work.empty()); }
+
 detail::HostFile* host_file(FileHandle& f) {
     auto* h = dynamic_cast<detail::HostFile*>(&f);
     if (!h || h->fd < 0) return nullptr;
@@ -86,6 +89,7 @@ DosResult DosFs::open_file(const EntryName& name, OpenMode mode, std::unique_ptr
     if (r != DosResult::ok) return r;
     if (t.name.empty()) return DosResult::access_denied;
     int flags = mode == OpenMode::read ? O_RDONLY : mode == OpenMode::write ? O_WRONLY : O_RDWR;
+    if (mode != OpenMode::read) impl_->drop_seen();
     // Non-blocking: a FIFO put in the file's place never holds the program; it is refused below.
     int fd = impl_->open_target(t, flags | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
@@ -111,6 +115,7 @@ DosResult DosFs::open_file(const EntryName& name, OpenMode mode, std::unique_ptr
 }
 
 DosResult DosFs::create_file(const EntryName& name, std::unique_ptr<FileHandle>& out, CreateMode mode) {
+    impl_->drop_seen();
     out.reset();
     detail::Target t;
     detail::Fd dir;
@@ -237,6 +242,10 @@ DosResult DosFs::commit_output(std::unique_ptr<FileHandle>& out, const OutputCom
     }
     if (r == DosResult::ok) {
         h->unnamed = false;
+        if (linked_plain && !there)
+            impl_->note_seen(h->dir_host, h->target, linked);  // what a search would now find there
+        else
+            impl_->drop_seen();
         if (there) impl_->note_removed(h->dir_host, h->target);
         impl_->note_created(h->dir_host, h->target, false, linked_plain ? &linked : nullptr);
     }
@@ -260,6 +269,7 @@ DosResult DosFs::read_file(FileHandle& f, void* buf, size_t len, size_t& got) {
 }
 
 DosResult DosFs::write_file(FileHandle& f, const void* buf, size_t len, size_t& put) {
+    impl_->drop_seen();
     put = 0;
     detail::HostFile* h = host_file(f);
     if (!h) return DosResult::invalid_handle;
@@ -301,6 +311,7 @@ DosResult DosFs::file_size(FileHandle& f, uint64_t& size) {
 }
 
 DosResult DosFs::truncate_file(FileHandle& f, uint64_t size) {
+    impl_->drop_seen();
     detail::HostFile* h = host_file(f);
     if (!h) return DosResult::invalid_handle;
     if (ftruncate(h->fd, static_cast<off_t>(size)) != 0) return dos_result_from_errno(errno, IoSide::write);
@@ -329,6 +340,7 @@ DosResult DosFs::copy_data(FileHandle& in, FileHandle& out, uint64_t max_bytes, 
     detail::HostFile* a = host_file(in);
     detail::HostFile* b = host_file(out);
     if (!a || !b) return DosResult::invalid_handle;
+    if (!pending_output(*b)) impl_->drop_seen();
     // A file with fewer blocks than its size has holes: the data is copied piece by piece
     // between them, as SEEK_DATA and SEEK_HOLE show them, and the holes are skipped.
     struct stat st = a->seen;
@@ -404,6 +416,7 @@ DosResult DosFs::get_file_stamp(FileHandle& f, uint16_t& date, uint16_t& time) {
 }
 
 DosResult DosFs::set_file_stamp(FileHandle& f, uint16_t date, uint16_t time) {
+    impl_->drop_seen();
     detail::HostFile* h = host_file(f);
     if (!h) return DosResult::invalid_handle;
     struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(unpack_dos_time(date, time)), 0}};
@@ -419,8 +432,11 @@ DosResult DosFs::copy_file_times(FileHandle& from, FileHandle& to) {
     if (!a || !b) return DosResult::invalid_handle;
     struct stat st = a->seen;
     if (!fresh && fstat(a->fd, &st) != 0) return dos_result_from_errno(errno);
+    if (!pending_output(*b)) impl_->drop_seen();
     struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
     if (futimens(b->fd, times) != 0) return dos_result_from_errno(errno, IoSide::write);
+    // The input as the copy ended (it was read, nothing else).
+    impl_->note_seen(a->host, st);
     return DosResult::ok;
 }
 

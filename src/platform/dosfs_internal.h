@@ -22,6 +22,7 @@ struct NameEntry {
     std::string dos;
     bool is_dir = false;   // a directory when the directory was read (never a link)
     bool is_link = false;  // a symbolic link: where it leads is looked at when it is used
+    ino_t ino = 0;         // the inode the reading of the directory showed (0: not known)
     // The stored attribute bits as a search last read them, with the inode and change time they
     // were read at: a change of the bits changes the change time, so while both stay the same
     // the next search need not read them again.
@@ -37,6 +38,10 @@ struct NameTable {
     std::vector<NameEntry> entries;
     std::unordered_map<std::string, size_t> by_dos;       // DOS name -> entry
     std::unordered_map<std::string, int> upper_hosts;     // upper-cased host name -> count
+    // Entries added at the end whose DOS names are not given yet (settle_names gives them, in
+    // the order they were added): a run that fills a directory pays for the names only when
+    // they are wanted, and a fresh reading often replaces the table first.
+    size_t unsettled = 0;
 };
 
 // Gives every entry its DOS name (valid unique 8.3 names upper-cased, aliases for the rest,
@@ -49,6 +54,10 @@ std::string upper_ascii(std::string_view s);
 // of the directory may settle them otherwise). table_remove is false when the name is not there.
 void table_insert(NameTable& table, NameEntry entry);
 bool table_remove(NameTable& table, const std::string& host);
+// table_insert later: the entry goes at the end and gets its DOS name at settle_names, exactly
+// as table_insert at this point would have given it.
+void table_append(NameTable& table, NameEntry entry);
+void settle_names(NameTable& table);
 // The entry of a host name, or nullptr.
 const NameEntry* find_host(const NameTable& table, std::string_view host);
 
@@ -248,6 +257,38 @@ struct DosFs::Impl {
     static constexpr size_t kMaxHeldVolumes = 8;
     mutable std::vector<HeldVolume> held_volumes;
 
+    // The states a run saw (DosFs::keep_seen_states), by host directory: the names there in the
+    // order they were seen, sorted by name when a search first asks (a name seen twice: the
+    // later state counts).
+    struct SeenDir {
+        std::vector<std::pair<std::string, struct stat>> files;
+        bool sorted = true;
+    };
+    bool keep_seen = false;
+    mutable std::unordered_map<std::string, SeenDir, TextHash, std::equal_to<>> seen;
+    mutable SeenDir* last_seen = nullptr;  // where the last state went (a run stays in one place)
+    mutable std::string last_seen_dir;
+    mutable unsigned seen_changes = 0;  // counts every change to what is kept
+    // At most this many states (a run over a large tree keeps no more; the rest are asked for).
+    static constexpr size_t kMaxSeen = 50000;
+    mutable size_t seen_count = 0;
+    void note_seen(std::string_view dir_host, std::string_view name, const struct stat& st) const;
+    // The host path split at its last '/'.
+    void note_seen(std::string_view host, const struct stat& st) const {
+        size_t cut = host.rfind('/');
+        if (cut != std::string_view::npos) note_seen(host.substr(0, cut == 0 ? 1 : cut), host.substr(cut + 1), st);
+    }
+    // Something was changed through the view: nothing seen before holds for sure.
+    void drop_seen() const {
+        if (seen.empty()) return;
+        seen.clear();
+        last_seen = nullptr;
+        seen_count = 0;
+        ++seen_changes;
+    }
+    // The states seen in a directory, sorted by name; nullptr when none.
+    const SeenDir* seen_in(std::string_view dir_host) const;
+
     const detail::Drive* drive(int number) const;
     detail::Drive* drive(int number);
     // Takes a DOS path apart; path_too_long past 127 characters, invalid_drive for an unmapped
@@ -261,6 +302,8 @@ struct DosFs::Impl {
     const detail::NameTable* table_of_fd(int dir_fd, const std::string& host_dir, int& err) const;
     // The kept table of a host directory while it still holds (one stat), else nullptr.
     const detail::NameTable* kept_table(const std::string& host_dir) const;
+    // The same, for whether its names still hold only (their DOS names may not be given yet).
+    detail::KeptTables::Kept* kept_holding(const std::string& host_dir) const;
     void forget_table(const std::string& host_dir) const;
     // Drops the known directories below a host directory whose names changed.
     void forget_known_below(const std::string& host_dir) const;

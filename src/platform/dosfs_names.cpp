@@ -99,21 +99,25 @@ std::string make_alias(std::string_view host, unsigned round) {
 }
 
 void assign_dos_names(NameTable& table) {
+    table.unsettled = 0;  // every entry is named here
     table.by_dos.clear();
     table.upper_hosts.clear();
     size_t n = table.entries.size();
     table.by_dos.reserve(n);
     table.upper_hosts.reserve(n);
     std::vector<std::string> upper(n);
+    std::vector<const int*> same_case(n);  // the counts stay where they are while the map grows
     for (size_t i = 0; i < n; ++i) {
         upper[i] = upper_ascii(table.entries[i].host);
-        ++table.upper_hosts[upper[i]];
+        int& count = table.upper_hosts[upper[i]];
+        ++count;
+        same_case[i] = &count;
     }
 
     std::vector<size_t> aliased;
     for (size_t i = 0; i < n; ++i) {
         NameEntry& e = table.entries[i];
-        if (is_valid_83(e.host) && table.upper_hosts.find(upper[i])->second == 1) {
+        if (*same_case[i] == 1 && is_valid_83(e.host)) {
             e.dos = upper[i];
             table.by_dos.emplace(std::move(upper[i]), i);
         } else {
@@ -136,24 +140,43 @@ void assign_dos_names(NameTable& table) {
 }
 
 void table_insert(NameTable& table, NameEntry entry) {
+    settle_names(table);  // the names added before come first
     // The names there keep theirs: a valid name takes its upper case unless that is taken (by a
     // name that differs only in case, or by an alias), else the first free alias.
+    // Each name is looked for and taken in one step.
+    size_t index = table.entries.size();
     std::string up = upper_ascii(entry.host);
     int& same_case = table.upper_hosts[up];
     ++same_case;
-    if (is_valid_83(entry.host) && same_case == 1 && !table.by_dos.count(up)) {
-        entry.dos = up;
-    } else {
-        for (unsigned round = 0;; ++round) {
-            entry.dos = make_alias(entry.host, round);
-            if (!table.by_dos.count(entry.dos)) break;
-        }
+    bool named = false;
+    if (same_case == 1 && is_valid_83(entry.host)) {
+        named = table.by_dos.try_emplace(up, index).second;
+        if (named) entry.dos = std::move(up);
     }
-    table.by_dos.emplace(entry.dos, table.entries.size());
+    for (unsigned round = 0; !named; ++round) {
+        std::string alias = make_alias(entry.host, round);
+        named = table.by_dos.try_emplace(alias, index).second;
+        if (named) entry.dos = std::move(alias);
+    }
     table.entries.push_back(std::move(entry));
 }
 
+void table_append(NameTable& table, NameEntry entry) {
+    table.entries.push_back(std::move(entry));
+    ++table.unsettled;
+}
+
+void settle_names(NameTable& table) {
+    if (table.unsettled == 0) return;
+    auto first = table.entries.end() - static_cast<std::ptrdiff_t>(table.unsettled);
+    std::vector<NameEntry> added(std::make_move_iterator(first), std::make_move_iterator(table.entries.end()));
+    table.entries.erase(first, table.entries.end());
+    table.unsettled = 0;
+    for (NameEntry& e : added) table_insert(table, std::move(e));
+}
+
 bool table_remove(NameTable& table, const std::string& host) {
+    settle_names(table);
     size_t index = 0;
     while (index < table.entries.size() && table.entries[index].host != host) ++index;
     if (index == table.entries.size()) return false;

@@ -124,13 +124,33 @@ int read_name_table(int dir_fd, NameTable& out) {
         }
         e.is_dir = type == DT_DIR;
         e.is_link = type == DT_LNK;
+        e.ino = de->d_ino;
         out.entries.push_back(std::move(e));
     }
     int err = errno;
     closedir(dir);
     if (err != 0) return err;
-    std::sort(out.entries.begin(), out.entries.end(),
-              [](const NameEntry& a, const NameEntry& b) { return a.host < b.host; });
+    // Sorted by reference, then moved into that order once: an entry is large to move about.
+    // Each reference carries the name's first eight bytes as a number (big-endian, zeros after
+    // a shorter name, which has no zero byte of its own), so most comparisons are one number.
+    struct Ref {
+        uint64_t head;
+        NameEntry* e;
+    };
+    std::vector<Ref> order(out.entries.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        const std::string& h = out.entries[i].host;
+        uint64_t head = 0;
+        for (size_t k = 0; k < 8; ++k) head = head << 8 | (k < h.size() ? static_cast<unsigned char>(h[k]) : 0u);
+        order[i] = {head, &out.entries[i]};
+    }
+    std::sort(order.begin(), order.end(), [](const Ref& a, const Ref& b) {
+        return a.head != b.head ? a.head < b.head : a.e->host < b.e->host;
+    });
+    std::vector<NameEntry> sorted;
+    sorted.reserve(order.size());
+    for (const Ref& r : order) sorted.push_back(std::move(*r.e));
+    out.entries = std::move(sorted);
     assign_dos_names(out);
     return 0;
 }
@@ -223,22 +243,32 @@ DosResult DosFs::Impl::walk(const detail::ParsedPath& p, size_t n, detail::Walke
 
     // The keys of the directories on the way: "C\DIR\SUB", ends[k] closing the first k.
     std::string key(1, d->letter);
-    std::vector<size_t> ends{key.size()};
+    size_t length = 1;
+    for (size_t i = 0; i < n; ++i) length += 1 + p.comps[i].size();
+    key.reserve(length);
+    std::vector<size_t> ends;
+    ends.reserve(n + 1);
+    ends.push_back(key.size());
     for (size_t i = 0; i < n; ++i) {
         key += '\\';
-        key += detail::upper_ascii(p.comps[i]);
+        for (char c : p.comps[i]) key += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
         ends.push_back(key.size());
     }
     // Start at the deepest directory on the way that was reached before and is unchanged since.
     size_t i = 0;
-    const detail::NameTable* known = nullptr;
+    detail::KeptTables::Kept* known = nullptr;  // its DOS names are given once they are used
+    auto names_of = [](detail::KeptTables::Kept* k) -> const detail::NameTable* {
+        if (!k) return nullptr;
+        detail::settle_names(k->table);
+        return &k->table;
+    };
     for (size_t k = ends.size(); k-- > 1;) {
         auto it = known_dirs.find(std::string_view(key).substr(0, ends[k]));
         if (it == known_dirs.end()) continue;
         // Looked at once in this hold, it is trusted for the rest of it, unless its names are
         // wanted.
         bool trusted = holds > 0 && it->second.epoch == hold_epoch && !(dir_table && k == n);
-        if (trusted || (known = kept_table(it->second.host))) {
+        if (trusted || (known = kept_holding(it->second.host))) {
             it->second.epoch = hold_epoch;
             out.host = it->second.host;
             out.rel = it->second.rel;
@@ -249,13 +279,13 @@ DosResult DosFs::Impl::walk(const detail::ParsedPath& p, size_t n, detail::Walke
         known_dirs.erase(it);
     }
     if (i == n && (known || !dir_table)) {
-        if (dir_table) *dir_table = known;  // the whole way was known
+        if (dir_table) *dir_table = names_of(known);  // the whole way was known
         return DosResult::ok;
     }
     for (; i < n; ++i) {
         if (!out.is_dir && !out.is_link) return DosResult::path_not_found;
         detail::NameEntry e;
-        DosResult r = lookup(*d, out, p.comps[i], e, known);
+        DosResult r = lookup(*d, out, p.comps[i], e, names_of(known));
         known = nullptr;
         if (r != DosResult::ok) {
             struct stat st {};

@@ -56,6 +56,22 @@ struct Search : FindHandle {
     // The directory searched, open for the search, so that each entry is looked at by its name
     // alone rather than by a path walked from the root again.
     detail::Fd dir_fd;
+    // The states the view kept of its own run in this directory, which may stand in (no one
+    // else has changed the names of the directory since the view last did), and how far the
+    // search has come through them (both go by name).
+    const DosFs::Impl::SeenDir* seen = nullptr;
+    unsigned seen_changes = 0;  // what is kept must not have changed since
+    size_t seen_at = 0;
+    // The kept state of host (the entries come in byte order of their names) while it is of inode ino.
+    const struct stat* seen_state(const std::string& host, ino_t ino) {
+        if (!seen || ino == 0) return nullptr;
+        const auto& files = seen->files;
+        while (seen_at < files.size() && files[seen_at].first < host) ++seen_at;
+        size_t at = seen_at;
+        while (at + 1 < files.size() && files[at + 1].first == host) ++at;  // the latest
+        if (at >= files.size() || files[at].first != host || files[at].second.st_ino != ino) return nullptr;
+        return &files[at].second;
+    }
 };
 
 void fill_stamp(const struct stat& st, FindData& out) {
@@ -92,11 +108,16 @@ namespace detail {
 // An entry of the directory dir_fd as a listing shows it; false when it is gone. A link is
 // followed beneath the root now; one that leads outside or nowhere shows as a file of size 0
 // with the link's own date. cached: the entry's kept stored bits, taken while its inode and
-// change time are those they were read at; stored_out gets the bits read.
+// change time are those they were read at; stored_out gets the bits read. seen: the entry's state
+// as this view saw it a moment ago (a file, not a link), taken instead of asking again.
 bool describe_entry(const Drive& d, int dir_fd, const std::string& dir_rel, const std::string& host,
-                    const NameEntry* cached, FindData& out, uint8_t* stored_out, struct stat* st_out) {
+                    const NameEntry* cached, FindData& out, uint8_t* stored_out, struct stat* st_out,
+                    const struct stat* seen = nullptr) {
     struct stat st {};
-    if (fstatat(dir_fd, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (seen && S_ISREG(seen->st_mode))
+        st = *seen;
+    else if (fstatat(dir_fd, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
     uint8_t stored = 0;
     if (S_ISLNK(st.st_mode)) {
         stored = through_link(d, rel_join(dir_rel, host), st);
@@ -136,6 +157,10 @@ DosResult DosFs::find_first(std::string_view pattern, uint8_t attr_mask, FindDat
     if (r != DosResult::ok) return r;
     if (!dir.is_dir && !dir.is_link) return DosResult::path_not_found;
     const detail::Drive& d = *impl_->drive(p.drive);
+    // Kept states only while the names kept are still the directory's: a file removed and made
+    // anew by someone else may have the inode number of the one the view saw.
+    const DosFs::Impl::SeenDir* seen = nullptr;
+    if (!impl_->seen.empty() && (seen = impl_->seen_in(dir.host)) && !impl_->kept_holding(dir.host)) seen = nullptr;
     detail::Fd dir_fd(detail::open_beneath(d, dir.rel, O_RDONLY | O_DIRECTORY));
     int err = -dir_fd.get();
     const detail::NameTable* table = dir_fd.ok() ? impl_->table_of_fd(dir_fd.get(), dir.host, err) : nullptr;
@@ -155,6 +180,8 @@ DosResult DosFs::find_first(std::string_view pattern, uint8_t attr_mask, FindDat
     s->mask = p.comps.back();
     s->attr_mask = attr_mask;
     s->dir_fd = std::move(dir_fd);
+    s->seen = seen;
+    s->seen_changes = impl_->seen_changes;
     if (!dir.dos.empty() && (attr_mask & kAttrDirectory) && match_dos_mask(".", s->mask)) s->dots_left = 2;
     handle = std::move(s);
     r = find_next(*handle, out);
@@ -185,7 +212,10 @@ DosResult DosFs::find_next(FindHandle& handle, FindData& out) {
         FindData found;
         uint8_t stored = 0xFF;
         struct stat st {};
-        if (!detail::describe_entry(*s->drive, s->dir_fd.get(), s->dir_rel, e.host, &e, found, &stored, &st))
+        const struct stat* seen = nullptr;
+        if (s->seen && s->seen_changes != impl_->seen_changes) s->seen = nullptr;
+        if (!e.is_link && !e.is_dir) seen = s->seen_state(e.host, e.ino);
+        if (!detail::describe_entry(*s->drive, s->dir_fd.get(), s->dir_rel, e.host, &e, found, &stored, &st, seen))
             continue;  // gone since the reading
         if (stored != 0xFF) impl_->note_stored_bits(s->dir_host, s->next - 1, e.host, stored, st);
         if ((found.attr & kAskedBits) & ~s->attr_mask) continue;

@@ -170,3 +170,33 @@ TEST(DosNames, DeletingANameMovesNoOtherAlias) {
     EXPECT_EQ(after["readme.txt"], before["readme.txt"]);
     EXPECT_EQ(after["ReadMe.txt"], before["ReadMe.txt"]);
 }
+
+// Names made through the view get DOS names in the order they were made, and every other name
+// keeps its own: one that differs only in case takes an alias, and each name leads to its file.
+TEST(DosNames, NamesMadeThroughTheViewKeepTheOthersNames) {
+    TempTree t;
+    t.file("d/readme.txt", "first");
+    DosFs fs({{'C', t.root()}}, t.root());
+    std::unique_ptr<FileHandle> f;
+    ASSERT_EQ(fs.open_file("C:\\D\\README.TXT", OpenMode::read, f), DosResult::ok);  // the names are kept now
+    f.reset();
+    std::map<std::string, std::string> dos_of;  // host name -> DOS name
+    for (const char* made : {"ReadMe.TXT", "notes.txt", "README.txt", "a long name.text"}) {
+        ASSERT_EQ(fs.create_file(EntryName::in("C:\\D", made), f, CreateMode::new_only), DosResult::ok) << made;
+        f.reset();
+    }
+    ASSERT_EQ(fs.remove_file(EntryName::in("C:\\D", "notes.txt")), DosResult::ok);
+    ASSERT_EQ(fs.create_file(EntryName::in("C:\\D", "later.txt"), f, CreateMode::new_only), DosResult::ok);
+    f.reset();
+    for (const char* host : {"readme.txt", "ReadMe.TXT", "README.txt", "a long name.text", "later.txt"}) {
+        FindData d;
+        ASSERT_EQ(fs.entry_info(EntryName::in("C:\\D", host), d, true), DosResult::ok) << host;
+        dos_of[host] = d.name;
+        EXPECT_EQ(fs.host_path("C:\\D\\" + d.name), t.path(std::string("d/") + host)) << host << " " << d.name;
+    }
+    EXPECT_EQ(dos_of["readme.txt"], "README.TXT");
+    EXPECT_EQ(dos_of["later.txt"], "LATER.TXT");
+    std::set<std::string> distinct;
+    for (const auto& [host, dos] : dos_of) distinct.insert(dos);
+    EXPECT_EQ(distinct.size(), dos_of.size());
+}

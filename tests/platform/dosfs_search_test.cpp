@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "platform/dosfs.h"
@@ -153,4 +154,55 @@ TEST_F(SearchTest, SeesAttributesChangedElsewhere) {
     std::filesystem::remove(t.path("sub/normal.txt"));
     t.file("sub/normal.txt", "new");
     EXPECT_EQ(attr_of("NORMAL.TXT"), kAttrArchive);
+}
+
+// What a run kept of the files it copied stands in for asking again, but never for a file that
+// has since been replaced, changed through the view, or once the run is over.
+TEST_F(SearchTest, KeptStatesOfARunShowWhatIsThere) {
+    t.dir("out");
+    t.file("sub/third.txt", "abc");
+    auto listing = [](DosFs& view, const std::string& pattern) {
+        std::map<std::string, std::pair<uint64_t, uint32_t>> out;
+        FindData d;
+        std::unique_ptr<FindHandle> h;
+        for (DosResult r = view.find_first(pattern, 0, d, h); r == DosResult::ok; r = view.find_next(*h, d))
+            out[d.name] = {d.size, static_cast<uint32_t>(d.date) << 16 | d.time};
+        return out;
+    };
+    auto copy = [&](const char* name, bool replace = false) {
+        std::unique_ptr<FileHandle> in, out;
+        ASSERT_EQ(fs->open_file(EntryName::in("C:\\SUB", name), OpenMode::read, in), DosResult::ok);
+        ASSERT_EQ(fs->create_output(EntryName::in("C:\\OUT", name), out), DosResult::ok);
+        uint64_t size = 0, copied = 0;
+        ASSERT_EQ(fs->file_size(*in, size), DosResult::ok);
+        ASSERT_EQ(fs->copy_data(*in, *out, size, copied), DosResult::ok);
+        ASSERT_EQ(fs->copy_file_times(*in, *out), DosResult::ok);
+        ASSERT_EQ(fs->close_file(in), DosResult::ok);
+        ASSERT_EQ(fs->commit_output(out, {replace, {}}), DosResult::ok);
+    };
+    DosFs fresh(std::vector<DriveMapping>{{'C', t.root()}}, t.root());
+    listing(*fs, "C:\\OUT\\*.*");  // the run's destination is listed before it, as a pane is
+    fs->keep_seen_states(true);
+    copy("normal.txt");
+    copy("other.doc");
+    EXPECT_EQ(listing(*fs, "C:\\SUB\\*.*"), listing(fresh, "C:\\SUB\\*.*"));
+    EXPECT_EQ(listing(*fs, "C:\\OUT\\*.*"), listing(fresh, "C:\\OUT\\*.*"));
+    EXPECT_EQ(listing(*fs, "C:\\OUT\\*.*")["NORMAL.TXT"].first, 5u);
+
+    // A change through the view.
+    ASSERT_EQ(fs->set_stamp("C:\\OUT\\OTHER.DOC", 0x5021, 0x6000), DosResult::ok);
+    EXPECT_EQ(listing(*fs, "C:\\OUT\\*.*")["OTHER.DOC"].second, 0x50216000u);
+    // Another file put in the place of one the run saw (often on its inode number). The
+    // directory's times then are past the view's own change, as they are a clock tick later.
+    copy("third.txt");
+    std::filesystem::remove(t.path("out/third.txt"));
+    t.file("out/third.txt", "123456789");
+    std::filesystem::last_write_time(t.path("out"), std::filesystem::file_time_type::clock::now() + std::chrono::seconds(2));
+    EXPECT_EQ(listing(*fs, "C:\\OUT\\*.*")["THIRD.TXT"].first, 9u);
+
+    // Once the run is over, a file changed in place by someone else shows as it is now.
+    copy("normal.txt", true);
+    fs->keep_seen_states(false);
+    t.file("sub/normal.txt", "1234567");
+    EXPECT_EQ(listing(*fs, "C:\\SUB\\*.*")["NORMAL.TXT"].first, 7u);
 }
