@@ -53,17 +53,6 @@ void show_box(MarkProcessor& mp, const char* title, const char* text, const std:
     toolkit::message_box(mp.s.ui, title, with_path(text, path), 0);
 }
 
-panes::EntryRef entry_of(const platform::FindData& d) {
-    auto e = std::make_shared<panes::FileEntry>();
-    e->attr = d.attr;
-    e->time = d.time;
-    e->date = d.date;
-    e->size = d.size;
-    e->name = d.name;
-    e->host_name = d.host_name;
-    return e;
-}
-
 // The other pane's lists become what its directory holds (the copy pass asks about existing
 // outputs only for the names its destination listed): nothing for a directory just made.
 void list_destination(panes::Session& s, Pane& pane, bool just_made) {
@@ -76,7 +65,7 @@ void list_destination(panes::Session& s, Pane& pane, bool just_made) {
         auto r = s.fs.find_first(toolkit::join_path(pane.path, "*.*"), panes::kSearchMask, d, h);
         for (; r == platform::DosResult::ok; r = s.fs.find_next(*h, d)) {
             if (d.name == "." || d.name == "..") continue;
-            panes::EntryRef e = entry_of(d);
+            panes::EntryRef e = panes::make_entry(d);
             if (e->is_directory()) {
                 pane.dir_list.push_back(std::move(e));
             } else {

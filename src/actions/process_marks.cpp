@@ -29,16 +29,7 @@ void read_pane(panes::Session& s, Pane& pane) {
 
 // Step 15: the active pane back, and everything that shows the panes drawn again.
 void redraw_panes(panes::Session& s, Pane* active) {
-    if (s.display_dual) {
-        s.active_pane = active == &s.pane1 ? &s.pane2 : &s.pane1;
-        panes::draw_list(s);
-        panes::erase_marker(s, s.active_pane->cursor_row);
-    }
-    s.active_pane = active;
-    panes::draw_header(s);
-    panes::draw_list(s);
-    panes::draw_volume_figures(s, s.pane1);
-    panes::draw_volume_figures(s, s.pane2);
+    panes::draw_both_panes(s, active);
     panes::draw_dir_space(s);
     panes::draw_stats(s);
 }

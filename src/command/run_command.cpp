@@ -189,16 +189,7 @@ void rebuild(Session& s, Pane* active, Selection sel1, Selection sel2) {
     s.active_pane->stats->clear();
     restore_selection(s.pane1, sel1);
     restore_selection(s.pane2, sel2);
-    if (s.display_dual) {
-        s.active_pane = &s.other_pane();
-        panes::draw_list(s);
-        panes::erase_marker(s, s.active_pane->cursor_row);
-        s.active_pane = active;
-    }
-    panes::draw_header(s);
-    panes::draw_list(s);
-    panes::draw_volume_figures(s, s.pane1);
-    panes::draw_volume_figures(s, s.pane2);
+    panes::draw_both_panes(s, active);
     s.ui.idle.reset_idle();
 }
 

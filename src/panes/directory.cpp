@@ -53,9 +53,10 @@ private:
     std::unique_ptr<platform::FindHandle> handle_;
 };
 
+}  // namespace
+
 EntryRef make_entry(const platform::FindData& d) {
     auto e = std::make_shared<FileEntry>();
-    e->mark = ' ';
     e->attr = d.attr;
     e->time = d.time;
     e->date = d.date;
@@ -64,8 +65,6 @@ EntryRef make_entry(const platform::FindData& d) {
     e->host_name = d.host_name;
     return e;
 }
-
-}  // namespace
 
 int read_directory(Session& s, const std::string& path) {
     Pane& pane = *s.active_pane;

@@ -24,6 +24,8 @@ void rearrange_stats(Session& s);
 int compare_entries(const Session& s, const FileEntry& a, const FileEntry& b);
 void sort_entries(Session& s, Pane& pane);
 void sort_dialog(Session& s);
+// An unmarked entry of what a search found.
+EntryRef make_entry(const platform::FindData& d);
 // 0, or -1 when no memory. A new directory entry in pane's directory list, which is sorted again.
 int add_entry(Session& s, Pane& pane, const platform::FindData& found);
 // Moves the active pane to path: shares the other pane's entries when it shows the same path,

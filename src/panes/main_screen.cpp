@@ -198,4 +198,17 @@ void draw_volume_figures(Session& s, const Pane& pane) {
     scr.put_text(toolkit::format_figure(free, 12), 4, first ? 15 : 67, fg, bg);
 }
 
+void draw_both_panes(Session& s, Pane* active) {
+    if (s.display_dual) {
+        s.active_pane = active == &s.pane1 ? &s.pane2 : &s.pane1;
+        draw_list(s);
+        erase_marker(s, s.active_pane->cursor_row);
+    }
+    s.active_pane = active;
+    draw_header(s);
+    draw_list(s);
+    draw_volume_figures(s, s.pane1);
+    draw_volume_figures(s, s.pane2);
+}
+
 }  // namespace kelpo::panes

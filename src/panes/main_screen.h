@@ -17,6 +17,9 @@ void draw_long_frame(Session& s);
 void draw_dual_frame(Session& s);
 void draw_header(Session& s);
 void draw_volume_figures(Session& s, const Pane& pane);
+// Both panes drawn again, active the active one: in the dual display the other pane's list
+// without its marker, then the header, the active list and both volume figures.
+void draw_both_panes(Session& s, Pane* active);
 // The bar of the main screen with one key highlighted (0: none).
 void draw_main_key_bar(Session& s, int key_number);
 // Percent full from the disk total and the free bytes (100 when the total is unknown).
