@@ -73,6 +73,27 @@ bool is_wildcard(const NbtName& n) {
     return zeros || blanks;
 }
 
+// Names from the network are compared as NetBIOS-over-TCP/IP peers do (nmbd among them pads
+// with blanks and ignores case): without regard to case, trailing blanks and trailing NULs alike;
+// the type byte must agree.
+bool same_name(const NbtName& a, const NbtName& b) {
+    if (a[15] != b[15]) return false;
+    auto length = [](const NbtName& n) {
+        size_t l = 15;
+        while (l > 0 && (n[l - 1] == ' ' || n[l - 1] == 0)) --l;
+        return l;
+    };
+    size_t la = length(a);
+    if (la != length(b)) return false;
+    for (size_t i = 0; i < la; ++i) {
+        uint8_t x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = static_cast<uint8_t>(x - 32);
+        if (y >= 'a' && y <= 'z') y = static_cast<uint8_t>(y - 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
 struct OwnedName {
     bool registered = false;
     bool conflict = false;
@@ -159,6 +180,8 @@ private:
     void queue_release(const NbtName& name);
     bool resolve(const NbtName& remote, uint32_t& ip);
     int new_session_locked(int fd);
+    // The registered name that a name from the network means, or the end of the table.
+    std::map<NbtName, OwnedName>::iterator find_owned_locked(const NbtName& name);
     int free_session_number_locked() const;
 
     void service();
@@ -514,6 +537,14 @@ bool SocketTransport::resolve(const NbtName& remote, uint32_t& ip) {
     return found;
 }
 
+std::map<NbtName, OwnedName>::iterator SocketTransport::find_owned_locked(const NbtName& name) {
+    auto it = names_.find(name);
+    if (it != names_.end() && it->second.registered) return it;
+    for (it = names_.begin(); it != names_.end(); ++it)
+        if (it->second.registered && same_name(it->first, name)) return it;
+    return names_.end();
+}
+
 int SocketTransport::free_session_number_locked() const {
     for (int i = 1; i <= 254; ++i) {
         int n = (last_session_ + i - 1) % 254 + 1;
@@ -818,22 +849,24 @@ void SocketTransport::on_datagram(int fd) {
 void SocketTransport::on_name_packet(const NamePacket& pk, const sockaddr_in& from, bool) {
     if (pk.response || !pk.has_question || pk.question_scoped) return;
     bool broadcast = (pk.flags & kFlagBroadcast) != 0;
-    if (p_node() && broadcast) return;  // a P-node takes no part in broadcasts
+    // A P-node takes no part in broadcasts; a node-status query is answered whatever its flags
+    // say (nbtscan marks its unicast query as a broadcast).
+    if (p_node() && broadcast && pk.question_type != kTypeNbstat) return;
     std::lock_guard<std::mutex> lock(mu_);
-    auto owned = names_.find(pk.question);
-    bool ours = owned != names_.end() && owned->second.registered;
+    auto owned = find_owned_locked(pk.question);
+    bool ours = owned != names_.end();
     if (pk.opcode == kOpQuery && pk.question_type == kTypeNb && ours && !pk.has_record) {
         send_to(name_fd_, build_name_response(pk.id, kOpQuery, kFlagAa | (pk.flags & kFlagRd), kRcodeOk, pk.question,
                                               ont(), own_ip_, kRegistrationTtl),
                 from);
-    } else if (pk.opcode == kOpQuery && pk.question_type == kTypeNbstat && !broadcast && !pk.has_record &&
+    } else if (pk.opcode == kOpQuery && pk.question_type == kTypeNbstat && !pk.has_record &&
                (ours || pk.question == wildcard_name())) {
         std::vector<StatusEntry> list;
         for (auto& [name, o] : names_)
             if (o.registered)
                 list.push_back({name, static_cast<uint16_t>(ont() | kNameActive | (o.conflict ? kNameConflict : 0))});
         send_to(name_fd_, build_node_status(pk.id, pk.question, list), from);
-    } else if (pk.opcode == kOpRegistration && ours && pk.has_record && pk.record_name == pk.question &&
+    } else if (pk.opcode == kOpRegistration && ours && pk.has_record && same_name(pk.record_name, pk.question) &&
                pk.has_address && pk.address != own_ip_ && !p_node()) {
         if (pk.flags & kFlagRd) {
             // Defence: the name is taken.
@@ -899,16 +932,16 @@ void SocketTransport::answer_session_request(Incoming& in) {
     std::lock_guard<std::mutex> lock(mu_);
     if (parse_session_request(in.data.data() + kSessionHeaderSize, in.data.size() - kSessionHeaderSize, called,
                               called_scoped, calling, calling_scoped)) {
-        auto owned = names_.find(called);
-        if (called_scoped || owned == names_.end() || !owned->second.registered) {
+        auto owned = find_owned_locked(called);
+        if (called_scoped || owned == names_.end()) {
             answer[4] = kCalledNotPresent;
         } else {
             Listen* match = nullptr;
             bool any = false;
             for (auto& [id, l] : listens_) {
-                if (l.result != NbtStatus::pending || l.local != called) continue;
+                if (l.result != NbtStatus::pending || l.local != owned->first) continue;
                 any = true;
-                if (!calling_scoped && (is_wildcard(l.remote) || l.remote == calling)) {
+                if (!calling_scoped && (is_wildcard(l.remote) || same_name(l.remote, calling))) {
                     match = &l;
                     break;
                 }
