@@ -9,7 +9,13 @@
 #include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "netbios/ncb.h"
+#include "platform/nbt_wire.h"
 #include "platform/nbt_test_transport.h"
 #include "support/nbt_loopback.h"
 
@@ -244,6 +250,57 @@ TEST(NcbSockets, MessageBoundariesHoldUnderLoad) {
         }
     }
     sender.join();
+}
+
+}  // namespace
+
+namespace {
+
+// A peer that speaks raw TCP: it opens a session to SRV-T as RCV-T, then sends what it likes.
+int raw_session(const kelpo::testing::LoopbackPorts& ports) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(0x7F000003);
+    a.sin_port = htons(ports.session_port);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return -1;
+    auto rq = platform::nbt::build_session_request(net_name("SRV-T"), net_name("RCV-T"));
+    if (::write(fd, rq.data(), rq.size()) != static_cast<ssize_t>(rq.size())) return -1;
+    uint8_t answer[4];
+    if (::read(fd, answer, 4) != 4 || answer[0] != 0x82) return -1;
+    return fd;
+}
+
+TEST(NcbSockets, PeerBreakingTheProtocolEndsOnlyItsSession) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int code;
+    } cases[] = {
+        {"a session request inside the session", std::string("\x81\x00\x00\x00", 4), kNrcSessionAborted},
+        {"a reserved flag", std::string("\x00\x02\x00\x01x", 5), kNrcSessionAborted},
+        {"a message cut short", std::string("\x00\x00\x00\x64short", 9), kNrcSessionAborted},
+        {"a header cut short", std::string("\x00\x00", 2), kNrcSessionAborted},
+        {"keep-alives, then the end", std::string("\x85\x00\x00\x00\x85\x00\x00\x00", 8), kNrcSessionClosed},
+    };
+    auto ports = kelpo::testing::free_loopback_ports();
+    auto b = platform::make_socket_transport(kelpo::testing::loopback_settings(ports, 3));
+    ASSERT_EQ(add_name(*b, "SRV-T"), kNrcOk);
+    for (const auto& c : cases) {
+        NCB listen, ncb;
+        listen_session(*b, listen, "RCV-T", "SRV-T");
+        int fd = raw_session(ports);
+        ASSERT_GE(fd, 0) << c.what;
+        for (int i = 0; i < 500 && !poll_ncb(*b, listen); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_EQ(listen.retcode, kNrcOk) << c.what;
+        ASSERT_EQ(::write(fd, c.bytes.data(), c.bytes.size()), static_cast<ssize_t>(c.bytes.size()));
+        ::shutdown(fd, SHUT_WR);
+        uint8_t buf[256];
+        EXPECT_EQ(receive_message(*b, ncb, listen.lsn, buf, sizeof buf), c.code) << c.what;
+        EXPECT_EQ(receive_message(*b, ncb, listen.lsn, buf, sizeof buf), c.code) << c.what << ", asked again";
+        hang_up_session(*b, ncb, listen.lsn);
+        ::close(fd);
+    }
 }
 
 }  // namespace
