@@ -127,20 +127,18 @@ struct Resend {
     int64_t at = 0;
 };
 
-// A session socket as the reader sees it: blocking between messages, bounded inside one.
+// A session socket as the reader sees it: blocking between messages, bounded inside one (the
+// socket's receive time-out is the stall limit, so each read stays one system call).
 class FdSource : public ByteSource {
 public:
     explicit FdSource(int fd) : fd_(fd) {}
     long read(uint8_t* out, size_t max, bool mid_message) override {
         while (true) {
-            ssize_t n = ::recv(fd_, out, max, mid_message ? MSG_DONTWAIT : 0);
+            ssize_t n = ::recv(fd_, out, max, 0);
             if (n >= 0) return static_cast<long>(n);
             if (errno == EINTR) continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
-            pollfd p{fd_, POLLIN, 0};
-            int r = ::poll(&p, 1, kStallMs);
-            if (r == 0) return -1;
-            if (r < 0 && errno != EINTR) return -1;
+            if ((errno == EAGAIN || errno == EWOULDBLOCK) && !mid_message) continue;
+            return -1;
         }
     }
 
@@ -249,6 +247,8 @@ int udp_socket(uint32_t ip, uint16_t port, bool broadcast) {
 
 void tune_session_socket(int fd) {
     int one = 1, idle = 60, interval = 10, count = 3;
+    timeval stall{kStallMs / 1000, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &stall, sizeof stall);
     ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one);
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
@@ -694,9 +694,6 @@ NbtStatus SocketTransport::send(int session, const uint8_t* data, size_t size) {
     }
     if (size > kMaxSessionLength) return NbtStatus::session_broken;
     // A peer that has hung up is seen before anything is written into the void.
-    pollfd p{fd, POLLRDHUP, 0};
-    if (::poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)))
-        return (p.revents & POLLERR) ? NbtStatus::session_broken : NbtStatus::session_closed;
     uint8_t head[kSessionHeaderSize];
     build_session_header(kSessionMessage, static_cast<uint32_t>(size), head);
     iovec iov[2] = {{head, sizeof head}, {const_cast<uint8_t*>(data), size}};
