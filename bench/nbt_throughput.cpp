@@ -5,10 +5,9 @@
 // from the first byte sent until the receiver's one-byte answer that it has everything; names
 // and connections are set up before it starts. Rounds alternate their order after one warm-up
 // of each; printed are the median, min and max of each and the ratio NetBIOS / TCP. Loopback
-// throughput swings with where the scheduler puts the two ends, so both kinds of round run with
-// the sender and the receiver held on the same two CPUs (--cpus A,B; --cpus none to let them
-// roam).
-//   nbt_throughput [--rounds N] [--mib M] [--cpus A,B] [--verbose]
+// throughput swings with where the scheduler puts the two ends; --cpus A,B holds the sender on A
+// and the receiver on B in both kinds of round.
+//   nbt_throughput [--rounds N] [--mib M] [--cpus A,B] [--verbose] [--only netbios|tcp]
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sched.h>
@@ -174,22 +173,17 @@ Figures figures(std::vector<double> v) {
 int main(int argc, char** argv) {
     int rounds = 9;
     bool verbose = false;
+    std::string only;  // "netbios" or "tcp": one kind alone, for a profiler
+    for (int i = 1; i + 1 < argc; ++i)
+        if (!std::strcmp(argv[i], "--only")) only = argv[i + 1];
     for (int i = 1; i < argc; ++i) verbose = verbose || !std::strcmp(argv[i], "--verbose");
     size_t mib = 256;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    for (int i = 1; i + 1 < argc; ++i) {
         if (!std::strcmp(argv[i], "--rounds")) rounds = std::max(1, std::atoi(argv[i + 1]));
         if (!std::strcmp(argv[i], "--mib")) mib = static_cast<size_t>(std::max(1, std::atoi(argv[i + 1])));
     }
-    long cpus = ::sysconf(_SC_NPROCESSORS_ONLN);
-    if (cpus >= 2) {
-        sender_cpu = static_cast<int>(cpus - 1);
-        receiver_cpu = static_cast<int>(cpus - 2);
-    }
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--cpus")) continue;
-        if (!std::strcmp(argv[i + 1], "none")) sender_cpu = receiver_cpu = -1;
-        else std::sscanf(argv[i + 1], "%d,%d", &sender_cpu, &receiver_cpu);
-    }
+    for (int i = 1; i + 1 < argc; ++i)
+        if (!std::strcmp(argv[i], "--cpus")) std::sscanf(argv[i + 1], "%d,%d", &sender_cpu, &receiver_cpu);
     pin(sender_cpu);
     size_t count = mib * 1024 * 1024 / kMessage;
     double bytes = static_cast<double>(count * kMessage);
@@ -197,8 +191,12 @@ int main(int argc, char** argv) {
     tcp_round(count / 8);
     std::vector<double> nbt, tcp, ratio;
     for (int r = 0; r < rounds; ++r) {
-        double a, b;
-        if (r % 2 == 0) {
+        double a = 1, b = 1;
+        if (only == "netbios") {
+            a = netbios_round(count);
+        } else if (only == "tcp") {
+            b = tcp_round(count);
+        } else if (r % 2 == 0) {
             a = netbios_round(count);
             b = tcp_round(count);
         } else {

@@ -51,6 +51,20 @@ public:
         }
     }
 
+    long read2(uint8_t* first, size_t first_max, uint8_t* second, size_t second_max, bool mid_message) override {
+        iovec iov[2] = {{first, first_max}, {second, second_max}};
+        msghdr msg{};
+        msg.msg_iov = iov;
+        msg.msg_iovlen = second_max ? 2 : 1;
+        while (true) {
+            ssize_t n = ::recvmsg(fd_, &msg, 0);
+            if (n >= 0) return static_cast<long>(n);
+            if (errno == EINTR) continue;
+            if ((errno == EAGAIN || errno == EWOULDBLOCK) && !mid_message) continue;
+            return -1;
+        }
+    }
+
 private:
     int fd_;
 };
@@ -261,7 +275,6 @@ NbtStatus SocketTransport::send(int session, const uint8_t* data, size_t size) {
         fd = it->second->fd;
     }
     if (size > kMaxSessionLength) return NbtStatus::session_broken;
-    // A peer that has hung up is seen before anything is written into the void.
     uint8_t head[kSessionHeaderSize];
     build_session_header(kSessionMessage, static_cast<uint32_t>(size), head);
     iovec iov[2] = {{head, sizeof head}, {const_cast<uint8_t*>(data), size}};

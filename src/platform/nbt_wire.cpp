@@ -11,7 +11,6 @@ namespace {
 constexpr size_t kHeaderSize = 12;
 constexpr size_t kMaxEncodedName = 255;  // the whole name with its scope labels
 constexpr size_t kReadBuffer = 64 * 1024;
-constexpr size_t kDirectRead = 16 * 1024;  // a rest at least this long goes straight to the caller
 
 uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 uint32_t get32(const uint8_t* p) {
@@ -256,8 +255,9 @@ SessionReader::SessionReader() : buf_(kReadBuffer) {}
 
 bool SessionReader::fill(ByteSource& source, bool mid_message) {
     if (ended_) return false;
-    if (head_ == tail_) head_ = tail_ = 0;
-    if (tail_ == buf_.size()) {
+    // More is read only when what is buffered does not complete a header or a message, so the
+    // few bytes left go to the front and each read gets the whole buffer.
+    if (head_ > 0) {
         std::memmove(buf_.data(), buf_.data() + head_, buffered());
         tail_ -= head_;
         head_ = 0;
@@ -319,17 +319,23 @@ NbtStatus SessionReader::receive(ByteSource& source, uint8_t* buffer, size_t cap
             head_ += n;
             received += n;
             remaining_ -= static_cast<uint32_t>(n);
-        } else if (room >= kDirectRead && !ended_) {
-            long n = source.read(buffer + received, room, true);
-            if (n <= 0 || static_cast<size_t>(n) > room) {
+        } else {
+            if (ended_) {
+                broken_ = true;
+                return NbtStatus::session_broken;
+            }
+            // The next header comes along only with the read that ends this message.
+            head_ = tail_ = 0;
+            size_t lookahead = room == remaining_ ? kSessionHeaderSize : 0;
+            long n = source.read2(buffer + received, room, buf_.data(), lookahead, true);
+            if (n <= 0 || static_cast<size_t>(n) > room + lookahead) {
                 ended_ = broken_ = true;
                 return NbtStatus::session_broken;
             }
-            received += static_cast<size_t>(n);
-            remaining_ -= static_cast<uint32_t>(n);
-        } else if (!fill(source, true)) {
-            broken_ = true;
-            return NbtStatus::session_broken;
+            size_t direct = std::min(static_cast<size_t>(n), room);
+            received += direct;
+            remaining_ -= static_cast<uint32_t>(direct);
+            tail_ = static_cast<size_t>(n) - direct;
         }
     }
     if (remaining_ > 0) return NbtStatus::incomplete;

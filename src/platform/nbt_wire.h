@@ -117,10 +117,14 @@ class ByteSource {
 public:
     virtual ~ByteSource() = default;
     virtual long read(uint8_t* out, size_t max, bool mid_message) = 0;
+    // One read that fills first (up to first_max) and then second (up to second_max).
+    virtual long read2(uint8_t* first, size_t first_max, uint8_t* second, size_t second_max, bool mid_message) = 0;
 };
 
 // Splits the stream into session messages, skipping keep-alives. A message longer than the
-// buffer fills it and its rest comes with the next receive.
+// buffer fills it and its rest comes with the next receive. A payload that is not buffered yet
+// is read straight into the caller's buffer together with the next header, so a stream of
+// messages is copied once, as a plain stream is.
 class SessionReader {
 public:
     SessionReader();

@@ -23,6 +23,11 @@ struct ChunkSource : ByteSource {
         pos += n;
         return static_cast<long>(n);
     }
+    long read2(uint8_t* a, size_t na, uint8_t* b, size_t nb, bool mid) override {
+        long n = read(a, na, mid);
+        if (n == static_cast<long>(na) && nb > 0 && pos < size) n += read(b, nb, mid);
+        return n;
+    }
 };
 
 // The messages of the stream up to its end or its first packet that is neither message nor

@@ -22,9 +22,16 @@ NbtName name_of(const std::string& text, uint8_t type, char pad) {
 }
 
 std::vector<uint8_t> encoded(const std::string& letters) {
-    std::vector<uint8_t> v{32};
-    v.insert(v.end(), letters.begin(), letters.end());
-    v.push_back(0);
+    std::vector<uint8_t> v(letters.size() + 2, 0);
+    v[0] = 32;
+    std::copy(letters.begin(), letters.end(), v.begin() + 1);
+    return v;
+}
+
+// v with byte at (from the end when negative) set to b, then tail appended.
+std::vector<uint8_t> edited(std::vector<uint8_t> v, long at, uint8_t b, std::vector<uint8_t> tail = {}) {
+    v[static_cast<size_t>(at < 0 ? static_cast<long>(v.size()) + at : at)] = b;
+    for (uint8_t t : tail) v.push_back(t);
     return v;
 }
 
@@ -62,16 +69,16 @@ TEST(NbtNames, MalformedNamesAreRefused) {
         std::vector<uint8_t> bytes;
         size_t pos;
     } cases[] = {
-        {"letter past P", [&] { auto v = good; v[5] = 'Q'; return v; }(), 0},
-        {"lower-case letter", [&] { auto v = good; v[1] = 'f'; return v; }(), 0},
-        {"length not 32", [&] { auto v = good; v[0] = 31; return v; }(), 0},
+        {"letter past P", edited(good, 5, 'Q'), 0},
+        {"lower-case letter", edited(good, 1, 'f'), 0},
+        {"length not 32", edited(good, 0, 31), 0},
         {"no root label", std::vector<uint8_t>(good.begin(), good.end() - 1), 0},
         {"cut in the letters", std::vector<uint8_t>(good.begin(), good.begin() + 20), 0},
         {"empty", {}, 0},
-        {"pointer forward", [&] { auto v = good; v.insert(v.begin(), {0xC0, 0x05}); return v; }(), 0},
+        {"pointer forward", edited(std::vector<uint8_t>{0xC0, 0x05}, 0, 0xC0, good), 0},
         {"pointer to itself", {0xC0, 0x00}, 0},
-        {"pointer to a pointer", [&] { auto v = std::vector<uint8_t>{0xC0, 0x02, 0xC0, 0x00}; return v; }(), 2},
-        {"label of reserved form", [&] { auto v = good; v.back() = 0x40; v.push_back(0); return v; }(), 0},
+        {"pointer to a pointer", {0xC0, 0x02, 0xC0, 0x00}, 2},
+        {"label of reserved form", edited(good, -1, 0x40, {0}), 0},
         {"scope past 255 bytes", [&] {
              auto v = good;
              v.pop_back();
@@ -196,8 +203,12 @@ TEST(NbtSettings, ReadFromTheEnvironmentOrRefused) {
             return nullptr;
         });
         EXPECT_EQ(s.error.empty(), c.good) << (c.bind ? c.bind : "-") << " " << (c.port ? c.port : "-");
-        if (c.good && c.bind && *c.bind) EXPECT_EQ(s.bind, 0x7F000002u);
-        if (c.good && !(c.port && *c.port)) EXPECT_EQ(s.name_port, 137);
+        if (c.good && c.bind && *c.bind) {
+            EXPECT_EQ(s.bind, 0x7F000002u);
+        }
+        if (c.good && !(c.port && *c.port)) {
+            EXPECT_EQ(s.name_port, 137);
+        }
     }
 }
 
