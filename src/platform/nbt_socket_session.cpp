@@ -117,6 +117,7 @@ bool read_exact(int fd, uint8_t* p, size_t len, int wait_ms) {
     }
     return true;
 }
+
 }  // namespace
 
 std::map<NbtName, OwnedName>::iterator SocketTransport::find_owned_locked(const NbtName& name) {
