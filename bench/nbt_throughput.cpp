@@ -2,8 +2,8 @@
 // on loopback, the parent sending 8196-byte messages (SEND through the NCB layer and the socket
 // transport) and the child receiving them (RECEIVE into an 8196-byte buffer), beside the same
 // bytes written 8196 at a time to a plain TCP socket and read 64 KiB at a time. The clock runs
-// from the first byte sent until the receiver's one-byte answer that it has everything; names
-// and connections are set up before it starts. Rounds alternate their order after one warm-up
+// from the first timed byte sent until the receiver's one-byte answer that it has everything;
+// names, connections and 16 MiB of untimed messages come before it starts. Rounds alternate their order after one kWarm-up
 // of each; printed are the median, min and max of each and the ratio NetBIOS / TCP. Loopback
 // throughput swings with where the scheduler puts the two ends; --cpus A,B holds the sender on A
 // and the receiver on B in both kinds of round.
@@ -31,6 +31,9 @@ using namespace kelpo::netbios;
 namespace {
 
 constexpr size_t kMessage = 8196;
+// Each round first moves this many messages untimed, so that both ends run at full speed when
+// the clock starts (a NetBIOS round waits idle while its names are registered).
+constexpr size_t kWarm = 2048;
 int sender_cpu = -1, receiver_cpu = -1;
 
 void pin(int cpu) {
@@ -83,7 +86,7 @@ double netbios_round(size_t count) {
         while (!poll_ncb(*net, listen)) ::usleep(1000);
         if (listen.retcode != 0) std::_Exit(3);
         std::vector<uint8_t> buf(kMessage);
-        for (size_t i = 0; i < count; ++i)
+        for (size_t i = 0; i < kWarm + count; ++i)
             if (receive_message(*net, ncb, listen.lsn, buf.data(), kMessage) != 0 || ncb.length != kMessage)
                 std::_Exit(4);
         send_message(*net, ncb, listen.lsn, "k", 1);
@@ -98,6 +101,8 @@ double netbios_round(size_t count) {
     uint8_t lsn = 0;
     if (call_session(*net, ncb, "BENCH-SRV", "BENCH-RCV", lsn) != 0) std::exit(1);
     std::vector<uint8_t> msg(kMessage, 0x5A);
+    for (size_t i = 0; i < kWarm; ++i)
+        if (send_message(*net, ncb, lsn, msg.data(), kMessage) != 0) std::exit(1);
     auto t = std::chrono::steady_clock::now();
     for (size_t i = 0; i < count; ++i)
         if (send_message(*net, ncb, lsn, msg.data(), kMessage) != 0) std::exit(1);
@@ -128,7 +133,7 @@ double tcp_round(size_t count) {
         pin(receiver_cpu);
         int fd = ::accept(lfd, nullptr, nullptr);
         std::vector<uint8_t> buf(64 * 1024);
-        size_t total = count * kMessage, got = 0;
+        size_t total = (kWarm + count) * kMessage, got = 0;
         while (got < total) {
             ssize_t n = ::read(fd, buf.data(), std::min(buf.size(), total - got));
             if (n <= 0) std::_Exit(4);
@@ -143,7 +148,8 @@ double tcp_round(size_t count) {
     if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) std::exit(1);
     std::vector<uint8_t> msg(kMessage, 0x5A);
     auto t = std::chrono::steady_clock::now();
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < kWarm + count; ++i) {
+        if (i == kWarm) t = std::chrono::steady_clock::now();
         size_t off = 0;
         while (off < kMessage) {
             ssize_t n = ::write(fd, msg.data() + off, kMessage - off);
