@@ -3,8 +3,9 @@
 // transport) and the child receiving them (RECEIVE into an 8196-byte buffer), beside the same
 // bytes written 8196 at a time to a plain TCP socket and read 64 KiB at a time. The clock runs
 // from the first timed byte sent until the receiver's one-byte answer that it has everything;
-// names, connections and 16 MiB of untimed messages come before it starts. Rounds alternate their order after one kWarm-up
-// of each; printed are the median, min and max of each and the ratio NetBIOS / TCP. Loopback
+// names, connections and 16 MiB of untimed messages come before it starts. Rounds alternate
+// their order after one warm-up of each; printed are the median, min and max of each and the
+// ratio NetBIOS / TCP. Loopback
 // throughput swings with where the scheduler puts the two ends; --cpus A,B holds the sender on A
 // and the receiver on B in both kinds of round.
 //   nbt_throughput [--rounds N] [--mib M] [--cpus A,B] [--verbose] [--only netbios|tcp]
