@@ -157,6 +157,31 @@ TEST_P(NcbCommands, PeerHangUpClosesTheSession) {
     EXPECT_EQ(hang_up_session(*p.a, ncb, sa), kNrcBadSession);
 }
 
+TEST_P(NcbCommands, ListenForAnyoneTakesTheFirstCaller) {
+    Pair p(GetParam());
+    ASSERT_EQ(add_name(*p.b, "SRV-T"), kNrcOk);
+    ASSERT_EQ(add_name(*p.a, "SOMEONE"), kNrcOk);
+    NCB listen, call;
+    listen_session(*p.b, listen, "*", "SRV-T");
+    uint8_t s = 0;
+    EXPECT_EQ(call_session(*p.a, call, "SRV-T", "SOMEONE", s), kNrcOk);
+    for (int i = 0; i < 500 && !poll_ncb(*p.b, listen); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(listen.retcode, kNrcOk);
+    EXPECT_EQ(std::memcmp(listen.callname, net_name("SOMEONE").data(), 16), 0);
+}
+
+TEST_P(NcbCommands, ResetLimitsTheSessionTable) {
+    Pair p(GetParam());
+    ASSERT_EQ(reset_adapter(*p.b, 1, 2), kNrcOk);
+    ASSERT_EQ(add_name(*p.b, "SRV-T"), kNrcOk);
+    NCB first, second;
+    listen_session(*p.b, first, "*", "SRV-T");
+    EXPECT_EQ(first.cmd_cplt, kNrcPending);
+    listen_session(*p.b, second, "*", "SRV-T");
+    EXPECT_EQ(second.cmd_cplt, kNrcSessionTableFull);
+    EXPECT_EQ(second.retcode, kNrcSessionTableFull);
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, NcbCommands, ::testing::Values(Kind::memory, Kind::sockets),
                          [](const auto& info) { return info.param == Kind::memory ? "Memory" : "Sockets"; });
 
@@ -213,6 +238,30 @@ TEST(NetErrorText, KnownAndUnknownCodes) {
         {-1, "Netbios Error Number not Found."},
     };
     for (const auto& c : cases) EXPECT_STREQ(net_error_text(c.code), c.text) << c.code;
+}
+
+// A P-node whose name server never answers: the registration times out, the call finds nobody.
+TEST(NcbSockets, SilentNameServer) {
+    auto ports = kelpo::testing::free_loopback_ports();
+    auto settings = kelpo::testing::loopback_settings(ports, 2);
+    settings.wins = 0x7F000009;  // nothing listens there
+    auto net = platform::make_socket_transport(settings);
+    EXPECT_EQ(add_name(*net, "RCV-T"), kNrcTimeOut);
+    EXPECT_EQ(add_name(*net, "RCV-T"), kNrcTimeOut);  // not kept after the failure
+}
+
+TEST(NcbSockets, UnreadableSettingAndForeignAddress) {
+    platform::NbtSettings bad;
+    bad.error = "KELPO_NBT_BIND=nowhere";
+    auto net = platform::make_socket_transport(bad);
+    EXPECT_EQ(reset_adapter(*net, 2, 2), kNrcNoEnvironment);
+    // An address of no interface cannot be bound.
+    auto ports = kelpo::testing::free_loopback_ports();
+    auto foreign = kelpo::testing::loopback_settings(ports, 2);
+    foreign.bind = 0xC0000201;  // 192.0.2.1, a documentation address
+    auto other = platform::make_socket_transport(foreign);
+    EXPECT_EQ(reset_adapter(*other, 2, 2), kNrcOpenFailure);
+    EXPECT_STREQ(net_error_text(kNrcOpenFailure), "Netbios Open Failure.");
 }
 
 // 10,000 messages of random sizes up to 8196 bytes, each stamped with its number, cross a real
