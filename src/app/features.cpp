@@ -5,6 +5,8 @@
 #include "actions/process_marks.h"
 #include "command/command_line.h"
 #include "command/run_command.h"
+#include "netbios/switches.h"
+#include "platform/nbt.h"
 #include "toolkit/file_viewer.h"
 #include "tree/tree_select.h"
 
@@ -21,6 +23,29 @@ public:
     void pause(std::string_view) override {}
 };
 
+// The session's NetBIOS adapter, made at the first switch that needs it (its sockets open only
+// when it is first used), and what the switches set.
+struct NetbiosState {
+    std::unique_ptr<platform::NbtTransport> net;
+    netbios::NetSwitches switches;
+};
+
+void netbios_switch(panes::Session& s, NetbiosState& state, const std::string& argument) {
+    netbios::NetSwitches& sw = state.switches;
+    char letter = argument.size() > 1 ? argument[1] : '\0';
+    if (letter == 'P' || letter == 'p') {
+        netbios::password_switch(argument, sw);
+        s.net_password = sw.net_password;
+        return;
+    }
+    if (!state.net) state.net = platform::make_socket_transport(platform::nbt_settings_from_environment());
+    netbios::server_switch(*state.net, s.ui, argument, sw);
+    if (!sw.server) return;  // the reset failed and the box said why
+    s.server_name = sw.session_name;
+    s.netbios_session = sw.netbios;
+    s.netbios_server = sw.server;
+}
+
 }  // namespace
 
 void install_features(panes::Session& s) {
@@ -32,6 +57,8 @@ void install_features(panes::Session& s, platform::ChildStarter& children) {
     // The one directory tree of the session, shared by browsing and the directory marks.
     auto dir_tree = std::make_shared<tree::DirTree>();
     s.process_marks_hook = [&s, dir_tree] { actions::process_marks(s, *dir_tree); };
+    auto netbios = std::make_shared<NetbiosState>();
+    s.netbios_switch_hook = [&s, netbios](const std::string& argument) { netbios_switch(s, *netbios, argument); };
     s.tree_view_hook = [&s, dir_tree](const std::string& path) { return tree::browse_dir_tree(s, *dir_tree, path); };
     s.command_line_hook = [&s, &children](const std::string& line) { command::run_command_line(s, children, line); };
     s.command_help_hook = [&s](const std::string& doc_path) { command::show_command_line_help(s, doc_path); };

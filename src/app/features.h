@@ -8,7 +8,8 @@
 namespace kelpo::app {
 
 // Sets the hooks of F5's mark processing, of a typed command line and of the command-line help,
-// of F4's user menu and of the X mark; children start the programs that lines and items run.
+// of F4's user menu and of the X mark, of the tree view and of the NetBIOS switches; children
+// start the programs that lines and items run.
 void install_features(panes::Session& s, platform::ChildStarter& children);
 // The same with children that never start (every start fails as "not found").
 void install_features(panes::Session& s);

@@ -60,12 +60,12 @@ ParsedArguments parse_arguments(Session& s, const std::vector<std::string>& argu
             std::string value = equals == std::string::npos ? std::string() : a.substr(equals + 1);
             if (letter == 'A') {
                 s.unattended_mode = true;
-            } else if (letter == 'S') {
-                if (equals == std::string::npos) continue;
-                s.server_name = value;
-                if (s.server_setup_hook) s.server_setup_hook(value);
-            } else if (letter == 'P') {
-                if (equals != std::string::npos) s.net_password = value;
+            } else if (letter == 'S' || letter == 'P') {
+                if (equals == std::string::npos) continue;  // "/S" and "/P" alone change nothing
+                if (s.netbios_switch_hook)
+                    s.netbios_switch_hook(a);
+                else
+                    (letter == 'S' ? s.server_name : s.net_password) = value;
             } else {
                 out.why = "Unknown option " + a;
                 return out;

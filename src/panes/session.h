@@ -83,10 +83,11 @@ public:
     std::string exit_message;
     bool in_quit_prompt = false;
 
-    // /S=name: this copy is to serve a NetBIOS session under that name. The hook resets the
-    // adapter and sets the session and server flags; without it the name is only kept.
+    // The NetBIOS switches of the program's arguments, each given whole ("/S=name", "/P=text"):
+    // /S resets the adapter and makes this copy the server of that session name, /P sets
+    // net_password. Without the hook the texts after "=" are only kept.
     std::string server_name;
-    std::function<void(const std::string& name)> server_setup_hook;
+    std::function<void(const std::string& argument)> netbios_switch_hook;
 
     bool netbios_session = false;  // a NetBIOS session is set up (client or server side)
     bool netbios_server = false;   // this copy is the server

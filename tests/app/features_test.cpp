@@ -75,5 +75,13 @@ TEST_F(Features, F1OnTheCommandLineShowsTheHelpFile) {
     EXPECT_TRUE(console.script_empty());  // the help window took the Esc
 }
 
+// The password of a NetBIOS session fills the logon message's field of 10 characters.
+TEST_F(Features, ThePasswordSwitchKeepsTenCharacters) {
+    ASSERT_TRUE(session.netbios_switch_hook);
+    session.netbios_switch_hook("/p=ABCDEFGHIJKL");
+    EXPECT_EQ(session.net_password, "ABCDEFGHIJ");
+    EXPECT_FALSE(session.netbios_session);  // no adapter reset for it
+}
+
 }  // namespace
 }  // namespace kelpo::testing

@@ -120,15 +120,16 @@ TEST_F(BatchRun, AnInvalidOptionEndsWithStatusOneAfterSayingThereIsNoHelp) {
 
 TEST_F(BatchRun, AServerNameHandsOverToTheServerSetUp) {
     std::string asked;
-    session.server_setup_hook = [&](const std::string& name) {
-        asked = name;
+    session.netbios_switch_hook = [&](const std::string& argument) {
+        asked = argument;
+        session.server_name = "HOST";
         session.netbios_session = session.netbios_server = true;
     };
     write(c("A.TXT"));
     console.push_wait(100000000);
     // A server goes on with the interactive start instead of ending.
     EXPECT_EQ(start({"DEL", "*.*", "/s=HOST"}), -200);
-    EXPECT_EQ(asked, "HOST");
+    EXPECT_EQ(asked, "/s=HOST");
     EXPECT_EQ(session.server_name, "HOST");
     EXPECT_TRUE(fs::exists(c("A.TXT")));  // no command runs in a session
 }
