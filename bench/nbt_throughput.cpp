@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "netbios/ncb.h"
+#include "support/nbt_loopback.h"
 
 using namespace kelpo;
 using namespace kelpo::netbios;
@@ -49,36 +50,15 @@ double seconds_since(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
 
-uint16_t free_port(int type) {
-    int fd = ::socket(AF_INET, type, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
-
-platform::NbtSettings settings(uint16_t name_port, uint16_t session_port, int host) {
-    platform::NbtSettings s;
-    s.bind = 0x7F000000u | static_cast<uint32_t>(host);
-    s.bcast = 0x7FFFFFFFu;
-    s.name_port = name_port;
-    s.session_port = session_port;
-    return s;
-}
-
 // Seconds for count messages over a NetBIOS session.
 double netbios_round(size_t count) {
-    uint16_t np = free_port(SOCK_DGRAM), sp = free_port(SOCK_STREAM);
+    testing::LoopbackPorts ports = testing::free_loopback_ports();
     int ready[2];
     if (::pipe(ready) != 0) std::exit(1);
     pid_t child = ::fork();
     if (child == 0) {
         pin(receiver_cpu);
-        auto net = platform::make_socket_transport(settings(np, sp, 2));
+        auto net = platform::make_socket_transport(testing::loopback_settings(ports, 2));
         if (add_name(*net, "BENCH-SRV") != 0) std::_Exit(2);
         NCB listen, ncb;
         listen_session(*net, listen, "BENCH-RCV", "BENCH-SRV");
@@ -96,7 +76,7 @@ double netbios_round(size_t count) {
     }
     char go;
     if (::read(ready[0], &go, 1) != 1) std::exit(1);
-    auto net = platform::make_socket_transport(settings(np, sp, 3));
+    auto net = platform::make_socket_transport(testing::loopback_settings(ports, 3));
     if (add_name(*net, "BENCH-RCV") != 0) std::exit(1);
     NCB ncb;
     uint8_t lsn = 0;
