@@ -265,6 +265,7 @@ struct DosFs::Impl {
         bool sorted = true;
     };
     bool keep_seen = false;
+    bool seen_paused = false;
     mutable std::unordered_map<std::string, SeenDir, TextHash, std::equal_to<>> seen;
     mutable SeenDir* last_seen = nullptr;  // where the last state went (a run stays in one place)
     mutable std::string last_seen_dir;
@@ -272,6 +273,8 @@ struct DosFs::Impl {
     // At most this many states (a run over a large tree keeps no more; the rest are asked for).
     static constexpr size_t kMaxSeen = 50000;
     mutable size_t seen_count = 0;
+    // Whether a state seen now would be kept.
+    bool noting_seen() const { return keep_seen && !seen_paused && seen_count < kMaxSeen; }
     void note_seen(std::string_view dir_host, std::string_view name, const struct stat& st) const;
     // The host path split at its last '/'.
     void note_seen(std::string_view host, const struct stat& st) const {
