@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
 #include <list>
 #include <optional>
@@ -287,6 +288,14 @@ struct DosFs::Impl {
         seen.clear();
         last_seen = nullptr;
         seen_count = 0;
+        ++seen_changes;
+    }
+    void forget_seen_in(std::string_view dir_host) const {
+        auto it = seen.find(dir_host);
+        if (it == seen.end()) return;
+        seen_count -= std::min(seen_count, it->second.files.size());
+        seen.erase(it);
+        last_seen = nullptr;
         ++seen_changes;
     }
     // The states seen in a directory, sorted by name; nullptr when none.
