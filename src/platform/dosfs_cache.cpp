@@ -231,18 +231,30 @@ void DosFs::Impl::forget_table(const std::string& host_dir) const { cache.erase(
 void DosFs::Impl::forget_known_below(const std::string& host_dir) const {
     if (known_dirs.empty()) return;
     std::string prefix = host_dir.back() == '/' ? host_dir : host_dir + '/';
-    std::erase_if(known_dirs, [&](const auto& k) { return k.second.host.compare(0, prefix.size(), prefix) == 0; });
+    auto below = known_hosts.lower_bound(prefix);
+    if (below == known_hosts.end() || below->first.compare(0, prefix.size(), prefix) != 0) return;
+    std::erase_if(known_dirs, [&](const auto& k) {
+        if (k.second.host.compare(0, prefix.size(), prefix) != 0) return false;
+        uncount_known(k.second.host);
+        return true;
+    });
 }
 
 void DosFs::Impl::note_known(std::string_view key, const detail::Walked& w) const {
     auto it = known_dirs.find(key);
     // Just walked to: looked at in this hold.
     if (it != known_dirs.end()) {
+        uncount_known(it->second.host);
         it->second = KnownDir{w.host, w.rel, w.dos, hold_epoch};
+        count_known(w.host);
         return;
     }
-    if (known_dirs.size() >= kMaxKnownDirs) known_dirs.clear();
+    if (known_dirs.size() >= kMaxKnownDirs) {
+        known_dirs.clear();
+        known_hosts.clear();
+    }
     known_dirs.emplace(std::string(key), KnownDir{w.host, w.rel, w.dos, hold_epoch});
+    count_known(w.host);
 }
 
 const detail::NameTable* DosFs::Impl::table(const detail::Drive& d, const std::string& rel,

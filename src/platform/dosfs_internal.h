@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <ctime>
 #include <list>
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -244,6 +245,14 @@ struct DosFs::Impl {
         size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
     };
     mutable std::unordered_map<std::string, KnownDir, TextHash, std::equal_to<>> known_dirs;
+    // The host directories of the known ones, each with how many it stands for, in byte order:
+    // whether any lies below a directory is one look.
+    mutable std::map<std::string, unsigned, std::less<>> known_hosts;
+    void count_known(const std::string& host) const { ++known_hosts[host]; }
+    void uncount_known(const std::string& host) const {
+        auto it = known_hosts.find(host);
+        if (it != known_hosts.end() && --it->second == 0) known_hosts.erase(it);
+    }
     mutable int holds = 0;
     // Counts holds and pauses: a known directory looked at in this one is trusted until the
     // hold ends or pauses (before the user is asked anything).

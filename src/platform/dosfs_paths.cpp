@@ -276,6 +276,7 @@ DosResult DosFs::Impl::walk(const detail::ParsedPath& p, size_t n, detail::Walke
             i = k;
             break;
         }
+        uncount_known(it->second.host);
         known_dirs.erase(it);
     }
     if (i == n && (known || !dir_table)) {
