@@ -238,11 +238,13 @@ void DosFs::Impl::forget_known_below(const std::string& host_dir) const {
         uncount_known(k.second.host);
         return true;
     });
+    ++known_version;
 }
 
 void DosFs::Impl::note_known(std::string_view key, const detail::Walked& w) const {
     auto it = known_dirs.find(key);
     // Just walked to: looked at in this hold.
+    ++known_version;
     if (it != known_dirs.end()) {
         uncount_known(it->second.host);
         it->second = KnownDir{w.host, w.rel, w.dos, hold_epoch};

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <ctime>
 #include <list>
 #include <map>
@@ -248,6 +249,23 @@ struct DosFs::Impl {
     // The host directories of the known ones, each with how many it stands for, in byte order:
     // whether any lies below a directory is one look.
     mutable std::map<std::string, unsigned, std::less<>> known_hosts;
+    // Counts every change to the known directories.
+    mutable unsigned known_version = 0;
+    // The directories of the last entries named by an absolute DOS path and a host name whose
+    // whole way was known and trusted in this hold (two: a copy names its input and its output
+    // in turn): the next entry of such a directory (a run works through one directory at a
+    // time) takes it while the hold and the known directories are unchanged, as walking it
+    // again would.
+    struct LastWay {
+        bool valid = false;
+        std::string path;
+        int drive = 0;
+        unsigned epoch = 0;
+        unsigned version = 0;
+        detail::Walked way;
+    };
+    mutable std::array<LastWay, 2> last_ways;
+    mutable size_t next_way = 0;  // the one to be replaced next
     void count_known(const std::string& host) const { ++known_hosts[host]; }
     void uncount_known(const std::string& host) const {
         auto it = known_hosts.find(host);
@@ -336,8 +354,9 @@ struct DosFs::Impl {
                      detail::NameEntry& out, const detail::NameTable* known = nullptr) const;
     // Walks the first n components, each a directory (or a link, which the next step tries).
     // With dir_table the directory's name table (nullptr when it cannot be read) comes back too.
+    // trusted_way: set when the whole way was a known directory trusted in this hold.
     DosResult walk(const detail::ParsedPath& p, size_t n, detail::Walked& out,
-                   const detail::NameTable** dir_table = nullptr) const;
+                   const detail::NameTable** dir_table = nullptr, bool* trusted_way = nullptr) const;
     // The entry a name names: its directory walked, its host name looked up (a DOS name) or
     // taken as given (EntryName::in). The entry itself need not exist when may_be_new.
     DosResult target(const EntryName& name, detail::Target& out, bool may_be_new = false,

@@ -239,3 +239,31 @@ TEST_F(BehindTheViewTest, HeldDirectoriesStillSeeChangesAndCloseWithTheHold) {
     }
     EXPECT_EQ(open_descriptors(), before);
 }
+
+// A run names one directory's entries again and again within a hold; the way there, once taken,
+// must still follow what the view itself changes on it meanwhile, and end with the hold.
+TEST(DosKnownDirs, AWayTakenAgainFollowsTheViewsOwnChanges) {
+    TempTree t;
+    t.file("a/b/x.txt", "1");
+    DosFs fs(std::vector<DriveMapping>{{'C', t.root()}}, t.root());
+    auto opens = [&](const char* dir) {
+        std::unique_ptr<FileHandle> f;
+        return fs.open_file(EntryName::in(dir, "x.txt"), OpenMode::read, f) == DosResult::ok;
+    };
+    {
+        DirectoryHold hold(fs);
+        for (int i = 0; i < 3; ++i) EXPECT_TRUE(opens("C:\\A\\B"));
+        ASSERT_EQ(fs.rename("C:\\A\\B", "C:\\A\\D"), DosResult::ok);
+        EXPECT_FALSE(opens("C:\\A\\B"));
+        EXPECT_TRUE(opens("C:\\A\\D"));
+        EXPECT_TRUE(opens("C:\\A\\D"));
+        ASSERT_EQ(fs.make_directory("C:\\A\\B"), DosResult::ok);
+        EXPECT_FALSE(opens("C:\\A\\B"));
+        EXPECT_TRUE(opens("C:\\A\\D"));
+    }
+    // Someone else's change after the hold (a clock tick after the view's own).
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    stdfs::rename(t.path("a/D"), t.path("a/e"));
+    EXPECT_FALSE(opens("C:\\A\\D"));
+    EXPECT_TRUE(opens("C:\\A\\E"));
+}
