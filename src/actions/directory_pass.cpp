@@ -282,6 +282,13 @@ void DirectoryWalk::walk() {
     SavedLists saved(other_);
     // The drive roots stay open for the walk (a prompt closes them until they are needed again).
     platform::DirectoryHold hold(s_.fs);
+    // The run reads both panes again at its end, and those are the bases of the walk: nothing
+    // the walk sees below them is asked for again, so none of it is kept.
+    struct Unseen {
+        platform::DosFs& fs;
+        explicit Unseen(platform::DosFs& f) : fs(f) { fs.pause_seen_states(true); }
+        ~Unseen() { fs.pause_seen_states(false); }
+    } unseen{s_.fs};
     s_.active_pane = &marked_;
     DirTreeNode* node = tree_.root->first_child;
     while (node && !mp_.state.stop_requested && !quit_) {

@@ -271,6 +271,9 @@ public:
     // in place meanwhile (or within the clock tick of the view's last change there) shows at
     // the next search, as with any listing taken a moment earlier.
     void keep_seen_states(bool on);
+    // While paused, a run keeping what it saw keeps nothing more (what it kept stays): its work
+    // in directories that nothing reads again within the run costs no state asked for keeping.
+    void pause_seen_states(bool paused);
 
     struct Impl;
 

@@ -97,6 +97,26 @@ void carry_stored_bits(const detail::NameTable& from, detail::NameTable& to) {
     }
 }
 
+// Whether a fresh reading of a directory leads down the same ways as its kept table: the same
+// directories (by inode) under the same host and DOS names, in the same order, and no links.
+// A table the view added names to since its reading is not compared.
+bool same_ways_down(const detail::NameTable& kept, const detail::NameTable& fresh) {
+    if (kept.unsettled != 0) return false;
+    auto next_way = [](const std::vector<detail::NameEntry>& list, size_t& i) -> const detail::NameEntry* {
+        while (i < list.size() && !list[i].is_dir && !list[i].is_link) ++i;
+        return i < list.size() ? &list[i++] : nullptr;
+    };
+    size_t i = 0, j = 0;
+    for (;;) {
+        const detail::NameEntry* a = next_way(kept.entries, i);
+        const detail::NameEntry* b = next_way(fresh.entries, j);
+        if (!a || !b) return a == b;
+        if (a->is_link || b->is_link || !a->is_dir || !b->is_dir || a->ino == 0 || a->ino != b->ino ||
+            a->host != b->host || a->dos != b->dos)
+            return false;
+    }
+}
+
 }  // namespace
 
 void DosFs::Impl::note_stored_bits(const std::string& host_dir, size_t index, const std::string& host,
@@ -151,8 +171,10 @@ void DosFs::keep_seen_states(bool on) {
     ++impl_->seen_changes;
 }
 
+void DosFs::pause_seen_states(bool paused) { impl_->seen_paused = paused; }
+
 void DosFs::Impl::note_seen(std::string_view dir_host, std::string_view name, const struct stat& st) const {
-    if (!keep_seen || seen_count >= kMaxSeen) return;
+    if (!noting_seen()) return;
     ++seen_count;
     ++seen_changes;
     if (!last_seen || last_seen_dir != dir_host) {
@@ -209,18 +231,32 @@ void DosFs::Impl::forget_table(const std::string& host_dir) const { cache.erase(
 void DosFs::Impl::forget_known_below(const std::string& host_dir) const {
     if (known_dirs.empty()) return;
     std::string prefix = host_dir.back() == '/' ? host_dir : host_dir + '/';
-    std::erase_if(known_dirs, [&](const auto& k) { return k.second.host.compare(0, prefix.size(), prefix) == 0; });
+    auto below = known_hosts.lower_bound(prefix);
+    if (below == known_hosts.end() || below->first.compare(0, prefix.size(), prefix) != 0) return;
+    std::erase_if(known_dirs, [&](const auto& k) {
+        if (k.second.host.compare(0, prefix.size(), prefix) != 0) return false;
+        uncount_known(k.second.host);
+        return true;
+    });
+    ++known_version;
 }
 
 void DosFs::Impl::note_known(std::string_view key, const detail::Walked& w) const {
     auto it = known_dirs.find(key);
     // Just walked to: looked at in this hold.
+    ++known_version;
     if (it != known_dirs.end()) {
+        uncount_known(it->second.host);
         it->second = KnownDir{w.host, w.rel, w.dos, hold_epoch};
+        count_known(w.host);
         return;
     }
-    if (known_dirs.size() >= kMaxKnownDirs) known_dirs.clear();
+    if (known_dirs.size() >= kMaxKnownDirs) {
+        known_dirs.clear();
+        known_hosts.clear();
+    }
     known_dirs.emplace(std::string(key), KnownDir{w.host, w.rel, w.dos, hold_epoch});
+    count_known(w.host);
 }
 
 const detail::NameTable* DosFs::Impl::table(const detail::Drive& d, const std::string& rel,
@@ -243,15 +279,19 @@ const detail::NameTable* DosFs::Impl::table_of_fd(int dir_fd, const std::string&
         forget_table(host_dir);
         return nullptr;
     }
-    // The names may have changed, and with them where the DOS paths below lead.
-    forget_known_below(host_dir);
     detail::NameTable t;
     if (int e = detail::read_name_table(dir_fd, t)) {
         err = e;
+        forget_known_below(host_dir);
         forget_table(host_dir);
         return nullptr;
     }
-    if (detail::KeptTables::Kept* k = cache.find(host_dir)) carry_stored_bits(k->table, t);
+    detail::KeptTables::Kept* k = cache.find(host_dir);
+    // The names may have changed, and with them where the DOS paths below lead; not while the
+    // directories there are the same ones under the same names (the usual case, and a look at
+    // every directory known would cost more than the reading).
+    if (!k || !same_ways_down(k->table, t)) forget_known_below(host_dir);
+    if (k) carry_stored_bits(k->table, t);
     return &cache.put(host_dir, now, std::move(t)).table;
 }
 

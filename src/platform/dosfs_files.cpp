@@ -210,6 +210,9 @@ DosResult DosFs::commit_output(std::unique_ptr<FileHandle>& out, const OutputCom
     bool there = false;
     struct stat linked {};  // the new file once linked in (its change time is the link's)
     bool linked_plain = false;
+    // Linked in plainly where nothing keeps its state (no seen states noted, no kept names of
+    // its directory): there is nothing to note and nothing kept grows stale.
+    bool unnoted = false;
     if (r == DosResult::ok && h->unnamed) {
         // Linked in under its name; where a file has that name and may be replaced, under a
         // work name first, renamed over it below.
@@ -218,7 +221,8 @@ DosResult DosFs::commit_output(std::unique_ptr<FileHandle>& out, const OutputCom
             err = take_work_name([&](const std::string& name) { return link_unnamed(h->fd, h->dir_fd, name); }, h->work);
         } else if (err == 0) {
             h->unnamed = false;  // in place
-            linked_plain = !wrote_bits && fstat(h->fd, &linked) == 0;
+            unnoted = !wrote_bits && !impl_->noting_seen() && !impl_->cache.find(h->dir_host);
+            linked_plain = !wrote_bits && !unnoted && fstat(h->fd, &linked) == 0;
         }
         if (err != 0 && h->work.empty())
             r = err == EEXIST ? DosResult::file_exists : dos_result_from_errno(err, IoSide::write);
@@ -244,7 +248,7 @@ DosResult DosFs::commit_output(std::unique_ptr<FileHandle>& out, const OutputCom
         h->unnamed = false;
         if (linked_plain && !there)
             impl_->note_seen(h->dir_host, h->target, linked);  // what a search would now find there
-        else
+        else if (!unnoted)
             impl_->drop_seen();
         if (there) impl_->note_removed(h->dir_host, h->target);
         impl_->note_created(h->dir_host, h->target, false, linked_plain ? &linked : nullptr);

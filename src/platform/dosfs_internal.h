@@ -6,8 +6,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
 #include <ctime>
 #include <list>
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -243,6 +246,31 @@ struct DosFs::Impl {
         size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
     };
     mutable std::unordered_map<std::string, KnownDir, TextHash, std::equal_to<>> known_dirs;
+    // The host directories of the known ones, each with how many it stands for, in byte order:
+    // whether any lies below a directory is one look.
+    mutable std::map<std::string, unsigned, std::less<>> known_hosts;
+    // Counts every change to the known directories.
+    mutable unsigned known_version = 0;
+    // The directories of the last entries named by an absolute DOS path and a host name whose
+    // whole way was known and trusted in this hold (two: a copy names its input and its output
+    // in turn): the next entry of such a directory (a run works through one directory at a
+    // time) takes it while the hold and the known directories are unchanged, as walking it
+    // again would.
+    struct LastWay {
+        bool valid = false;
+        std::string path;
+        int drive = 0;
+        unsigned epoch = 0;
+        unsigned version = 0;
+        detail::Walked way;
+    };
+    mutable std::array<LastWay, 2> last_ways;
+    mutable size_t next_way = 0;  // the one to be replaced next
+    void count_known(const std::string& host) const { ++known_hosts[host]; }
+    void uncount_known(const std::string& host) const {
+        auto it = known_hosts.find(host);
+        if (it != known_hosts.end() && --it->second == 0) known_hosts.erase(it);
+    }
     mutable int holds = 0;
     // Counts holds and pauses: a known directory looked at in this one is trusted until the
     // hold ends or pauses (before the user is asked anything).
@@ -265,6 +293,7 @@ struct DosFs::Impl {
         bool sorted = true;
     };
     bool keep_seen = false;
+    bool seen_paused = false;
     mutable std::unordered_map<std::string, SeenDir, TextHash, std::equal_to<>> seen;
     mutable SeenDir* last_seen = nullptr;  // where the last state went (a run stays in one place)
     mutable std::string last_seen_dir;
@@ -272,6 +301,8 @@ struct DosFs::Impl {
     // At most this many states (a run over a large tree keeps no more; the rest are asked for).
     static constexpr size_t kMaxSeen = 50000;
     mutable size_t seen_count = 0;
+    // Whether a state seen now would be kept.
+    bool noting_seen() const { return keep_seen && !seen_paused && seen_count < kMaxSeen; }
     void note_seen(std::string_view dir_host, std::string_view name, const struct stat& st) const;
     // The host path split at its last '/'.
     void note_seen(std::string_view host, const struct stat& st) const {
@@ -284,6 +315,14 @@ struct DosFs::Impl {
         seen.clear();
         last_seen = nullptr;
         seen_count = 0;
+        ++seen_changes;
+    }
+    void forget_seen_in(std::string_view dir_host) const {
+        auto it = seen.find(dir_host);
+        if (it == seen.end()) return;
+        seen_count -= std::min(seen_count, it->second.files.size());
+        seen.erase(it);
+        last_seen = nullptr;
         ++seen_changes;
     }
     // The states seen in a directory, sorted by name; nullptr when none.
@@ -315,8 +354,9 @@ struct DosFs::Impl {
                      detail::NameEntry& out, const detail::NameTable* known = nullptr) const;
     // Walks the first n components, each a directory (or a link, which the next step tries).
     // With dir_table the directory's name table (nullptr when it cannot be read) comes back too.
+    // trusted_way: set when the whole way was a known directory trusted in this hold.
     DosResult walk(const detail::ParsedPath& p, size_t n, detail::Walked& out,
-                   const detail::NameTable** dir_table = nullptr) const;
+                   const detail::NameTable** dir_table = nullptr, bool* trusted_way = nullptr) const;
     // The entry a name names: its directory walked, its host name looked up (a DOS name) or
     // taken as given (EntryName::in). The entry itself need not exist when may_be_new.
     DosResult target(const EntryName& name, detail::Target& out, bool may_be_new = false,

@@ -19,6 +19,9 @@ constexpr size_t kMaxPathText = 127;   // longest DOS path text taken in at all
 
 bool is_sep(char c) { return c == '\\' || c == '/'; }
 
+// "C:\..." and nothing relative to a current directory.
+bool absolute_dos_path(std::string_view path) { return path.size() >= 3 && path[1] == ':' && is_sep(path[2]); }
+
 bool usable_host_name(std::string_view n) {
     return !n.empty() && n != "." && n != ".." && n.find('/') == std::string_view::npos &&
            n.find('\0') == std::string_view::npos;
@@ -233,7 +236,8 @@ DosResult DosFs::Impl::lookup(const detail::Drive& d, const detail::Walked& dir,
 }
 
 DosResult DosFs::Impl::walk(const detail::ParsedPath& p, size_t n, detail::Walked& out,
-                            const detail::NameTable** dir_table) const {
+                            const detail::NameTable** dir_table, bool* trusted_way) const {
+    if (trusted_way) *trusted_way = false;
     const detail::Drive* d = drive(p.drive);
     if (!d) return DosResult::invalid_drive;
     out = detail::Walked{};
@@ -269,6 +273,7 @@ DosResult DosFs::Impl::walk(const detail::ParsedPath& p, size_t n, detail::Walke
         // wanted.
         bool trusted = holds > 0 && it->second.epoch == hold_epoch && !(dir_table && k == n);
         if (trusted || (known = kept_holding(it->second.host))) {
+            if (trusted && k == n && trusted_way) *trusted_way = true;
             it->second.epoch = hold_epoch;
             out.host = it->second.host;
             out.rel = it->second.rel;
@@ -276,7 +281,9 @@ DosResult DosFs::Impl::walk(const detail::ParsedPath& p, size_t n, detail::Walke
             i = k;
             break;
         }
+        uncount_known(it->second.host);
         known_dirs.erase(it);
+        ++known_version;
     }
     if (i == n && (known || !dir_table)) {
         if (dir_table) *dir_table = names_of(known);  // the whole way was known
@@ -310,6 +317,19 @@ DosResult DosFs::Impl::walk(const detail::ParsedPath& p, size_t n, detail::Walke
 DosResult DosFs::Impl::target(const EntryName& name, detail::Target& out, bool may_be_new,
                               detail::ParsedPath* parsed) const {
     out = detail::Target{};
+    if (!name.host.empty() && !parsed && holds > 0) {
+        for (const LastWay& last : last_ways) {
+            if (!last.valid || last.epoch != hold_epoch || last.version != known_version || last.path != name.path)
+                continue;
+            if (!usable_host_name(name.host)) return DosResult::file_not_found;
+            out.drive = drive(last.drive);
+            out.name = name.host;
+            out.dir_rel = last.way.rel;
+            out.dir_host = last.way.host;
+            out.dos = last.way.dos;
+            return DosResult::ok;
+        }
+    }
     detail::ParsedPath local;
     detail::ParsedPath& p = parsed ? *parsed : local;
     DosResult r = parse(name.path, p);
@@ -319,10 +339,21 @@ DosResult DosFs::Impl::target(const EntryName& name, detail::Target& out, bool m
     const detail::NameTable* names = nullptr;
     if (!name.host.empty()) {
         if (!usable_host_name(name.host)) return DosResult::file_not_found;
-        r = walk(p, p.comps.size(), dir);
+        bool trusted_way = false;
+        r = walk(p, p.comps.size(), dir, nullptr, &trusted_way);
         if (r != DosResult::ok) return r == DosResult::file_not_found ? DosResult::path_not_found : r;
         if (!dir.is_dir && !dir.is_link) return DosResult::path_not_found;
         out.name = name.host;
+        if (trusted_way && !parsed && absolute_dos_path(name.path)) {
+            LastWay& last = last_ways[next_way];
+            next_way = (next_way + 1) % last_ways.size();
+            last.valid = true;
+            last.path = name.path;
+            last.drive = p.drive;
+            last.epoch = hold_epoch;
+            last.version = known_version;
+            last.way = dir;
+        }
     } else {
         if (p.comps.empty()) {
             out.dir_host = out.drive->root;

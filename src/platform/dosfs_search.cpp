@@ -159,8 +159,13 @@ DosResult DosFs::find_first(std::string_view pattern, uint8_t attr_mask, FindDat
     const detail::Drive& d = *impl_->drive(p.drive);
     // Kept states only while the names kept are still the directory's: a file removed and made
     // anew by someone else may have the inode number of the one the view saw.
+    // Once someone else has been seen to change them, the states kept there are never taken
+    // again: the view's next change there would make the names look like its own once more.
     const DosFs::Impl::SeenDir* seen = nullptr;
-    if (!impl_->seen.empty() && (seen = impl_->seen_in(dir.host)) && !impl_->kept_holding(dir.host)) seen = nullptr;
+    if (!impl_->seen.empty() && (seen = impl_->seen_in(dir.host)) && !impl_->kept_holding(dir.host)) {
+        seen = nullptr;
+        impl_->forget_seen_in(dir.host);
+    }
     detail::Fd dir_fd(detail::open_beneath(d, dir.rel, O_RDONLY | O_DIRECTORY));
     int err = -dir_fd.get();
     const detail::NameTable* table = dir_fd.ok() ? impl_->table_of_fd(dir_fd.get(), dir.host, err) : nullptr;

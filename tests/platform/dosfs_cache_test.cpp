@@ -146,6 +146,46 @@ TEST_F(BehindTheViewTest, DirectoriesMovedOrReplacedOnTheWayAreSeen) {
     }
 }
 
+// Within a hold a directory walked to is trusted without a look; a search of its parent reads
+// the parent anew and must let the DOS path go where the names there now lead, and may keep
+// it while the directories there are the same.
+TEST(DosKnownDirs, ASearchOfTheParentInAHoldSeesTheNamesThereNow) {
+    const std::string path = "C:\\A\\B\\OLD.TXT";
+    struct Case {
+        const char* what;
+        std::function<void(const TempTree&)> change;
+        std::optional<std::string> host;
+    } cases[] = {
+        {"renamed to a host name of the same DOS name", [](auto& t) { stdfs::rename(t.path("a/b"), t.path("a/B")); },
+         "a/B/old.txt"},
+        {"replaced by another directory",
+         [](auto& t) {
+             stdfs::rename(t.path("a/b"), t.path("a/z"));
+             t.file("a/b/old.txt", "newer");
+         },
+         "a/b/old.txt"},
+        {"a file added beside it", [](auto& t) { t.file("a/new.txt", "new"); }, "a/b/old.txt"},
+        {"removed", [](auto& t) { stdfs::remove_all(t.path("a/b")); }, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        TempTree t;
+        t.file("a/b/old.txt", "old");
+        DosFs fs(std::vector<DriveMapping>{{'C', t.root()}}, t.root());
+        DirectoryHold hold(fs);
+        ASSERT_EQ(fs.host_path(path), t.path("a/b/old.txt")) << c.what;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the change shows in the times
+        c.change(t);
+        FindData d;
+        std::unique_ptr<FindHandle> h;
+        for (DosResult r = fs.find_first("C:\\A\\*.*", kAttrDirectory, d, h); r == DosResult::ok;
+             r = fs.find_next(*h, d)) {
+        }
+        std::optional<std::string> want;
+        if (c.host) want = t.path(*c.host);
+        EXPECT_EQ(fs.host_path(path), want) << c.what;
+    }
+}
+
 namespace {
 
 size_t open_descriptors() {
@@ -198,4 +238,32 @@ TEST_F(BehindTheViewTest, HeldDirectoriesStillSeeChangesAndCloseWithTheHold) {
         EXPECT_TRUE(make_file(*fs, "C:\\A\\C\\THREE.TXT"));
     }
     EXPECT_EQ(open_descriptors(), before);
+}
+
+// A run names one directory's entries again and again within a hold; the way there, once taken,
+// must still follow what the view itself changes on it meanwhile, and end with the hold.
+TEST(DosKnownDirs, AWayTakenAgainFollowsTheViewsOwnChanges) {
+    TempTree t;
+    t.file("a/b/x.txt", "1");
+    DosFs fs(std::vector<DriveMapping>{{'C', t.root()}}, t.root());
+    auto opens = [&](const char* dir) {
+        std::unique_ptr<FileHandle> f;
+        return fs.open_file(EntryName::in(dir, "x.txt"), OpenMode::read, f) == DosResult::ok;
+    };
+    {
+        DirectoryHold hold(fs);
+        for (int i = 0; i < 3; ++i) EXPECT_TRUE(opens("C:\\A\\B"));
+        ASSERT_EQ(fs.rename("C:\\A\\B", "C:\\A\\D"), DosResult::ok);
+        EXPECT_FALSE(opens("C:\\A\\B"));
+        EXPECT_TRUE(opens("C:\\A\\D"));
+        EXPECT_TRUE(opens("C:\\A\\D"));
+        ASSERT_EQ(fs.make_directory("C:\\A\\B"), DosResult::ok);
+        EXPECT_FALSE(opens("C:\\A\\B"));
+        EXPECT_TRUE(opens("C:\\A\\D"));
+    }
+    // Someone else's change after the hold (a clock tick after the view's own).
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    stdfs::rename(t.path("a/D"), t.path("a/e"));
+    EXPECT_FALSE(opens("C:\\A\\D"));
+    EXPECT_TRUE(opens("C:\\A\\E"));
 }

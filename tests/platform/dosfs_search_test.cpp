@@ -169,10 +169,10 @@ TEST_F(SearchTest, KeptStatesOfARunShowWhatIsThere) {
             out[d.name] = {d.size, static_cast<uint32_t>(d.date) << 16 | d.time};
         return out;
     };
-    auto copy = [&](const char* name, bool replace = false) {
+    auto copy = [&](const char* name, bool replace = false, const char* to = "C:\\OUT") {
         std::unique_ptr<FileHandle> in, out;
         ASSERT_EQ(fs->open_file(EntryName::in("C:\\SUB", name), OpenMode::read, in), DosResult::ok);
-        ASSERT_EQ(fs->create_output(EntryName::in("C:\\OUT", name), out), DosResult::ok);
+        ASSERT_EQ(fs->create_output(EntryName::in(to, name), out), DosResult::ok);
         uint64_t size = 0, copied = 0;
         ASSERT_EQ(fs->file_size(*in, size), DosResult::ok);
         ASSERT_EQ(fs->copy_data(*in, *out, size, copied), DosResult::ok);
@@ -199,6 +199,20 @@ TEST_F(SearchTest, KeptStatesOfARunShowWhatIsThere) {
     t.file("out/third.txt", "123456789");
     std::filesystem::last_write_time(t.path("out"), std::filesystem::file_time_type::clock::now() + std::chrono::seconds(2));
     EXPECT_EQ(listing(*fs, "C:\\OUT\\*.*")["THIRD.TXT"].first, 9u);
+
+    // Paused, the run keeps nothing more, into a listed directory or one never listed; what
+    // it kept stays.
+    t.dir("out2");
+    fs->pause_seen_states(true);
+    copy("other.doc", false, "C:\\OUT2");
+    copy("normal.txt", false, "C:\\OUT2");
+    std::filesystem::remove(t.path("out/other.doc"));
+    copy("other.doc");
+    fs->pause_seen_states(false);
+    t.file("out2/normal.txt", "12");  // in place, within the clock tick of the copy
+    EXPECT_EQ(listing(*fs, "C:\\OUT2\\*.*"), listing(fresh, "C:\\OUT2\\*.*"));
+    EXPECT_EQ(listing(*fs, "C:\\OUT2\\*.*")["NORMAL.TXT"].first, 2u);
+    EXPECT_EQ(listing(*fs, "C:\\OUT\\*.*"), listing(fresh, "C:\\OUT\\*.*"));
 
     // Once the run is over, a file changed in place by someone else shows as it is now.
     copy("normal.txt", true);
