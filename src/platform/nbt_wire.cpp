@@ -155,6 +155,18 @@ bool parse_name_packet(const uint8_t* data, size_t size, NamePacket& pk) {
     return pos == size;
 }
 
+namespace {
+// An NB resource record after its name: type, class, TTL and one address entry.
+void put_nb_record(std::vector<uint8_t>& v, uint32_t ttl, uint16_t nb_flags, uint32_t address) {
+    put16(v, kTypeNb);
+    put16(v, kClassIn);
+    put32(v, ttl);
+    put16(v, 6);  // the data: NB_FLAGS and the address
+    put16(v, nb_flags);
+    put32(v, address);
+}
+}  // namespace
+
 std::vector<uint8_t> build_name_request(uint16_t id, uint8_t opcode, uint8_t flags,
                                         const NbtName& name, uint16_t nb_flags, uint32_t address,
                                         uint32_t ttl) {
@@ -164,12 +176,7 @@ std::vector<uint8_t> build_name_request(uint16_t id, uint8_t opcode, uint8_t fla
     put16(v, kTypeNb);
     put16(v, kClassIn);
     put16(v, 0xC000 | kHeaderSize);  // the record's name: the question's
-    put16(v, kTypeNb);
-    put16(v, kClassIn);
-    put32(v, ttl);
-    put16(v, 6);
-    put16(v, nb_flags);
-    put32(v, address);
+    put_nb_record(v, ttl, nb_flags, address);
     return v;
 }
 
@@ -188,12 +195,7 @@ std::vector<uint8_t> build_name_response(uint16_t id, uint8_t opcode, uint8_t fl
     std::vector<uint8_t> v;
     put_header(v, id, true, opcode, flags, rcode, 0, 1, 0);
     put_name(v, name);
-    put16(v, kTypeNb);
-    put16(v, kClassIn);
-    put32(v, ttl);
-    put16(v, 6);
-    put16(v, nb_flags);
-    put32(v, address);
+    put_nb_record(v, ttl, nb_flags, address);
     return v;
 }
 
