@@ -116,6 +116,10 @@ private:
     std::optional<std::string> output_of(const DirTreeNode* node);
     void too_long(const std::string& path);
     void run_files(char action);
+    // The node the walk comes to after node (whether active or not), nullptr after the last.
+    static const DirTreeNode* walked_after(const DirTreeNode* node);
+    // Has the listing of the next active node read while node's files are worked on.
+    void read_next_ahead(const DirTreeNode* node);
     void remove_directory(const DirTreeNode* node);
     bool remote_marked() const { return s_.client_session() && &marked_ == &s_.pane1; }
 
@@ -267,9 +271,27 @@ void DirectoryWalk::work_on(DirTreeNode* node) {
         if (!s_.netbios_session) list_destination(s_, other_, made_.count(node) != 0);
     }
     panes::move_pane_to(s_, path, true);
+    read_next_ahead(node);
     panes::draw_header(s_);
     panes::mark_all_files(s_, action, "*.*");
     run_files(action);
+}
+
+const DirTreeNode* DirectoryWalk::walked_after(const DirTreeNode* node) {
+    if (node->first_child) return node->first_child;
+    for (; node && node->parent; node = node->parent)
+        if (node->next_sibling) return node->next_sibling;
+    return nullptr;
+}
+
+void DirectoryWalk::read_next_ahead(const DirTreeNode* node) {
+    if (remote_marked()) return;
+    const DirTreeNode* next = walked_after(node);
+    while (next && !next->active()) next = walked_after(next);
+    if (!next) return;
+    std::string path = tree::node_path(marked_base_, next);
+    // Its listing is read while this directory's files are worked on.
+    if (path.size() <= platform::kMaxDosPath) s_.fs.read_ahead(path);
 }
 
 void DirectoryWalk::remove_directory(const DirTreeNode* node) {

@@ -177,6 +177,12 @@ public:
     // byte order of the host names; path_not_found and the like when it cannot be listed. The
     // listing is read fresh and not kept (TreeReader lists whole trees).
     DosResult scan_directory(std::string_view dos_dir, std::vector<ScanEntry>& out);
+    // While a hold lives, reads the listing of a directory ahead on a thread of its own, so that
+    // the next search there finds it read; one at a time, a new one replacing the last. The
+    // search takes it only while it certainly still holds (the same directory with the same
+    // names, none of its entries looked at or changed through the view and no prompt since,
+    // begun less than a second before), else reads anew.
+    void read_ahead(std::string_view dos_dir);
     // Whether the directory inner is the directory outer or lies anywhere below it, by the
     // directories themselves (links and other paths to them included); false when either
     // cannot be reached.

@@ -70,6 +70,7 @@ namespace {
 // it since (at its end).
 void carry_stored_bits(const detail::NameTable& from, detail::NameTable& to) {
     auto carry = [](const detail::NameEntry& f, detail::NameEntry& e) {
+        if (e.stored_known) return;  // read with the reading itself
         e.stored_known = true;
         e.stored = f.stored;
         e.stored_dev = f.stored_dev;
@@ -152,6 +153,7 @@ void DosFs::take_hold() {
 
 void DosFs::drop_hold() {
     if (impl_->holds > 0 && --impl_->holds == 0) {
+        impl_->drop_ahead();
         for (auto& d : impl_->drives)
             if (d) d->hold = false;
         impl_->release_roots();
@@ -161,6 +163,7 @@ void DosFs::drop_hold() {
 void DosFs::pause_holds() {
     impl_->release_roots();
     impl_->drop_seen();  // the user may take any time to answer, and others may change things
+    impl_->drop_ahead();
 }
 
 void DosFs::keep_seen_states(bool on) {
@@ -286,13 +289,18 @@ const detail::NameTable* DosFs::Impl::table_of_fd(int dir_fd, const std::string&
         forget_table(host_dir);
         return nullptr;
     }
+    return put_fresh_table(host_dir, now, std::move(t));
+}
+
+const detail::NameTable* DosFs::Impl::put_fresh_table(const std::string& host_dir, const detail::DirStamp& stamp,
+                                                      detail::NameTable t) const {
     detail::KeptTables::Kept* k = cache.find(host_dir);
     // The names may have changed, and with them where the DOS paths below lead; not while the
     // directories there are the same ones under the same names (the usual case, and a look at
     // every directory known would cost more than the reading).
     if (!k || !same_ways_down(k->table, t)) forget_known_below(host_dir);
     if (k) carry_stored_bits(k->table, t);
-    return &cache.put(host_dir, now, std::move(t)).table;
+    return &cache.put(host_dir, stamp, std::move(t)).table;
 }
 
 namespace {
@@ -310,6 +318,7 @@ void note_own_change(detail::KeptTables::Kept& k) {
 
 void DosFs::Impl::note_created(const std::string& host_dir, const std::string& name, bool is_dir,
                                const struct stat* plain) const {
+    touched(host_dir);
     // Without kept names there is nothing to update: the next reading settles them all, and
     // forgets the directories known below (table_of_fd).
     detail::KeptTables::Kept* k = cache.find(host_dir);
@@ -334,6 +343,7 @@ void DosFs::Impl::note_created(const std::string& host_dir, const std::string& n
 }
 
 void DosFs::Impl::note_removed(const std::string& host_dir, const std::string& name) const {
+    touched(host_dir);
     detail::KeptTables::Kept* k = cache.find(host_dir);
     if (!k) return;
     if (detail::table_remove(k->table, name)) cache.resized(-1);

@@ -277,6 +277,7 @@ DosResult DosFs::write_file(FileHandle& f, const void* buf, size_t len, size_t& 
     put = 0;
     detail::HostFile* h = host_file(f);
     if (!h) return DosResult::invalid_handle;
+    impl_->touched_file(h->host);
     return write_all(h->fd, static_cast<const char*>(buf), len, put);
 }
 
@@ -318,6 +319,7 @@ DosResult DosFs::truncate_file(FileHandle& f, uint64_t size) {
     impl_->drop_seen();
     detail::HostFile* h = host_file(f);
     if (!h) return DosResult::invalid_handle;
+    impl_->touched_file(h->host);
     if (ftruncate(h->fd, static_cast<off_t>(size)) != 0) return dos_result_from_errno(errno, IoSide::write);
     return DosResult::ok;
 }
@@ -344,7 +346,10 @@ DosResult DosFs::copy_data(FileHandle& in, FileHandle& out, uint64_t max_bytes, 
     detail::HostFile* a = host_file(in);
     detail::HostFile* b = host_file(out);
     if (!a || !b) return DosResult::invalid_handle;
-    if (!pending_output(*b)) impl_->drop_seen();
+    if (!pending_output(*b)) {
+        impl_->drop_seen();
+        impl_->touched_file(b->host);
+    }
     // A file with fewer blocks than its size has holes: the data is copied piece by piece
     // between them, as SEEK_DATA and SEEK_HOLE show them, and the holes are skipped.
     struct stat st = a->seen;
@@ -423,6 +428,7 @@ DosResult DosFs::set_file_stamp(FileHandle& f, uint16_t date, uint16_t time) {
     impl_->drop_seen();
     detail::HostFile* h = host_file(f);
     if (!h) return DosResult::invalid_handle;
+    impl_->touched_file(h->host);
     struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(unpack_dos_time(date, time)), 0}};
     if (futimens(h->fd, times) != 0) return dos_result_from_errno(errno, IoSide::write);
     return DosResult::ok;
@@ -436,7 +442,10 @@ DosResult DosFs::copy_file_times(FileHandle& from, FileHandle& to) {
     if (!a || !b) return DosResult::invalid_handle;
     struct stat st = a->seen;
     if (!fresh && fstat(a->fd, &st) != 0) return dos_result_from_errno(errno);
-    if (!pending_output(*b)) impl_->drop_seen();
+    if (!pending_output(*b)) {
+        impl_->drop_seen();
+        impl_->touched_file(b->host);
+    }
     struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
     if (futimens(b->fd, times) != 0) return dos_result_from_errno(errno, IoSide::write);
     // The input as the copy ended (it was read, nothing else).

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -82,6 +83,40 @@ struct DirStamp {
 };
 bool stamp_of(const std::string& host_dir, DirStamp& out);
 bool stamp_of_fd(int fd, DirStamp& out);
+
+// A directory's listing as the read-ahead worker took it: the directory's stamp before its
+// names were read, the names (with the stored bits of each entry that is no link), and each
+// entry's state (st_ino 0: none, as for a link).
+struct AheadListing {
+    DirStamp stamp;
+    // The directory's last change lies far enough before the reading that any change since
+    // shows in its times, also on a file system that stamps with a coarse clock.
+    bool settled = false;
+    timespec started{};  // CLOCK_MONOTONIC, as the reading began
+    NameTable table;
+    std::vector<struct stat> states;
+};
+
+// One worker thread that reads a directory's listing while the caller works elsewhere. It
+// touches nothing but the kernel through the descriptor it is given.
+class ReadAhead {
+public:
+    ReadAhead();
+    ~ReadAhead();
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+    // Starts reading the directory open as dir_fd (taken over); what was asked before is dropped.
+    void start(int dir_fd);
+    // Waits for the reading asked last and hands it over; false when none was asked, it was
+    // dropped, or it failed.
+    bool take(AheadListing& out);
+    void cancel();
+
+    struct Shared;
+
+private:
+    std::unique_ptr<Shared> shared_;
+};
 
 // Name tables by host directory, least recently used first out: at most max_tables tables and
 // max_names names in all, but the table put last always stays.
@@ -328,6 +363,35 @@ struct DosFs::Impl {
     // The states seen in a directory, sorted by name; nullptr when none.
     const SeenDir* seen_in(std::string_view dir_host) const;
 
+    // The listing read ahead (DosFs::read_ahead): the directory, the worker (made at the first
+    // one), and a count of everything that may have made what was read there untrue since.
+    mutable std::string ahead_dir;
+    mutable unsigned ahead_epoch = 0;
+    std::unique_ptr<detail::ReadAhead> reader;
+    void drop_ahead() const {
+        ++ahead_epoch;
+        if (reader) reader->cancel();
+    }
+    // Something through the view is about to look at or change an entry of host_dir.
+    void touched(std::string_view host_dir) const {
+        if (!ahead_dir.empty() && host_dir == ahead_dir) drop_ahead();
+    }
+    // The same for the directory of a file (its host path).
+    void touched_file(std::string_view host) const {
+        if (ahead_dir.empty()) return;
+        size_t cut = host.rfind('/');
+        if (cut != std::string_view::npos) touched(host.substr(0, cut == 0 ? 1 : cut));
+    }
+    // The listing read ahead of host_dir, open as dir_fd, while it holds: the directory is the
+    // one read, its names unchanged, nothing of it touched through the view and no prompt since,
+    // and the reading began at most kAheadLifeMs ago.
+    static constexpr long kAheadLifeMs = 1000;
+    bool take_ahead(const std::string& host_dir, int dir_fd, detail::AheadListing& out) const;
+    // A fresh reading of a directory becomes its kept table (the stored bits and known
+    // directories of the old one carried over or forgotten as they still hold).
+    const detail::NameTable* put_fresh_table(const std::string& host_dir, const detail::DirStamp& stamp,
+                                             detail::NameTable table) const;
+
     const detail::Drive* drive(int number) const;
     detail::Drive* drive(int number);
     // Takes a DOS path apart; path_too_long past 127 characters, invalid_drive for an unmapped
@@ -361,6 +425,8 @@ struct DosFs::Impl {
     // taken as given (EntryName::in). The entry itself need not exist when may_be_new.
     DosResult target(const EntryName& name, detail::Target& out, bool may_be_new = false,
                      detail::ParsedPath* parsed = nullptr) const;
+    DosResult resolve_target(const EntryName& name, detail::Target& out, bool may_be_new,
+                             detail::ParsedPath* parsed) const;
     // The target of a file about to be made (a typed name must be a valid 8.3 name) and its
     // directory, open.
     DosResult new_entry(const EntryName& name, detail::Target& t, detail::Fd& dir) const;

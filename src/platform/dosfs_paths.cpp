@@ -316,6 +316,16 @@ DosResult DosFs::Impl::walk(const detail::ParsedPath& p, size_t n, detail::Walke
 
 DosResult DosFs::Impl::target(const EntryName& name, detail::Target& out, bool may_be_new,
                               detail::ParsedPath* parsed) const {
+    DosResult r = resolve_target(name, out, may_be_new, parsed);
+    if (!ahead_dir.empty() && r == DosResult::ok) {
+        touched(out.dir_host);
+        if (!out.name.empty() && std::string_view(ahead_dir).ends_with(out.name)) touched(out.host());
+    }
+    return r;
+}
+
+DosResult DosFs::Impl::resolve_target(const EntryName& name, detail::Target& out, bool may_be_new,
+                                      detail::ParsedPath* parsed) const {
     out = detail::Target{};
     if (!name.host.empty() && !parsed && holds > 0) {
         for (const LastWay& last : last_ways) {

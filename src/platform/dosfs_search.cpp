@@ -61,6 +61,10 @@ struct Search : FindHandle {
     // search has come through them (both go by name).
     const DosFs::Impl::SeenDir* seen = nullptr;
     unsigned seen_changes = 0;  // what is kept must not have changed since
+    // The states of the entries as the directory's reading ahead saw them (by entry), while
+    // nothing has touched the directory through the view since.
+    std::vector<struct stat> ahead_states;
+    unsigned ahead_epoch = 0;
     size_t seen_at = 0;
     // The kept state of host (the entries come in byte order of their names) while it is of inode ino.
     const struct stat* seen_state(const std::string& host, ino_t ino) {
@@ -109,12 +113,13 @@ namespace detail {
 // followed beneath the root now; one that leads outside or nowhere shows as a file of size 0
 // with the link's own date. cached: the entry's kept stored bits, taken while its inode and
 // change time are those they were read at; stored_out gets the bits read. seen: the entry's state
-// as this view saw it a moment ago (a file, not a link), taken instead of asking again.
+// as this view saw it a moment ago (a file or a directory, not a link), taken instead of asking
+// again.
 bool describe_entry(const Drive& d, int dir_fd, const std::string& dir_rel, const std::string& host,
                     const NameEntry* cached, FindData& out, uint8_t* stored_out, struct stat* st_out,
                     const struct stat* seen = nullptr) {
     struct stat st {};
-    if (seen && S_ISREG(seen->st_mode))
+    if (seen && (S_ISREG(seen->st_mode) || S_ISDIR(seen->st_mode)))
         st = *seen;
     else if (fstatat(dir_fd, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
@@ -168,7 +173,11 @@ DosResult DosFs::find_first(std::string_view pattern, uint8_t attr_mask, FindDat
     }
     detail::Fd dir_fd(detail::open_beneath(d, dir.rel, O_RDONLY | O_DIRECTORY));
     int err = -dir_fd.get();
-    const detail::NameTable* table = dir_fd.ok() ? impl_->table_of_fd(dir_fd.get(), dir.host, err) : nullptr;
+    detail::AheadListing ahead;
+    bool from_ahead = impl_->take_ahead(dir.host, dir_fd.get(), ahead);
+    const detail::NameTable* table = from_ahead  ? impl_->put_fresh_table(dir.host, ahead.stamp, std::move(ahead.table))
+                                     : dir_fd.ok() ? impl_->table_of_fd(dir_fd.get(), dir.host, err)
+                                                   : nullptr;
     if (!table) {
         struct stat st {};
         if (stat(d.root.c_str(), &st) != 0) return DosResult::drive_not_ready;
@@ -187,6 +196,10 @@ DosResult DosFs::find_first(std::string_view pattern, uint8_t attr_mask, FindDat
     s->dir_fd = std::move(dir_fd);
     s->seen = seen;
     s->seen_changes = impl_->seen_changes;
+    if (from_ahead && !seen) {
+        s->ahead_states = std::move(ahead.states);
+        s->ahead_epoch = impl_->ahead_epoch;
+    }
     if (!dir.dos.empty() && (attr_mask & kAttrDirectory) && match_dos_mask(".", s->mask)) s->dots_left = 2;
     handle = std::move(s);
     r = find_next(*handle, out);
@@ -220,6 +233,10 @@ DosResult DosFs::find_next(FindHandle& handle, FindData& out) {
         const struct stat* seen = nullptr;
         if (s->seen && s->seen_changes != impl_->seen_changes) s->seen = nullptr;
         if (!e.is_link && !e.is_dir) seen = s->seen_state(e.host, e.ino);
+        if (!seen && s->next - 1 < s->ahead_states.size() && s->ahead_epoch == impl_->ahead_epoch) {
+            const struct stat& a = s->ahead_states[s->next - 1];
+            if (a.st_ino != 0 && a.st_ino == e.ino) seen = &a;
+        }
         if (!detail::describe_entry(*s->drive, s->dir_fd.get(), s->dir_rel, e.host, &e, found, &stored, &st, seen))
             continue;  // gone since the reading
         if (stored != 0xFF) impl_->note_stored_bits(s->dir_host, s->next - 1, e.host, stored, st);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "platform/dosfs.h"
 #include "support/temp_tree.h"
@@ -219,4 +220,63 @@ TEST_F(SearchTest, KeptStatesOfARunShowWhatIsThere) {
     fs->keep_seen_states(false);
     t.file("sub/normal.txt", "1234567");
     EXPECT_EQ(listing(*fs, "C:\\SUB\\*.*")["NORMAL.TXT"].first, 7u);
+}
+
+// A listing read ahead stands in for the next search of its directory (what others change in
+// place meanwhile shows at the search after, as with any listing taken a moment earlier), but
+// never once the directory's names have changed, an entry of it was touched through the view,
+// the user was asked something, the hold ended, another directory was read ahead, or when the
+// reading came right after a change there.
+TEST(ReadAhead, StandsInOnlyWhileNothingCanHaveChangedIt) {
+    using namespace std::chrono_literals;
+    enum class Then { nothing, new_name, stamp_set, prompt, hold_ended, no_hold, other_dir, just_changed };
+    struct Case {
+        const char* what;
+        Then then;
+        bool read_ahead_shows;
+    } cases[] = {
+        {"nothing else", Then::nothing, true},
+        {"a name added by someone else", Then::new_name, false},
+        {"a stamp set through the view", Then::stamp_set, false},
+        {"a prompt", Then::prompt, false},
+        {"the end of the hold", Then::hold_ended, false},
+        {"no hold", Then::no_hold, false},
+        {"another directory read ahead", Then::other_dir, false},
+        {"a change just before the reading", Then::just_changed, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempTree t;
+        t.file("next/a.txt", "12345");
+        t.file("next/b.txt", "1");
+        t.dir("other");
+        std::this_thread::sleep_for(40ms);  // the directory settles
+        DosFs fs(std::vector<DriveMapping>{{'C', t.root()}}, t.root());
+        auto hold = std::make_unique<DirectoryHold>(fs);
+        if (c.then == Then::no_hold) hold.reset();
+        if (c.then == Then::just_changed) t.file("next/c.txt");
+        fs.read_ahead("C:\\NEXT");
+        std::this_thread::sleep_for(200ms);  // read meanwhile
+        t.file("next/a.txt", "123");  // in place: the directory's names stay
+        switch (c.then) {
+            case Then::new_name: t.file("next/d.txt"); break;
+            case Then::stamp_set: ASSERT_EQ(fs.set_stamp("C:\\NEXT\\B.TXT", 0x5021, 0), DosResult::ok); break;
+            case Then::prompt: fs.pause_holds(); break;
+            case Then::hold_ended: hold.reset(); break;
+            case Then::other_dir: fs.read_ahead("C:\\OTHER"); break;
+            default: break;
+        }
+        std::map<std::string, uint64_t> sizes;
+        FindData d;
+        std::unique_ptr<FindHandle> h;
+        for (DosResult r = fs.find_first("C:\\NEXT\\*.*", 0, d, h); r == DosResult::ok; r = fs.find_next(*h, d))
+            sizes[d.name] = d.size;
+        EXPECT_EQ(sizes["A.TXT"], c.read_ahead_shows ? 5u : 3u);
+        EXPECT_EQ(sizes["B.TXT"], 1u);
+        EXPECT_EQ(sizes.count("D.TXT"), c.then == Then::new_name ? 1u : 0u);
+        // The next search reads anew.
+        h.reset();
+        ASSERT_EQ(fs.find_first("C:\\NEXT\\A.TXT", 0, d, h), DosResult::ok);
+        EXPECT_EQ(d.size, 3u);
+    }
 }
