@@ -154,6 +154,7 @@ void DosFs::take_hold() {
 void DosFs::drop_hold() {
     if (impl_->holds > 0 && --impl_->holds == 0) {
         impl_->drop_ahead();
+        impl_->drop_pool();
         for (auto& d : impl_->drives)
             if (d) d->hold = false;
         impl_->release_roots();
@@ -164,6 +165,7 @@ void DosFs::pause_holds() {
     impl_->release_roots();
     impl_->drop_seen();  // the user may take any time to answer, and others may change things
     impl_->drop_ahead();
+    impl_->drop_pool();
 }
 
 void DosFs::keep_seen_states(bool on) {

@@ -181,7 +181,10 @@ DosResult DosFs::create_output(const EntryName& target, std::unique_ptr<FileHand
     f->dir_host = t.dir_host;
     // An unnamed file where the file system has them: it has no name at all until it is
     // complete, so that not even a kill leaves anything behind. Else a hidden work name.
-    if (can_link_unnamed()) f->fd = ::openat(dir.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (can_link_unnamed()) {
+        f->fd = impl_->take_pooled_output(dir.get());
+        if (f->fd < 0) f->fd = ::openat(dir.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    }
     if (f->fd >= 0) {
         f->unnamed = true;
     } else {

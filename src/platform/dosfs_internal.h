@@ -118,6 +118,32 @@ private:
     std::unique_ptr<Shared> shared_;
 };
 
+// One worker thread that makes unnamed outputs (O_TMPFILE) ahead in the directory outputs
+// were last made in, so that a run copying many files there finds each one ready. An output
+// made ahead is the one the caller would have made there itself: the same directory (by device
+// and inode), the same flags and mode, at most kLifeMs old (what the directory gives a new
+// file, its group or default ACL, cannot have changed much since). Nothing made ahead is ever
+// named: what is not taken is closed and vanishes.
+class OutputPool {
+public:
+    static constexpr long kLifeMs = 1000;
+    OutputPool();
+    ~OutputPool();
+    OutputPool(const OutputPool&) = delete;
+    OutputPool& operator=(const OutputPool&) = delete;
+    // An output made ahead in the directory open as dir_fd (its state dir), or -1 when none is
+    // ready; asked for a directory other than the last, the worker moves there (dir_fd is
+    // duplicated, not taken over).
+    int take(int dir_fd, const struct stat& dir);
+    // Everything made ahead goes, and nothing more is made until the next take.
+    void drop();
+
+    struct Shared;
+
+private:
+    std::unique_ptr<Shared> shared_;
+};
+
 // Name tables by host directory, least recently used first out: at most max_tables tables and
 // max_names names in all, but the table put last always stays.
 class KeptTables {
@@ -362,6 +388,14 @@ struct DosFs::Impl {
     }
     // The states seen in a directory, sorted by name; nullptr when none.
     const SeenDir* seen_in(std::string_view dir_host) const;
+
+    // Outputs made ahead (DosFs::create_output), only while a hold lives: the worker is made at
+    // the first output of a hold and everything made ahead goes at a pause and with the hold.
+    mutable std::unique_ptr<detail::OutputPool> pool;
+    int take_pooled_output(int dir_fd) const;
+    void drop_pool() const {
+        if (pool) pool->drop();
+    }
 
     // The listing read ahead (DosFs::read_ahead): the directory, the worker (made at the first
     // one), and a count of everything that may have made what was read there untrue since.

@@ -2,8 +2,14 @@
 // place whole, reading and writing, the data copy, entry operations and host failures turned
 // into DOS results.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
+#include <iterator>
+#include <thread>
 
 #include "platform/dosfs.h"
 #include "support/temp_tree.h"
@@ -121,6 +127,72 @@ TEST_F(FilesTest, OutputsTakeTheSourceHostNameAndAppearOnlyWhole) {
     EXPECT_EQ(fs->make_directory(EntryName::in("D:\\", "My Folder")), DosResult::ok);
     EXPECT_TRUE(stdfs::is_directory(t.path("dst/My Folder")));
     EXPECT_EQ(fs->make_directory(EntryName::in("D:\\", "My Folder")), DosResult::file_exists);
+}
+
+// A group other than the process's own that directory can be given with the set-group-ID bit,
+// so that files made there take it; nullopt where no other group is at hand.
+std::optional<gid_t> give_other_group(const std::string& directory) {
+    std::vector<gid_t> groups(static_cast<size_t>(std::max(getgroups(0, nullptr), 0)));
+    groups.resize(static_cast<size_t>(std::max(getgroups(static_cast<int>(groups.size()), groups.data()), 0)));
+    if (geteuid() == 0) groups.push_back(65534);
+    for (gid_t g : groups)
+        if (g != getegid() && chown(directory.c_str(), static_cast<uid_t>(-1), g) == 0 &&
+            chmod(directory.c_str(), 02775) == 0)
+            return g;
+    return std::nullopt;
+}
+
+gid_t group_of(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_gid : static_cast<gid_t>(-1);
+}
+
+// While a run goes on, outputs are made ahead in the directory it writes to. Each must still be
+// made by the directory its name resolves to at that moment (which gives it its group, here),
+// and land there whole; none made ahead may be left open or named once the view is gone.
+TEST_F(FilesTest, OutputsMadeAheadAreMadeWhereTheNameResolvesNow) {
+    auto open_fds = [] {
+        return std::distance(stdfs::directory_iterator("/proc/self/fd"), stdfs::directory_iterator{});
+    };
+    const auto before = open_fds();
+    auto put = [&](const std::string& dir, const std::string& name) {
+        std::unique_ptr<FileHandle> o;
+        ASSERT_EQ(fs->create_output(EntryName::in(dir, name), o), DosResult::ok) << dir << name;
+        size_t n = 0;
+        ASSERT_EQ(fs->write_file(*o, name.data(), name.size(), n), DosResult::ok);
+        ASSERT_EQ(fs->commit_output(o, {false, {}}), DosResult::ok) << dir << name;
+    };
+    t.dir("dst2");
+    std::optional<gid_t> other = give_other_group(t.path("dst2"));
+    {
+        DirectoryHold hold(*fs);
+        // Between two directories, turn about: each output is made by its own.
+        for (int i = 0; i < 6; ++i) put(i % 2 ? "C:\DST2" : "C:\DST", "T" + std::to_string(i));
+        for (int i = 0; i < 6; ++i) put("C:\DST", "A" + std::to_string(i));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // outputs are ready there now
+        // The directory replaced by another under the same name: the next outputs are the new one's.
+        stdfs::rename(t.path("dst"), t.path("dst.old"));
+        stdfs::rename(t.path("dst2"), t.path("dst"));
+        put("C:\DST", "B0");
+        put("C:\DST", "B1");
+    }
+    for (int i = 0; i < 6; i += 2) EXPECT_EQ(t.read("dst.old/T" + std::to_string(i)), "T" + std::to_string(i));
+    for (int i = 1; i < 6; i += 2) EXPECT_EQ(t.read("dst/T" + std::to_string(i)), "T" + std::to_string(i));
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(t.read("dst.old/A" + std::to_string(i)), "A" + std::to_string(i));
+    EXPECT_EQ(t.read("dst/B0"), "B0");
+    EXPECT_EQ(t.read("dst/B1"), "B1");
+    EXPECT_EQ(std::distance(stdfs::directory_iterator(t.path("dst.old")), stdfs::directory_iterator{}), 9);
+    EXPECT_EQ(std::distance(stdfs::directory_iterator(t.path("dst")), stdfs::directory_iterator{}), 5);
+    // The first output in a directory is made at once, the later ones ahead: the same mode.
+    EXPECT_EQ(stdfs::status(t.path("dst.old/A0")).permissions(), stdfs::status(t.path("dst.old/A5")).permissions());
+    if (other) {
+        for (const char* made_here : {"dst/T1", "dst/T3", "dst/T5", "dst/B0", "dst/B1"})
+            EXPECT_EQ(group_of(t.path(made_here)), *other) << made_here;
+        for (const char* made_there : {"dst.old/T0", "dst.old/T4", "dst.old/A5"})
+            EXPECT_EQ(group_of(t.path(made_there)), getegid()) << made_there;
+    }
+    fs.reset();
+    EXPECT_EQ(open_fds(), before);
 }
 
 TEST_F(FilesTest, CopyDataStopsAtTheLimitAndAtTheEnd) {

@@ -1,0 +1,174 @@
+// Unnamed outputs made ahead: while a run copies file after file into one directory, a worker
+// thread makes the next unnamed files there, so that the copy of each finds its output ready and
+// only fills and names it. Making an unnamed file costs the file system about as much as naming
+// it; ahead of time, that cost is off the run's way.
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <csignal>
+#include <deque>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+
+#include "platform/dosfs_internal.h"
+
+namespace kelpo::platform {
+namespace detail {
+namespace {
+
+// Enough to stay ahead of a run that copies small files: making one takes a fraction of what
+// copying one does. Few, as those not taken when the run moves on are made for nothing.
+constexpr size_t kDepth = 4;
+
+long long monotonic_ns() {
+    timespec t {};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec;
+}
+
+}  // namespace
+
+struct OutputPool::Shared {
+    struct Ready {
+        int fd;
+        long long made_ns;
+    };
+    std::mutex mutex;
+    std::condition_variable work;
+    int dir_fd = -1;  // where outputs are made (-1: nowhere)
+    dev_t dev = 0;
+    ino_t ino = 0;
+    unsigned place = 0;  // counts the moves to another directory
+    bool failed = false;  // the last making there failed: none more until the next move
+    std::deque<Ready> ready;
+    std::vector<int> doomed;  // descriptors for the worker to close, off the caller's way
+    bool stopping = false;
+    std::thread thread;
+
+    bool wanted() const { return !doomed.empty() || (dir_fd >= 0 && !failed && ready.size() < kDepth); }
+
+    void run() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            work.wait(lock, [this] { return stopping || wanted(); });
+            if (stopping) return;
+            if (!doomed.empty()) {
+                std::vector<int> fds;
+                fds.swap(doomed);
+                lock.unlock();
+                for (int fd : fds) ::close(fd);
+                lock.lock();
+                continue;
+            }
+            // The directory descriptor is closed only here (it goes through doomed), so it stays
+            // open while a making uses it unlocked.
+            int dir = dir_fd;
+            unsigned at = place;
+            lock.unlock();
+            int fd = ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+            long long made = monotonic_ns();
+            lock.lock();
+            if (at != place) {
+                if (fd >= 0) doomed.push_back(fd);
+            } else if (fd < 0) {
+                failed = true;  // the caller makes its own and meets the error itself
+            } else {
+                ready.push_back({fd, made});
+            }
+        }
+    }
+
+    // Under the lock: everything made, and the directory, go to the worker for closing.
+    void forget() {
+        for (const Ready& r : ready) doomed.push_back(r.fd);
+        ready.clear();
+        if (dir_fd >= 0) doomed.push_back(dir_fd);
+        dir_fd = -1;
+        ++place;
+    }
+};
+
+OutputPool::OutputPool() : shared_(std::make_unique<Shared>()) {
+    shared_->doomed.reserve(4 * kDepth);
+    // Signals stay with the main thread: the worker starts with all of them blocked.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &old);
+    try {
+        shared_->thread = std::thread([s = shared_.get()] { s->run(); });
+    } catch (const std::system_error&) {
+        // No worker: nothing is made ahead.
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+OutputPool::~OutputPool() {
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->stopping = true;
+        shared_->forget();
+    }
+    shared_->work.notify_all();
+    if (shared_->thread.joinable()) shared_->thread.join();
+    for (int fd : shared_->doomed) ::close(fd);
+}
+
+int OutputPool::take(int dir_fd, const struct stat& dir) {
+    Shared& s = *shared_;
+    std::unique_lock lock(s.mutex);
+    if (!s.thread.joinable()) return -1;
+    if (s.dir_fd >= 0 && s.dev == dir.st_dev && s.ino == dir.st_ino) {
+        long long now = monotonic_ns();
+        int fd = -1;
+        while (fd < 0 && !s.ready.empty()) {
+            Shared::Ready r = s.ready.front();
+            s.ready.pop_front();
+            if (now - r.made_ns <= kLifeMs * 1'000'000LL)
+                fd = r.fd;
+            else
+                s.doomed.push_back(r.fd);
+        }
+        lock.unlock();
+        s.work.notify_one();
+        return fd;
+    }
+    s.forget();
+    s.dir_fd = ::fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
+    s.dev = dir.st_dev;
+    s.ino = dir.st_ino;
+    s.failed = false;
+    lock.unlock();
+    s.work.notify_one();
+    return -1;
+}
+
+void OutputPool::drop() {
+    Shared& s = *shared_;
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.dir_fd < 0 && s.ready.empty()) return;
+        s.forget();
+    }
+    s.work.notify_one();
+}
+
+}  // namespace detail
+
+int DosFs::Impl::take_pooled_output(int dir_fd) const {
+    if (holds == 0) return -1;
+    struct stat dir {};
+    if (fstat(dir_fd, &dir) != 0) return -1;
+    try {
+        if (!pool) pool = std::make_unique<detail::OutputPool>();
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    return pool->take(dir_fd, dir);
+}
+
+}  // namespace kelpo::platform
