@@ -23,7 +23,10 @@ namespace {
 
 // Enough to stay ahead of a run that copies small files: making one takes a fraction of what
 // copying one does. Few, as those not taken when the run moves on are made for nothing.
-constexpr size_t kDepth = 4;
+constexpr size_t kDepth = 6;
+// The worker is woken when this few are left, to make several at a time: a wakeup costs the
+// caller a system call.
+constexpr size_t kLowWater = 2;
 
 long long monotonic_ns() {
     timespec t {};
@@ -133,8 +136,9 @@ int OutputPool::take(int dir_fd, const struct stat& dir) {
             else
                 s.doomed.push_back(r.fd);
         }
+        bool low = s.ready.size() <= kLowWater;
         lock.unlock();
-        s.work.notify_one();
+        if (low) s.work.notify_one();
         return fd;
     }
     s.forget();
