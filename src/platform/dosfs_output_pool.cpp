@@ -3,19 +3,17 @@
 // only fills and names it. Making an unnamed file costs the file system about as much as naming
 // it; ahead of time, that cost is off the run's way.
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <condition_variable>
-#include <csignal>
 #include <deque>
 #include <mutex>
 #include <new>
-#include <system_error>
 #include <thread>
 
 #include "platform/dosfs_internal.h"
+#include "platform/worker_thread.h"
 
 namespace kelpo::platform {
 namespace detail {
@@ -98,16 +96,7 @@ struct OutputPool::Shared {
 
 OutputPool::OutputPool() : shared_(std::make_unique<Shared>()) {
     shared_->doomed.reserve(4 * kDepth);
-    // Signals stay with the main thread: the worker starts with all of them blocked.
-    sigset_t all, old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &old);
-    try {
-        shared_->thread = std::thread([s = shared_.get()] { s->run(); });
-    } catch (const std::system_error&) {
-        // No worker: nothing is made ahead.
-    }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    shared_->thread = start_worker([s = shared_.get()] { s->run(); });  // none: nothing is made ahead
 }
 
 OutputPool::~OutputPool() {

@@ -2,18 +2,16 @@
 // reads the names, states and stored bits of the directory it goes to next, and the search there
 // takes them instead of asking the kernel again, as long as nothing can have changed them.
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <condition_variable>
-#include <csignal>
 #include <mutex>
 #include <new>
-#include <system_error>
 #include <thread>
 
 #include "platform/dosfs_internal.h"
+#include "platform/worker_thread.h"
 
 namespace kelpo::platform {
 namespace detail {
@@ -91,16 +89,7 @@ struct ReadAhead::Shared {
 };
 
 ReadAhead::ReadAhead() : shared_(std::make_unique<Shared>()) {
-    // Signals stay with the main thread: the worker starts with all of them blocked.
-    sigset_t all, old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &old);
-    try {
-        shared_->thread = std::thread([s = shared_.get()] { s->run(); });
-    } catch (const std::system_error&) {
-        // No worker: nothing is read ahead.
-    }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    shared_->thread = start_worker([s = shared_.get()] { s->run(); });  // none: nothing is read ahead
 }
 
 ReadAhead::~ReadAhead() {

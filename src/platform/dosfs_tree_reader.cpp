@@ -4,20 +4,18 @@
 // names with no link followed, so a link loop or a link to / can never lead a walk astray.
 #include <fcntl.h>
 #include <linux/openat2.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <condition_variable>
-#include <csignal>
 #include <deque>
 #include <mutex>
 #include <new>
-#include <system_error>
 #include <thread>
 
 #include "platform/dosfs_internal.h"
+#include "platform/worker_thread.h"
 
 namespace kelpo::platform {
 
@@ -146,16 +144,12 @@ TreeReader::TreeReader(DosFs& fs, std::string_view dos_dir, int workers) : impl_
         return;
     }
     m.queue.push_back(0);
-    // Signals stay with the main thread: the workers start with all of them blocked.
-    sigset_t all, old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &old);
-    try {
-        for (int i = 0; i < workers; ++i) m.threads.emplace_back([&m] { m.run(); });
-    } catch (const std::system_error&) {
-        // Fewer workers (none: take reads in the caller's thread).
+    // Fewer workers where no more start (none: take reads in the caller's thread).
+    for (int i = 0; i < workers; ++i) {
+        std::thread t = detail::start_worker([&m] { m.run(); });
+        if (!t.joinable()) break;
+        m.threads.push_back(std::move(t));
     }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 TreeReader::~TreeReader() {
