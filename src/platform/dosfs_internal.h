@@ -131,7 +131,7 @@ public:
     ~OutputPool();
     OutputPool(const OutputPool&) = delete;
     OutputPool& operator=(const OutputPool&) = delete;
-    // An output made ahead in the directory open as dir_fd (its state dir), or -1 when none is
+    // An output made ahead in the directory open as dir_fd (dir: its state), or -1 when none is
     // ready; asked for a directory other than the last, the worker moves there (dir_fd is
     // duplicated, not taken over).
     int take(int dir_fd, const struct stat& dir);
@@ -390,7 +390,7 @@ struct DosFs::Impl {
     const SeenDir* seen_in(std::string_view dir_host) const;
 
     // Outputs made ahead (DosFs::create_output), only while a hold lives: the worker is made at
-    // the first output of a hold and everything made ahead goes at a pause and with the hold.
+    // the first output under a hold and stays; what it made goes at a pause and with the hold.
     mutable std::unique_ptr<detail::OutputPool> pool;
     int take_pooled_output(int dir_fd) const;
     void drop_pool() const {
