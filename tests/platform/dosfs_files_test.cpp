@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <optional>
 #include <iterator>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "platform/dosfs.h"
 #include "support/temp_tree.h"
@@ -167,14 +169,14 @@ TEST_F(FilesTest, OutputsMadeAheadAreMadeWhereTheNameResolvesNow) {
     {
         DirectoryHold hold(*fs);
         // Between two directories, turn about: each output is made by its own.
-        for (int i = 0; i < 6; ++i) put(i % 2 ? "C:\DST2" : "C:\DST", "T" + std::to_string(i));
-        for (int i = 0; i < 6; ++i) put("C:\DST", "A" + std::to_string(i));
+        for (int i = 0; i < 6; ++i) put(i % 2 ? "C:\\DST2" : "C:\\DST", "T" + std::to_string(i));
+        for (int i = 0; i < 6; ++i) put("C:\\DST", "A" + std::to_string(i));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));  // outputs are ready there now
         // The directory replaced by another under the same name: the next outputs are the new one's.
         stdfs::rename(t.path("dst"), t.path("dst.old"));
         stdfs::rename(t.path("dst2"), t.path("dst"));
-        put("C:\DST", "B0");
-        put("C:\DST", "B1");
+        put("C:\\DST", "B0");
+        put("C:\\DST", "B1");
     }
     for (int i = 0; i < 6; i += 2) EXPECT_EQ(t.read("dst.old/T" + std::to_string(i)), "T" + std::to_string(i));
     for (int i = 1; i < 6; i += 2) EXPECT_EQ(t.read("dst/T" + std::to_string(i)), "T" + std::to_string(i));
