@@ -84,6 +84,14 @@ struct DirStamp {
 bool stamp_of(const std::string& host_dir, DirStamp& out);
 bool stamp_of_fd(int fd, DirStamp& out);
 
+inline long long ns_of(const timespec& t) { return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec; }
+// CLOCK_MONOTONIC now, in nanoseconds.
+inline long long monotonic_ns() {
+    timespec t {};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return ns_of(t);
+}
+
 // A directory's listing as the read-ahead worker took it: the directory's stamp before its
 // names were read, the names (with the stored bits of each entry that is no link), and each
 // entry's state (st_ino 0: none, as for a link).

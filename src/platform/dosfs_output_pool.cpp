@@ -26,12 +26,6 @@ constexpr size_t kDepth = 6;
 // caller a system call.
 constexpr size_t kLowWater = 2;
 
-long long monotonic_ns() {
-    timespec t {};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec;
-}
-
 }  // namespace
 
 struct OutputPool::Shared {

@@ -21,8 +21,6 @@ namespace {
 // system stamps them with (a coarse one ticks at least every 10 ms).
 constexpr long kSettledNs = 20'000'000;
 
-long long ns_of(const timespec& t) { return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec; }
-
 bool read_listing(int dir_fd, AheadListing& out) {
     if (!stamp_of_fd(dir_fd, out.stamp)) return false;
     timespec now {};
@@ -169,9 +167,7 @@ bool DosFs::Impl::take_ahead(const std::string& host_dir, int dir_fd, detail::Ah
     if (!reader || ahead_dir.empty() || host_dir != ahead_dir || dir_fd < 0) return false;
     if (!reader->take(out)) return false;
     if (!out.settled) return false;
-    timespec now {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    if (detail::ns_of(now) - detail::ns_of(out.started) > kAheadLifeMs * 1'000'000LL) return false;
+    if (detail::monotonic_ns() - detail::ns_of(out.started) > kAheadLifeMs * 1'000'000LL) return false;
     detail::DirStamp stamp;
     return detail::stamp_of_fd(dir_fd, stamp) && stamp.same(out.stamp);
 }
