@@ -34,7 +34,10 @@ std::string copy_error_text(int code) {
     return "Unknown Error = " + std::to_string(code) + "  ";
 }
 
-void show_copy_error(MarkProcessor& mp, int code) { write_progress_error(mp, copy_error_text(code)); }
+void show_copy_error(MarkProcessor& mp, int code) {
+    // -1 is the Disk Full prompt's I or Q, which the line shows as an unknown error.
+    write_progress_error(mp, copy_error_text(code), code == -1 ? "Disk full" : "");
+}
 
 int copy_move_pass(MarkProcessor& mp, panes::Pane& source, panes::Pane& destination, panes::EntryList& files,
                    int direction) {

@@ -39,7 +39,8 @@ int delete_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files, c
         write_progress_line(mp, "Deleting file " + toolkit::format_figure(static_cast<uint64_t>(ordinal), 6) + " of " +
                                     toolkit::format_figure(static_cast<uint64_t>(std::max(total, 0)), 6) + " : " +
                                     entry.name);
-        delete_entry_file(mp.s, path, entry, pane_number == 1);
+        // The file stays, without a message; the pane shows it again when it is read.
+        if (!delete_entry_file(mp.s, path, entry, pane_number == 1)) count_failure(mp, "Error deleting file.");
         panes::uncount_mark(*pane.stats, entry.mark, entry.size);
         pane.dir_space -= std::min(pane.dir_space, entry.size);
         panes::draw_dir_space(mp.s);

@@ -2,6 +2,8 @@
 // from Path 2 and the directories, in that order; then both panes are read again from disk.
 #include "actions/process_marks.h"
 
+#include <string_view>
+
 #include "actions/later_passes.h"
 #include "actions/passes.h"
 #include "panes/directory.h"
@@ -25,6 +27,19 @@ void draw_key_bar(panes::Session& s, int key) {
 void read_pane(panes::Session& s, Pane& pane) {
     s.active_pane = &pane;
     panes::read_directory(s, pane.path);
+}
+
+// The entries of both panes that carry one of the marks, each counted once (the panes share
+// their entries while they show one directory).
+int count_marks(panes::Session& s, std::string_view marks) {
+    int n = 0;
+    for (const Pane* p : {&s.pane1, &s.pane2}) {
+        if (p == &s.pane2 && s.pane2.stats == s.pane1.stats) break;
+        for (const auto* list : {&p->dir_list, &p->file_list})
+            for (const auto& e : *list)
+                if (e->name != ".." && marks.find(e->mark) != std::string_view::npos) ++n;
+    }
+    return n;
 }
 
 // Step 15: the active pane back, and everything that shows the panes drawn again.
@@ -80,6 +95,13 @@ int process_marks(MarkProcessor& mp) {
     st.add_only_mode = st.refresh_mode = st.stop_requested = false;
     st.overwrite_all_mode = s.unattended_mode;
     Pane* active = s.active_pane;
+    // H stays on the entries it changed and D on those deleted, so only the other marks left
+    // after the run tell of work not done; T is no mark of the run.
+    s.last_run = {};
+    s.last_run.marked = count_marks(s, "CMDENSUPHB");
+    auto note = [&s](int result) {
+        if (result == kPassQuit) s.last_run.ended_early = true;
+    };
 
     // 4 change mode
     if (p1.stats->modes >= 1) {
@@ -103,21 +125,21 @@ int process_marks(MarkProcessor& mp) {
 
     // 7 encrypt (the password is asked by each pass)
     if (!st.stop_requested && p1.stats->crypts >= 1) {
-        encrypt_pass(mp, p1, p1.file_list, p1.path, p2.path, true, 1);
+        note(encrypt_pass(mp, p1, p1.file_list, p1.path, p2.path, true, 1));
         p1.stats->crypts = 0;
     }
     if (!st.stop_requested && p2.stats->crypts >= 1) {
-        encrypt_pass(mp, p2, p2.file_list, p2.path, p2.path, true, 0);
+        note(encrypt_pass(mp, p2, p2.file_list, p2.path, p2.path, true, 0));
         p2.stats->crypts = 0;
     }
 
     // 8 squeeze
     if (!st.stop_requested && p1.stats->squeezes >= 1) {
-        squeeze_pass(mp, p1, p1.file_list, p1.path, p2.path, 1);
+        note(squeeze_pass(mp, p1, p1.file_list, p1.path, p2.path, 1));
         p1.stats->squeezes = 0;
     }
     if (!st.stop_requested && p2.stats->squeezes >= 1) {
-        squeeze_pass(mp, p2, p2.file_list, p2.path, p2.path, 0);
+        note(squeeze_pass(mp, p2, p2.file_list, p2.path, p2.path, 0));
         p2.stats->squeezes = 0;
     }
 
@@ -128,15 +150,18 @@ int process_marks(MarkProcessor& mp) {
         if (!s.netbios_session && same_paths)
             refused_equal_paths = true;
         else
-            copy_move_pass(mp, p1, p2, p1.file_list, 0);
+            note(copy_move_pass(mp, p1, p2, p1.file_list, 0));
     }
     if (!st.stop_requested && (p2.stats->copies >= 1 || p2.stats->moves >= 1) && !s.netbios_session &&
         p1.path != p2.path)
-        copy_move_pass(mp, p2, p1, p2.file_list, 1);
+        note(copy_move_pass(mp, p2, p1, p2.file_list, 1));
 
     // 11 marked directories
     if (!st.stop_requested) directory_pass(mp, p2, p1, p2.dir_list, 1);
     if (!st.stop_requested) directory_pass(mp, p1, p2, p1.dir_list, 0);
+
+    s.last_run.left_marked = count_marks(s, "CMENSUPB");
+    if (st.stop_requested) s.last_run.ended_early = true;
 
     // 12-14
     p1.stats->clear();

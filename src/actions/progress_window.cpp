@@ -3,6 +3,7 @@
 
 #include "actions/passes.h"
 #include "toolkit/keys.h"
+#include "toolkit/text.h"
 
 namespace kelpo::actions {
 
@@ -67,13 +68,19 @@ void write_progress_line(MarkProcessor& mp, std::string_view text) {
                             c[windo_oldinfo_bck]);
 }
 
-void write_progress_error(MarkProcessor& mp, std::string_view text) {
+void write_progress_error(MarkProcessor& mp, std::string_view text, std::string_view reported) {
     ProcessingState& st = mp.state;
     const auto& c = mp.s.ui.colors;
     if (st.progress_row < kFirstLineRow) next_progress_row(mp);  // never onto the frame
     mp.s.ui.screen.put_text(text.substr(0, kProgressRight - kErrorCol), st.progress_row, kErrorCol, c[error_for],
                             c[error_bck]);
     st.error_row = st.progress_row;
+    count_failure(mp, reported.empty() ? text : reported);
+}
+
+void count_failure(MarkProcessor& mp, std::string_view text) {
+    panes::MarkRunReport& report = mp.s.last_run;
+    if (report.failures++ == 0) report.first_error = toolkit::trim_right(std::string(text));
 }
 
 int read_answer(toolkit::Ui& ui, int row, int col, int fg, int bg, int flags) {

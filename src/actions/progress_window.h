@@ -51,8 +51,11 @@ private:
 int next_progress_row(MarkProcessor& mp);
 // Writes a line at column 3 of the next progress row in the old-info colours.
 void write_progress_line(MarkProcessor& mp, std::string_view text);
-// Writes an error text at column 43 of the current progress row; error_row follows it.
-void write_progress_error(MarkProcessor& mp, std::string_view text);
+// Writes an error text at column 43 of the current progress row; error_row follows it. The
+// failure counts in the run's report, under reported when that says more than the text.
+void write_progress_error(MarkProcessor& mp, std::string_view text, std::string_view reported = {});
+// A failure of the run that shows no error text (a file that could not be deleted).
+void count_failure(MarkProcessor& mp, std::string_view text);
 
 // 1 when the user asked to stop (stop_requested is then set), else 0. Answers a pending Ctrl-C
 // first (the quit question runs as the break handler) and brings the terminal up to date at most

@@ -4,6 +4,7 @@
 #include "command/batch_run.h"
 
 #include <csignal>
+#include <string_view>
 
 #include "command/internal_commands.h"
 #include "command/keywords.h"
@@ -11,6 +12,7 @@
 #include "panes/drives.h"
 #include "panes/main_screen.h"
 #include "panes/pane_display.h"
+#include "panes/pane_messages.h"
 #include "panes/quit.h"
 #include "toolkit/text.h"
 
@@ -38,6 +40,36 @@ void split_source(const std::string& typed, std::string& directory, std::string&
     mask = last;
 }
 
+// Why pane 1's directory, which the reading found nothing in, could not be read; empty when
+// it is there and only holds nothing that matches.
+std::string unreadable_source(Session& s) {
+    const panes::Pane& p = s.pane1;
+    bool only_parent = p.last_dir < 0 || (p.last_dir == 0 && p.dir_list[0]->name == "..");
+    if (p.last_file >= 0 || !only_parent) return {};
+    if (!s.fs.drive_valid(p.drive)) return panes::msg::kInputDrive;
+    std::vector<platform::ScanEntry> listing;
+    if (s.fs.scan_directory(p.path, listing) != platform::DosResult::ok) return p.path + " cannot be read";
+    return {};
+}
+
+// What the run did and what it left, in one line: "2 marked, 1 not done, 1 failed (Error
+// Writing file.)".
+std::string run_report(const panes::MarkRunReport& r) {
+    std::string text = std::to_string(r.marked) + " marked";
+    if (r.left_marked > 0) text += ", " + std::to_string(r.left_marked) + " not done";
+    if (r.failures > 0) text += ", " + std::to_string(r.failures) + " failed (" + r.first_error + ")";
+    if (r.ended_early) text += ", stopped before the end";
+    return text;
+}
+
+// The end of a run that left work undone; the terminal goes back as the program ends, so the
+// program entry prints the message then.
+[[noreturn]] void end_incomplete(Session& s, const std::string& message) {
+    s.exit_message = message;
+    s.ui.screen.set_cursor_pos(24, 1);
+    throw panes::SessionEnd{kBatchIncomplete};
+}
+
 }  // namespace
 
 ParsedArguments parse_arguments(Session& s, const std::vector<std::string>& arguments) {
@@ -53,7 +85,12 @@ ParsedArguments parse_arguments(Session& s, const std::vector<std::string>& argu
             }
             s.exclude_masks.push_back(mask);
         } else if (first == '+' || first == '-') {
-            s.attribute_changes.push_back(a.substr(0, 2));
+            // A letter the change of mode does not know would change nothing, silently.
+            if (a.size() != 2 || std::string_view("AHRSYahrsy").find(a[1]) == std::string_view::npos) {
+                out.why = "Unknown attribute flag " + a + " (A, H, R, S or Y)";
+                return out;
+            }
+            s.attribute_changes.push_back(a);
         } else if (first == '/') {
             char letter = a.size() > 1 ? toolkit::to_upper(a.substr(1, 1))[0] : '\0';
             size_t equals = a.find('=');
@@ -82,6 +119,7 @@ ParsedArguments parse_arguments(Session& s, const std::vector<std::string>& argu
 
     if (!positional.empty()) {
         s.command_text = toolkit::to_upper(positional[0]) + " ";
+        out.what = toolkit::to_upper(positional[0]);
         out.code = look_up_command(s.command_text);
         if (out.code < 0) {
             out.why = "Unknown command " + positional[0];
@@ -103,6 +141,7 @@ ParsedArguments parse_arguments(Session& s, const std::vector<std::string>& argu
         s.pane1.path = path;
         s.dir_mask = mask;
         s.command_text = " " + mask;
+        out.what += " " + toolkit::join_path(path, mask);
     }
     if (positional.size() >= 3) {
         std::string resolved;
@@ -111,6 +150,7 @@ ParsedArguments parse_arguments(Session& s, const std::vector<std::string>& argu
             return out;
         }
         s.pane2.path = resolved;
+        out.what += " to " + resolved;
     } else {
         int drive = s.fs.current_drive();
         s.pane2.drive = drive;
@@ -151,8 +191,11 @@ void run_batch(Session& s, platform::ChildStarter& children, const panes::Startu
     panes::draw_list(s);
     // 8
     if (!s.netbios_session) {
+        if (std::string why = unreadable_source(s); !why.empty()) end_incomplete(s, parsed.what + ": " + why);
         if (parsed.code >= 0) run_internal_command(s, children, parsed.code, s.command_text);
+        s.last_run = {};
         if (s.process_marks_hook) s.process_marks_hook();
+        if (!s.last_run.complete()) end_incomplete(s, parsed.what + ": " + run_report(s.last_run));
     }
     panes::install_break_handler(s);  // a server goes on with the quit question on Ctrl-C
 }

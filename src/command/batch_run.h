@@ -14,9 +14,14 @@ class ChildStarter;
 
 namespace kelpo::command {
 
+// The exit status of a batch run that left work undone: an entry failed or was not reached, or
+// the source could not be read. Invalid arguments end with 1, a finished run with 0.
+inline constexpr int kBatchIncomplete = 2;
+
 struct ParsedArguments {
     int code = -1;          // the command's code, -1 when no command was given
     std::string why;        // what made the arguments invalid; empty when they are valid
+    std::string what;       // the run in words ("COPY C:\SRC\*.TXT to D:\DST") for its report
     bool valid() const { return why.empty(); }
 };
 
@@ -25,7 +30,8 @@ struct ParsedArguments {
 // destination (offering to create it). command_text becomes the file specification the command
 // works on.
 ParsedArguments parse_arguments(panes::Session& s, const std::vector<std::string>& arguments);
-// The batch run; invalid arguments end the program through end_with_tutorial (status 1).
+// The batch run; invalid arguments end the program through end_with_tutorial (status 1), a run
+// that left work undone ends it with kBatchIncomplete and says what in the exit message.
 void run_batch(panes::Session& s, platform::ChildStarter& children, const panes::StartupEnvironment& env);
 
 }  // namespace kelpo::command

@@ -24,6 +24,19 @@ struct SessionEnd {
     int signal = 0;  // the signal that asked for the end: the program ends by it once cleaned up
 };
 
+// What the last F5 run did, for a batch run to report: the entries it was given, those it left
+// marked (failed, or never reached because the run was stopped or a Q answer ended a pass), the
+// failures it met on the way (each error it showed and each file it could not delete, also
+// inside marked directories) and the first error's text.
+struct MarkRunReport {
+    int marked = 0;
+    int left_marked = 0;
+    int failures = 0;
+    bool ended_early = false;
+    std::string first_error;
+    bool complete() const { return left_marked == 0 && failures == 0 && !ended_early; }
+};
+
 inline constexpr char kShiftMark = 0x18;  // the up arrow that stands for Shift in the key bar
 
 struct FunctionKeyLines {
@@ -82,6 +95,7 @@ public:
     // the program entry prints it again afterwards.
     std::string exit_message;
     bool in_quit_prompt = false;
+    MarkRunReport last_run;
 
     // The NetBIOS switches of the program's arguments, each given whole ("/S=name", "/P=text"):
     // /S resets the adapter and makes this copy the server of that session name, /P sets
