@@ -93,6 +93,23 @@ private:
     bool handed_over_ = false;
 };
 
+// The timer draws the clock only on the program's own screen: while the screen belongs to the
+// children, to their pauses and to a failure to start one, the clock ticks without drawing.
+class ClockHidden {
+public:
+    explicit ClockHidden(toolkit::ClockDisplay& clock) : clock_(clock), was_visible_(clock.clock_visible) {
+        clock_.clock_visible = false;
+    }
+    ~ClockHidden() { show(); }
+    ClockHidden(const ClockHidden&) = delete;
+    ClockHidden& operator=(const ClockHidden&) = delete;
+    void show() { clock_.clock_visible = was_visible_; }
+
+private:
+    toolkit::ClockDisplay& clock_;
+    bool was_visible_;
+};
+
 void clear_screen(Session& s) { s.ui.windows.wipe_region(8, 0, 0, 1, 1, 25, 80); }
 
 void show_interpreter_notice(Session& s) {
@@ -238,6 +255,7 @@ bool run_command(Session& s, platform::ChildStarter& children, RunMode mode, con
     // 1
     if ((mode == RunMode::command_line && text.empty()) || (menu && lines.empty())) return false;
     // 2-4
+    ClockHidden clock_hidden(s.ui.clock);
     bool menu_close = false, reload = false, end_pause = true;
     Pane* active = s.active_pane;
     Selection sel1 = selection_of(s.pane1), sel2 = selection_of(s.pane2);
@@ -331,6 +349,7 @@ bool run_command(Session& s, platform::ChildStarter& children, RunMode mode, con
         s.fs.change_directory(start);
     }
     // 8
+    clock_hidden.show();
     rebuild(s, active, sel1, sel2);
     return menu_close;
 }
