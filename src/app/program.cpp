@@ -12,10 +12,16 @@
 #include "panes/startup.h"
 #include "platform/child_process.h"
 #include "platform/process_signals.h"
+#include "platform/program_file.h"
 #include "platform/terminal_console.h"
 
 #ifndef KELPO_DATA_DIR
 #define KELPO_DATA_DIR ""  // set by the build: where the installed KELPO.INI and KELPO.DOC live
+#endif
+#ifndef KELPO_BUILD_DIR
+// Set by the build: the directory the programs are built in, and the source tree's share/.
+#define KELPO_BUILD_DIR ""
+#define KELPO_SOURCE_DATA_DIR ""
 #endif
 
 namespace kelpo::app {
@@ -45,6 +51,15 @@ std::string interpreter() {
     return "/bin/sh";
 }
 
+// The shipped KELPO.INI and KELPO.DOC of the source tree, for a program that runs from the
+// build directory it was built in (a first run needs no install); an installed copy, or one
+// moved elsewhere, never looks in a source tree that may have changed since.
+std::string source_data_dir() {
+    std::string built_in = KELPO_BUILD_DIR;
+    if (built_in.empty() || !platform::same_directory(platform::program_directory(), built_in)) return {};
+    return KELPO_SOURCE_DATA_DIR;
+}
+
 // "--help" and "--version" as the whole argument: what Linux users expect, on standard output.
 bool answer_standard_option(int argc, char** argv, const std::string& name) {
     if (argc != 2) return false;
@@ -66,7 +81,9 @@ bool answer_standard_option(int argc, char** argv, const std::string& name) {
         "  /P=text     the password of the NetBIOS session\n"
         "  !mask       leave out the files that match the mask\n"
         "  +X, -X      set or clear attribute X (A, H, R, S, Y) for CHMOD\n"
-        "Exit status: 0 done, 1 invalid arguments, 255 ended after a device error.\n"
+        "Exit status: 0 done, 1 invalid arguments, 2 work left undone (an entry failed or was not\n"
+        "reached, or the source could not be read; one line on standard error says what),\n"
+        "255 ended after a device error.\n"
         "Drives come from KELPO_DRIVES (for example C=/;H=/home/ann); see kelpo(1).\n",
         name.c_str());
     return true;
@@ -93,6 +110,7 @@ int program_main(int argc, char** argv, const Flavour& flavour) {
     env.xdg_config_home = env_or_empty("XDG_CONFIG_HOME");
     env.home = env_or_empty("HOME");
     env.data_dir = KELPO_DATA_DIR;
+    env.source_data_dir = source_data_dir();
     env.comspec = interpreter();
     for (int i = 1; i < argc; ++i) env.arguments.emplace_back(argv[i]);
     int status = 0;

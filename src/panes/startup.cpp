@@ -86,10 +86,17 @@ void init_state(Session& s) {
 
 namespace {
 
+// The search of locate_support_file, then the source tree's share/ (before giving up).
+int locate(const StartupEnvironment& env, std::string_view name, std::string& out) {
+    if (locate_support_file(name, out, env.current_dir, env.init_env, env.path_env, env.xdg_config_home, env.home,
+                            env.data_dir) == 0)
+        return 0;
+    return env.source_data_dir.empty() ? -1 : locate_support_file(name, out, env.source_data_dir, {}, {});
+}
+
 void locate_doc_file(Session& s, const StartupEnvironment& env) {
     say(s, "Locating Kelpo document file...");
-    if (locate_support_file("KELPO.DOC", s.doc_path, env.current_dir, env.init_env, env.path_env,
-                            env.xdg_config_home, env.home, env.data_dir) == 0)
+    if (locate(env, "KELPO.DOC", s.doc_path) == 0)
         say(s, "Kelpo document file found .........");
     else
         say(s, "Kelpo document file not found .....");
@@ -123,8 +130,7 @@ void end_with_tutorial(Session& s, const StartupEnvironment& env, const std::str
 void locate_support_files(Session& s, const StartupEnvironment& env) {
     locate_doc_file(s, env);
     say(s, "Locating Kelpo init file...");
-    if (locate_support_file("KELPO.INI", s.ini_path, env.current_dir, env.init_env, env.path_env,
-                            env.xdg_config_home, env.home, env.data_dir) == 0)
+    if (locate(env, "KELPO.INI", s.ini_path) == 0)
         say(s, "Reading Kelpo init file ........");
     else
         say(s, "Kelpo init file not found .....");

@@ -16,7 +16,8 @@ struct StartupEnvironment {
     std::string path_env;     // PATH
     std::string xdg_config_home;  // XDG_CONFIG_HOME, then HOME: the user's configuration directory
     std::string home;             // HOME
-    std::string data_dir;     // the installed data directory (share/kelpo), searched last
+    std::string data_dir;     // the installed data directory (share/kelpo)
+    std::string source_data_dir;  // the source tree's share/ of a program run from its build tree, searched last
     std::string comspec;      // COMSPEC
     std::vector<std::string> arguments;  // the program's arguments, without its name
 };

@@ -71,6 +71,21 @@ TEST_F(StartupTest, InitFileColoursAndTheMessagesOfTheSearch) {
     EXPECT_EQ(f.session.active_high_fg, 14);
 }
 
+TEST_F(StartupTest, TheSourceTreesShareIsTheLastPlaceSearched) {
+    // The shipped files of a program run from its build tree; a KELPO.INI of the user's wins.
+    f.dir.write("SHARE/KELPO.INI", "071blank_time=7");
+    f.dir.write("SHARE/KELPO.DOC", "doc");
+    env.source_data_dir = (f.dir.path() / "SHARE").string();
+    panes::start_session(f.session, env);
+    EXPECT_EQ(f.session.doc_path, (f.dir.path() / "SHARE" / "KELPO.DOC").string());
+    EXPECT_EQ(f.ui.options.blank_time, 7);
+
+    f.dir.write("KELPO.INI", "071blank_time=3");
+    panes::start_session(f.session, env);
+    EXPECT_EQ(f.session.ini_path, (f.dir.path() / "KELPO.INI").string());
+    EXPECT_EQ(f.ui.options.blank_time, 3);
+}
+
 TEST_F(StartupTest, AMissingDriveIsReportedAndTheSessionGoesOn) {
     platform::TestClock clock;
     platform::HeadlessConsole console(&clock);
