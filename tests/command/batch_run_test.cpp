@@ -77,6 +77,9 @@ TEST_F(BatchRun, InvalidArgumentsAreSaid) {
         {{"DEL", "C:\\" + std::string(70, 'A')}, "Argument too long"},
         {{"DEL", "C:\\LONGMASK.EXTENDED"}, "File mask too long"},
         {{"COPY", "*.*", "D:\\NEW"}, "No destination directory D:\\NEW"},
+        {{"CHMOD", "*.*", "+Q"}, "Unknown attribute flag +Q"},
+        {{"CHMOD", "*.*", "-RH"}, "Unknown attribute flag -RH"},
+        {{"CHMOD", "*.*", "+"}, "Unknown attribute flag +"},
     };
     for (const Case& c : cases) {
         console.push_key('n');  // the destination is not created
@@ -97,6 +100,28 @@ TEST_F(BatchRun, CopyMarksTheMaskedFilesCarriesThemOutAndEndsWithStatusZero) {
     EXPECT_FALSE(fs::exists(d("DST/C.DOC")));
     EXPECT_TRUE(session.batch_mode);
     EXPECT_TRUE(session.exit_message.empty());
+}
+
+TEST_F(BatchRun, ARunThatLeavesWorkUndoneEndsWithStatusTwoAndSaysWhat) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* said;
+    } cases[] = {
+        {{"COPY", "C:\\NOPE\\*.*", "D:\\DST"}, "COPY C:\\NOPE\\*.* to D:\\DST: C:\\NOPE cannot be read"},
+        {{"DEL", "Q:\\X\\*.*"}, "DEL Q:\\X\\*.*: Invalid Input Drive spec"},
+        // Path 1 and Path 2 on one directory: the copies are refused and stay marked.
+        {{"COPY", "C:\\SRC\\*.TXT", "C:\\SRC"}, "COPY C:\\SRC\\*.TXT to C:\\SRC: 2 marked, 2 not done"},
+    };
+    for (const Case& run : cases) {
+        write(c("SRC/A.TXT"), "a");
+        write(c("SRC/B.TXT"), "b");
+        fs::create_directories(d("DST"));
+        session.exit_message.clear();
+        console.push_wait(100000000);
+        EXPECT_EQ(start(run.args), command::kBatchIncomplete) << run.said;
+        EXPECT_EQ(session.exit_message, run.said);
+    }
+    EXPECT_TRUE(fs::is_empty(d("DST")));
 }
 
 TEST_F(BatchRun, ExcludedFilesStayAndAMissingDestinationIsCreatedAfterYes) {
