@@ -254,7 +254,10 @@ bool run_command(Session& s, platform::ChildStarter& children, RunMode mode, con
     bool menu = mode == RunMode::menu;
     // 1
     if ((mode == RunMode::command_line && text.empty()) || (menu && lines.empty())) return false;
-    // 2-4
+    // 2-4; the parameters of execute-file mode (step 5.2) are typed on the main screen, whose
+    // clock still runs.
+    std::string parameters;
+    if (mode == RunMode::execute_file) parameters = read_parameters(s);
     ClockHidden clock_hidden(s.ui.clock);
     bool menu_close = false, reload = false, end_pause = true;
     Pane* active = s.active_pane;
@@ -264,8 +267,6 @@ bool run_command(Session& s, platform::ChildStarter& children, RunMode mode, con
         values = take_macro_values(s);
         clear_screen(s);
     }
-    std::string parameters;
-    if (mode == RunMode::execute_file) parameters = read_parameters(s);
     release_entries(s);
 
     {
