@@ -7,6 +7,7 @@
 #include "command/internal_commands.h"
 #include "command/keywords.h"
 #include "panes/directory.h"
+#include "panes/drives.h"
 #include "panes/main_screen.h"
 #include "panes/pane_display.h"
 #include "panes/session.h"
@@ -64,6 +65,12 @@ void change_mode_command(panes::Session& s, std::string& line) {
 
 void directory_mask_command(panes::Session& s, const std::string& argument) {
     std::string mask = pattern_of(argument);
+    // A plain name shows the entry it names, whatever the pane shows now.
+    std::string typed = one_name(argument);
+    platform::TypedPath where;
+    if (!typed.empty() && typed.find_first_of("*?\\/:") == std::string::npos &&
+        panes::resolve_typed_path(s, typed, where) == platform::DosResult::ok && where.rest.empty() && !where.dos.empty())
+        mask = where.dos.back();
     if (mask.empty()) mask = "*.*";
     if (mask.size() > kMaskLength) {
         s.ui.screen.show_error_line(22, msg::kMaskTooLong);

@@ -315,6 +315,11 @@ TEST_F(TypedNames, AMarkingCommandNamesAnEntryByItsHostNameAndAPatternMatchesDos
     type("del My File.txt");
     EXPECT_EQ(session.pane1.stats->deletes, 1);
     EXPECT_EQ(session.pane1.stats->delete_bytes, 5u);
+
+    type("dir my file.txt");  // the mask of the DOS name it shows as
+    ASSERT_EQ(session.pane1.last_file, 0);
+    EXPECT_EQ(session.pane1.file_list[0]->host_name, "My File.txt");
+    EXPECT_EQ(session.dir_mask, session.pane1.file_list[0]->name);
 }
 
 }  // namespace
