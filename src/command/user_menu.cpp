@@ -20,10 +20,6 @@ namespace {
 
 constexpr int kF4Legend = 4;
 
-}  // namespace
-
-namespace {
-
 // The length of the text of a macro's form at line[at] ("$(", a capital letter, capitals,
 // digits or '_', ")"), 0 when there is none.
 size_t macro_form_at(std::string_view line, size_t at) {
