@@ -45,14 +45,16 @@ void run_internal_command(panes::Session& s, platform::ChildStarter& children, i
 void parse_attribute_flags(std::string& line, std::vector<std::string>& list) {
     list.clear();
     size_t cut = std::string::npos;
-    for (size_t i = 0; i < line.size();) {
-        size_t sign = line.find_first_of("+-", i);
-        if (sign == std::string::npos) break;
-        std::string flag(1, line[sign]);
-        if (sign + 1 < line.size()) flag += line[sign + 1];
+    bool quoted = false;  // a name in double quotes holds no flag
+    for (size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (c == '"') quoted = !quoted;
+        if (quoted || (c != '+' && c != '-')) continue;
+        std::string flag(1, c);
+        if (i + 1 < line.size()) flag += line[i + 1];
         list.push_back(flag);
-        if (cut == std::string::npos) cut = sign;
-        i = sign + 2;
+        if (cut == std::string::npos) cut = i;
+        ++i;
     }
     if (cut != std::string::npos) line.resize(cut);
 }

@@ -19,10 +19,11 @@ namespace kelpo::command {
 // Codes without a keyword and the reserved keywords (CLS, DATE, REN, TIME, TYPE, VER) do nothing.
 void run_internal_command(panes::Session& s, platform::ChildStarter& children, int code, std::string& line);
 // Collects every "+X" and "-X" of line into list (emptied first) and cuts line at the first of
-// them; a '-' inside a pattern counts as a flag as well.
+// them; a '-' inside a pattern counts as a flag as well, unless the name stands in double quotes.
 void parse_attribute_flags(std::string& line, std::vector<std::string>& list);
 
-// The command families, one file each.
+// The command families, one file each. CD and MD take the whole argument as one path, the
+// marking commands as one name or pattern (one_name).
 void change_directory_command(panes::Session& s, const std::string& argument);
 void make_directory_command(panes::Session& s, const std::string& argument);
 void directory_mask_command(panes::Session& s, const std::string& argument);

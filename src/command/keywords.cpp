@@ -26,4 +26,13 @@ std::string command_argument(std::string_view line) {
     return blank == std::string_view::npos ? std::string() : std::string(line.substr(blank + 1));
 }
 
+std::string one_name(std::string_view argument) {
+    std::string out;
+    for (char c : argument)
+        if (c != '"') out += c;
+    size_t first = out.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return out.substr(first, out.find_last_not_of(' ') - first + 1);
+}
+
 }  // namespace kelpo::command

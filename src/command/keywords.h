@@ -48,5 +48,9 @@ static_assert(keyword_table_well_formed());
 int look_up_command(std::string_view line);
 // The text after the line's first blank (blanks inside kept); empty when there is none.
 std::string command_argument(std::string_view line);
+// An argument taken as one name, path or pattern, blanks inside it included: the blanks around
+// it dropped and every double quote removed (quotes only hold a part of it together, as in
+// "My Files"\Notes).
+std::string one_name(std::string_view argument);
 
 }  // namespace kelpo::command

@@ -1,10 +1,13 @@
 // The commands that mark the active pane's entries matching a pattern (COPY, DEL, MOVE, UNMARK,
 // SQUEEZE, ENC and their kin, CHMOD), the ones that take directories with them (COPYSUB, RD,
-// MOVESUB), TOUCH, which touches at once, and DIR, which sets the directory mask.
+// MOVESUB), TOUCH, which touches at once, and DIR, which sets the directory mask. A pattern
+// with a wildcard is matched against the DOS names, as DOS matches it; a name without one
+// names an entry by its host name (the same case first, then ignoring case) or its DOS name.
 #include "command/command_messages.h"
 #include "command/internal_commands.h"
 #include "command/keywords.h"
 #include "panes/directory.h"
+#include "panes/drives.h"
 #include "panes/main_screen.h"
 #include "panes/pane_display.h"
 #include "panes/session.h"
@@ -16,12 +19,34 @@ namespace {
 
 constexpr size_t kMaskLength = 12;
 
-std::string pattern_of(const std::string& argument) { return toolkit::to_upper(toolkit::trim_right(argument)); }
+std::string pattern_of(const std::string& argument) { return toolkit::to_upper(one_name(argument)); }
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && toolkit::to_upper(a) == toolkit::to_upper(b);
+}
+
+// The pattern that marks what the argument names: the DOS name of the entry a plain name names
+// (unique in its directory, so it matches that entry alone; of several names that differ only
+// in case, the first in byte order), else the argument as a pattern.
+std::string target_of(const panes::Pane& pane, const std::string& argument, bool with_directories) {
+    std::string typed = one_name(argument);
+    if (typed.empty() || typed.find_first_of("*?") != std::string::npos) return toolkit::to_upper(typed);
+    const panes::FileEntry* folded = nullptr;
+    for (const panes::EntryList* list : {&pane.file_list, with_directories ? &pane.dir_list : nullptr}) {
+        if (!list) continue;
+        for (const panes::EntryRef& e : *list) {
+            if (e->name == "." || e->name == "..") continue;
+            if (e->host() == typed) return e->name;
+            if ((!folded || e->host() < folded->host()) && same_ignoring_case(e->host(), typed)) folded = e.get();
+        }
+    }
+    return folded ? folded->name : toolkit::to_upper(typed);
+}
 
 }  // namespace
 
 void mark_command(panes::Session& s, char letter, const std::string& argument, bool with_subdirectories) {
-    std::string pattern = pattern_of(argument);
+    std::string pattern = target_of(*s.active_pane, argument, with_subdirectories);
     if (with_subdirectories) panes::mark_dirs(s, letter, pattern);
     panes::mark_all_files(s, letter, pattern);
     if (with_subdirectories) {
@@ -34,12 +59,18 @@ void change_mode_command(panes::Session& s, std::string& line) {
     std::string saved = line;
     // A batch run took its flags from the program's own arguments.
     if (!s.batch_mode) parse_attribute_flags(line, s.attribute_changes);
-    panes::mark_all_files(s, 'H', pattern_of(command_argument(line)));
+    panes::mark_all_files(s, 'H', target_of(*s.active_pane, command_argument(line), false));
     line = saved;
 }
 
 void directory_mask_command(panes::Session& s, const std::string& argument) {
     std::string mask = pattern_of(argument);
+    // A plain name shows the entry it names, whatever the pane shows now.
+    std::string typed = one_name(argument);
+    platform::TypedPath where;
+    if (!typed.empty() && typed.find_first_of("*?\\/:") == std::string::npos &&
+        panes::resolve_typed_path(s, typed, where) == platform::DosResult::ok && where.rest.empty() && !where.dos.empty())
+        mask = where.dos.back();
     if (mask.empty()) mask = "*.*";
     if (mask.size() > kMaskLength) {
         s.ui.screen.show_error_line(22, msg::kMaskTooLong);

@@ -38,10 +38,11 @@ struct ExpandedLine {
     std::string text;
     int prompt_at = -1;  // where "$(PROMPT)" stood (now nine blanks); -1 when it did not
 };
-// Replaces the first "$(PATH1)", "$(PATH2)", "$(ACTPATH)", "$(FILE)" and "$(FSPEC)" of line by
-// their values, each quoted for the shell when it needs it, and blanks the first "$(PROMPT)".
-// Only the line's own text is searched, never a value put in, so a name that reads like a macro
-// stays a name.
+// Replaces every "$(PATH1)", "$(PATH2)", "$(ACTPATH)", "$(FILE)" and "$(FSPEC)" of line by its
+// value, written as literal text for the shell at the place it stands, blanks every
+// "$(PROMPT)" (prompt_at is the first), and writes any other text of a macro's form as literal
+// text. Only the line's own text is searched, never a value put in, so a name that reads like a
+// macro stays a name.
 ExpandedLine expand_macros(const std::string& line, const MacroValues& values);
 
 }  // namespace kelpo::command

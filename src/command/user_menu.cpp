@@ -1,6 +1,10 @@
 // The user menu's side of running programs: F4's loop over the chosen items, and the macros
-// that put the panes' paths and the entry under the cursor into an item's lines.
-#include <algorithm>
+// that put the panes' paths and the entry under the cursor into an item's lines. Every macro of
+// a line is replaced, each value written as literal text for the shell at the place it stands
+// (outside quotes, inside double or single quotes, in a substitution), and text of a macro's
+// form that names no macro reaches the shell as literal text too, never as a substitution.
+#include <string_view>
+#include <utility>
 
 #include "command/command_messages.h"
 #include "command/run_command.h"
@@ -16,36 +20,49 @@ namespace {
 
 constexpr int kF4Legend = 4;
 
+// The length of the text of a macro's form at line[at] ("$(", a capital letter, capitals,
+// digits or '_', ")"), 0 when there is none.
+size_t macro_form_at(std::string_view line, size_t at) {
+    if (line.compare(at, 2, "$(") != 0) return 0;
+    size_t i = at + 2;
+    if (i >= line.size() || line[i] < 'A' || line[i] > 'Z') return 0;
+    while (i < line.size() && ((line[i] >= 'A' && line[i] <= 'Z') || (line[i] >= '0' && line[i] <= '9') || line[i] == '_'))
+        ++i;
+    return i < line.size() && line[i] == ')' ? i + 1 - at : 0;
+}
+
 }  // namespace
 
 ExpandedLine expand_macros(const std::string& line, const MacroValues& v) {
-    struct Macro {
-        const char* text;
-        const std::string* value;  // null: "$(PROMPT)"
+    const std::pair<std::string_view, const std::string*> values[] = {
+        {"$(PATH1)", &v.path1}, {"$(PATH2)", &v.path2}, {"$(ACTPATH)", &v.actpath},
+        {"$(FILE)", &v.file},   {"$(FSPEC)", &v.fspec},
     };
-    const Macro macros[] = {{"$(PATH1)", &v.path1}, {"$(PATH2)", &v.path2}, {"$(ACTPATH)", &v.actpath},
-                            {"$(FILE)", &v.file},   {"$(FSPEC)", &v.fspec}, {"$(PROMPT)", nullptr}};
-    struct Place {
-        size_t at;
-        const Macro* macro;
-    };
-    std::vector<Place> places;
-    for (const Macro& m : macros)
-        if (size_t at = line.find(m.text); at != std::string::npos) places.push_back({at, &m});
-    std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) { return a.at < b.at; });
     ExpandedLine out;
-    size_t from = 0;
-    for (const Place& p : places) {
-        out.text.append(line, from, p.at - from);
-        if (p.macro->value) {
-            out.text += quote_for_shell(*p.macro->value);
-        } else {
-            out.prompt_at = static_cast<int>(out.text.size());
-            out.text.append(9, ' ');
+    ShellPlace place;
+    for (size_t i = 0; i < line.size();) {
+        size_t length = macro_form_at(line, i);
+        if (length == 0) {
+            place.pass(line[i]);
+            out.text += line[i++];
+            continue;
         }
-        from = p.at + std::string_view(p.macro->text).size();
+        std::string_view macro = std::string_view(line).substr(i, length);
+        i += length;
+        // A backslash before it would escape the first character of what is put in.
+        if (place.escaping()) out.text.pop_back();
+        if (macro == "$(PROMPT)") {
+            if (out.prompt_at < 0) out.prompt_at = static_cast<int>(out.text.size());
+            out.text.append(9, ' ');
+            place.literal({});
+            continue;
+        }
+        const std::string* value = nullptr;
+        for (const auto& [name, v_of] : values)
+            if (macro == name) value = v_of;
+        // Text of the form of a macro that is none stays as typed, for the shell as literal text.
+        out.text += place.literal(value ? std::string_view(*value) : macro);
     }
-    out.text.append(line, from);
     return out;
 }
 

@@ -27,6 +27,9 @@ void change_drive(Session& s);
 // A line of a drive letter and ':' names a drive: true when the active pane moved there.
 bool typed_drive_change(Session& s, const std::string& line);
 std::string make_absolute(Session& s, const std::string& path);
+// A path as typed (case kept, '\\' or '/' between names) taken apart against the directory
+// make_absolute takes it relative to: what exists as its DOS names, the rest as typed.
+platform::DosResult resolve_typed_path(Session& s, const std::string& typed, platform::TypedPath& out);
 std::string cut_last_component(const std::string& path);
 // 0 when the directory exists or was created; -1 otherwise. resolved receives the absolute path.
 int ensure_output_directory(Session& s, const std::string& path, bool ask, std::string* resolved = nullptr);

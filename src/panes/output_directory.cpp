@@ -1,5 +1,7 @@
 // Making sure that an output directory exists: creating it and the directories above it, after
-// asking or silently, and showing each new directory in the pane that shows its parent.
+// asking or silently, and showing each new directory in the pane that shows its parent. The
+// path is taken as typed: names that exist are found by their host names or DOS names, and a
+// directory made takes its name as typed.
 #include "panes/directory.h"
 #include "panes/drives.h"
 #include "panes/pane_messages.h"
@@ -34,23 +36,42 @@ void show_created(Session& s, const std::string& parent, const platform::FindDat
     }
 }
 
+// A name a new directory may take: a wildcard makes it a pattern, no name.
+bool creatable(std::string_view name) { return name.find_first_of("*?") == std::string_view::npos; }
+
+// The DOS names of what exists, then the rest as typed.
+std::string joined(const platform::TypedPath& where) {
+    std::string out = where.dos_path();
+    for (const std::string& name : where.rest) out = toolkit::join_path(out, name);
+    return out;
+}
+
+// The length of the DOS path once the rest is made, each new name showing as its DOS name.
+size_t dos_length(const platform::TypedPath& where) {
+    size_t length = where.dos_path().size();
+    bool at_root = where.dos.empty();
+    for (const std::string& name : where.rest) {
+        length += (at_root ? 0 : 1) + platform::dos_alias(name).size();
+        at_root = false;
+    }
+    return length;
+}
+
 }  // namespace
 
 int ensure_output_directory(Session& s, const std::string& typed, bool ask, std::string* resolved) {
-    std::string path = toolkit::to_upper(toolkit::trim_right(typed));
-    if (is_root(path)) {
-        if (resolved) *resolved = path;
-        return 0;
-    }
-    path = make_absolute(s, path);
+    platform::TypedPath where;
+    bool taken_apart = resolve_typed_path(s, typed, where) == platform::DosResult::ok;
+    std::string path = taken_apart ? joined(where) : make_absolute(s, typed);
     if (resolved) *resolved = path;
+    if (is_root(path)) return 0;
     toolkit::Screen& scr = s.ui.screen;
-    if (path.size() > platform::kMaxDosPath) {
+    if ((taken_apart ? dos_length(where) : path.size()) > platform::kMaxDosPath) {
         scr.show_error_line(22, msg::kPathTooLong);
         return -1;
     }
     platform::FindData found;
-    if (is_root(path) || find_directory(s, path, found)) return 0;
+    if (taken_apart && where.rest.empty() && find_directory(s, path, found)) return 0;
 
     if (ask) {
         scr.show_error_line(22, msg::kCreateAsk);
@@ -62,23 +83,26 @@ int ensure_output_directory(Session& s, const std::string& typed, bool ask, std:
             return -1;
         }
     }
-
-    std::string partial = path.substr(0, 3);
-    std::string_view rest = std::string_view(path).substr(3);
-    while (!rest.empty()) {
-        size_t end = rest.find('\\');
-        std::string_view part = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
-        if (part.empty()) continue;
+    // Nothing to make: a file stands there, or the way to it cannot be taken.
+    if (!taken_apart || where.rest.empty()) {
+        scr.show_error_line(22, msg::kNotCreated);
+        return -1;
+    }
+    std::string partial = where.dos_path();
+    for (const std::string& name : where.rest) {
         std::string parent = partial;
-        partial = toolkit::join_path(partial, part);
-        if (find_directory(s, partial, found)) continue;
-        if (s.fs.make_directory(partial) != platform::DosResult::ok || !find_directory(s, partial, found)) {
+        // The new directory's host name is the name as typed.
+        platform::TypedPath made;
+        if (!creatable(name) || s.fs.make_directory(platform::EntryName::in(parent, name)) != platform::DosResult::ok ||
+            s.fs.resolve_typed(parent, name, made) != platform::DosResult::ok || !made.rest.empty() ||
+            !find_directory(s, made.dos_path(), found)) {
             scr.show_error_line(22, msg::kNotCreated);
             return -1;
         }
+        partial = made.dos_path();
         show_created(s, parent, found);
     }
+    if (resolved) *resolved = partial;
     return 0;
 }
 

@@ -76,6 +76,7 @@ int add_entry(Session& s, Pane& pane, const platform::FindData& found) {
         e->date = found.date;
         e->size = found.size;
         e->name = found.name;
+        e->host_name = found.host_name;
         pane.dir_list.push_back(std::move(e));
         ++pane.last_dir;
     } catch (const std::bad_alloc&) {

@@ -120,6 +120,15 @@ struct EntryName {
     std::string host;  // empty: the last component of path is a DOS name
 };
 
+// A path as a user typed it, taken apart against the names of its directories (DosFs::resolve_typed).
+struct TypedPath {
+    int drive = 0;                  // 1 = A
+    std::vector<std::string> dos;   // the DOS names of the components that exist, from the root
+    std::vector<std::string> rest;  // from the first component that names nothing on, as typed
+    // "X:\DIR\SUB" of the components that exist.
+    std::string dos_path() const;
+};
+
 // What commit_output does with a finished output.
 struct OutputCommit {
     bool replace = false;             // an existing file of the name goes at the rename
@@ -166,6 +175,13 @@ public:
     DosResult change_directory(std::string_view dos_path);
     // Makes a DOS path absolute: "X:\..." with '.' and '..' resolved, upper case (text only).
     std::string make_absolute(std::string_view dos_path) const;
+    // typed, a path relative to base as a user typed it ('\' or '/' between names, "." and ".."
+    // as usual, never above the root), taken apart against the directories on the way. base is
+    // an absolute DOS path of DOS names (a pane's path), matched against DOS names only. Each
+    // typed name is matched against the host names of its directory (the same name in the same
+    // case first, then ignoring case, the first in byte order), then against its DOS names.
+    // path_not_found when a file stands where a directory is needed.
+    DosResult resolve_typed(std::string_view base, std::string_view typed, TypedPath& out) const;
 
     // Directory search: a pattern such as "C:\DIR\*.*" (the last component is an 8.3 mask
     // matched against the DOS names) and a DOS attribute mask (normal files always; hidden,

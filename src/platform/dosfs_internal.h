@@ -458,6 +458,10 @@ struct DosFs::Impl {
     // known: the directory's table when the caller has it at hand.
     DosResult lookup(const detail::Drive& d, const detail::Walked& dir, const std::string& dos_name,
                      detail::NameEntry& out, const detail::NameTable* known = nullptr) const;
+    // The same for a name a user typed: the host names of the directory first (dosfs.h,
+    // DosFs::resolve_typed).
+    DosResult lookup_typed(const detail::Drive& d, const detail::Walked& dir, const std::string& typed,
+                           detail::NameEntry& out, const detail::NameTable* known) const;
     // Walks the first n components, each a directory (or a link, which the next step tries).
     // With dir_table the directory's name table (nullptr when it cannot be read) comes back too.
     // trusted_way: set when the whole way was a known directory trusted in this hold.

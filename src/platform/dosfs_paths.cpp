@@ -235,6 +235,27 @@ DosResult DosFs::Impl::lookup(const detail::Drive& d, const detail::Walked& dir,
     return DosResult::file_not_found;
 }
 
+DosResult DosFs::Impl::lookup_typed(const detail::Drive& d, const detail::Walked& dir, const std::string& typed,
+                                    detail::NameEntry& out, const detail::NameTable* known) const {
+    if (known) {
+        std::string key = detail::upper_ascii(typed);
+        const detail::NameEntry* folded = nullptr;
+        for (const detail::NameEntry& e : known->entries) {
+            if (e.host == typed) {
+                out = e;
+                return DosResult::ok;
+            }
+            if (e.host.size() == typed.size() && (!folded || e.host < folded->host) && detail::upper_ascii(e.host) == key)
+                folded = &e;
+        }
+        if (folded) {
+            out = *folded;
+            return DosResult::ok;
+        }
+    }
+    return lookup(d, dir, typed, out, known);
+}
+
 DosResult DosFs::Impl::walk(const detail::ParsedPath& p, size_t n, detail::Walked& out,
                             const detail::NameTable** dir_table, bool* trusted_way) const {
     if (trusted_way) *trusted_way = false;
@@ -429,6 +450,61 @@ std::string DosFs::make_absolute(std::string_view dos_path) const {
     impl_->parse(dos_path, p);
     if (p.drive < 1 || p.drive > 26) p.drive = impl_->current;
     return detail::upper_ascii(detail::dos_text(static_cast<char>('A' + p.drive - 1), p.comps));
+}
+
+std::string TypedPath::dos_path() const {
+    return detail::dos_text(static_cast<char>('A' + std::clamp(drive, 1, 26) - 1), dos);
+}
+
+DosResult DosFs::resolve_typed(std::string_view base, std::string_view typed, TypedPath& out) const {
+    out = TypedPath{};
+    detail::ParsedPath p;
+    DosResult r = impl_->parse(base, p);
+    if (r != DosResult::ok) return r;
+    out.drive = p.drive;
+    const detail::Drive* d = impl_->drive(p.drive);
+    // The components in order, each with whether it was typed ('..' taking back either kind).
+    struct Piece {
+        std::string text;
+        bool typed;
+    };
+    std::vector<Piece> pieces;
+    for (std::string& c : p.comps) pieces.push_back({std::move(c), false});
+    size_t pos = 0;
+    while (pos <= typed.size()) {
+        size_t end = pos;
+        while (end < typed.size() && !is_sep(typed[end])) ++end;
+        std::string_view piece = typed.substr(pos, end - pos);
+        if (piece == "..") {
+            if (!pieces.empty()) pieces.pop_back();  // never above the root
+        } else if (!piece.empty() && piece != ".") {
+            pieces.push_back({std::string(piece), true});
+        }
+        pos = end + 1;
+    }
+    detail::ParsedPath way;
+    way.drive = p.drive;
+    for (Piece& piece : pieces) {
+        if (!out.rest.empty()) {
+            out.rest.push_back(std::move(piece.text));
+            continue;
+        }
+        detail::Walked dir;
+        const detail::NameTable* names = nullptr;
+        r = impl_->walk(way, way.comps.size(), dir, &names);
+        if (r != DosResult::ok) return r == DosResult::file_not_found ? DosResult::path_not_found : r;
+        if (!dir.is_dir && !dir.is_link) return DosResult::path_not_found;
+        detail::NameEntry e;
+        r = piece.typed ? impl_->lookup_typed(*d, dir, piece.text, e, names) : impl_->lookup(*d, dir, piece.text, e, names);
+        if (r == DosResult::file_not_found) {
+            out.rest.push_back(std::move(piece.text));
+            continue;
+        }
+        if (r != DosResult::ok) return r;
+        way.comps.push_back(e.dos);
+        out.dos.push_back(std::move(e.dos));
+    }
+    return DosResult::ok;
 }
 
 std::optional<std::string> DosFs::host_path(const EntryName& name) const {

@@ -1,6 +1,9 @@
 // Each internal command typed on the command line, over panes read from a temporary drive: the
 // marks and counters they leave, DIR's mask, CD and MD with their question, CHMOD's flags, and
 // the lines that are no keyword going to the interpreter.
+#include <map>
+#include <set>
+
 #include "command/command_fixture.h"
 #include "panes/pane_display.h"
 
@@ -148,7 +151,7 @@ TEST_F(InternalCommands, CdFollowsParentsAndRootsAndAsksBeforeCreating) {
     EXPECT_TRUE(row_has(22, "Directory not created."));
     type("cd new", {'y'});
     EXPECT_EQ(session.pane1.path, "C:\\NEW");
-    EXPECT_TRUE(fs::is_directory(c("NEW")));
+    EXPECT_TRUE(fs::is_directory(c("new")));  // made as typed
     type("cd d:\\x?y", {'y'});  // no name of a directory
     EXPECT_EQ(session.pane1.path, "C:\\NEW");
     EXPECT_TRUE(row_has(22, "Directory not created."));
@@ -157,14 +160,15 @@ TEST_F(InternalCommands, CdFollowsParentsAndRootsAndAsksBeforeCreating) {
 
 TEST_F(InternalCommands, MdCreatesTheParentsAfterYesAndShowsTheNewDirectory) {
     type("md one\\two\\three", {'Y'});
-    EXPECT_TRUE(fs::is_directory(c("ONE/TWO/THREE")));
+    EXPECT_TRUE(fs::is_directory(c("one/two/three")));
     EXPECT_EQ(session.pane1.path, "C:\\");
     EXPECT_NE(entry(session.pane1, "ONE"), nullptr);
     EXPECT_NE(entry(session.pane2, "ONE"), nullptr);  // the panes share the directory
     type("mkdir other", {'N'});
     EXPECT_FALSE(fs::exists(c("OTHER")));
-    type("md a|b", {'Y'});
+    type("md a*b", {'Y'});  // a pattern, no name
     EXPECT_TRUE(row_has(22, "Directory not created.")) << row(22);
+    EXPECT_FALSE(fs::exists(c("a*b")));
 }
 
 TEST_F(InternalCommands, ReservedKeywordsDoNothingAndStillEnterTheHistory) {
@@ -200,6 +204,122 @@ TEST_F(InternalCommands, AnInvalidDriveIsSaidAndTheLineStillGoesToTheInterpreter
     type("d:");
     EXPECT_EQ(session.pane1.path, "D:\\");
     EXPECT_EQ(children.starts.size(), 1u);
+}
+
+
+// Names as the host has them: blanks, mixed case, longer than 8.3, two that differ only in case.
+class TypedNames : public CommandFixture {
+protected:
+    TypedNames() {
+        fs::create_directories(c("Long Directory Name/Inner Dir"));
+        write(c("Long Directory Name/inner.txt"));
+        write(c("My File.txt"), "12345");
+        write(c("my-notes.txt"), "nn");
+        write(c("Notes.md"), "a");
+        write(c("notes.md"), "bb");
+        write(c("OTHER.TXT"));
+        read_panes();
+    }
+    std::set<std::string> directories() const {
+        std::set<std::string> out;
+        for (const auto& e : fs::recursive_directory_iterator(c()))
+            if (e.is_directory()) out.insert(fs::relative(e.path(), c()).string());
+        return out;
+    }
+    // The host directory the active pane shows is rel below C:.
+    bool shows(const std::string& rel) const {
+        std::optional<std::string> host = dosfs.host_path(session.active_pane->path);
+        return host && fs::equivalent(*host, c(rel));
+    }
+    // Host name and mark of every marked entry of the active pane.
+    std::map<std::string, char> marked() const {
+        std::map<std::string, char> out;
+        for (const auto& list : {&session.active_pane->dir_list, &session.active_pane->file_list})
+            for (const auto& e : *list)
+                if (e->mark != ' ') out[e->host()] = e->mark;
+        return out;
+    }
+};
+
+TEST_F(TypedNames, CdFindsADirectoryByItsHostNameInAnyCaseAndMakesNothing) {
+    struct Case {
+        const char* line;
+        const char* shown;
+    } cases[] = {
+        {"cd Long Directory Name", "Long Directory Name"},
+        {"CD long directory name\\INNER DIR", "Long Directory Name/Inner Dir"},
+        {"cd \"Long Directory Name\"\\Inner Dir", "Long Directory Name/Inner Dir"},
+        {"cd c:/long directory name/inner dir/..", "Long Directory Name"},
+        {"chdir   Long Directory Name  ", "Long Directory Name"},
+    };
+    std::set<std::string> before = directories();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.line);
+        session.pane1.path = "C:\\";
+        read_panes();
+        type(k.line);
+        EXPECT_TRUE(shows(k.shown)) << session.pane1.path;
+        EXPECT_FALSE(row_has(22, "does not exist")) << row(22);
+        EXPECT_EQ(directories(), before);
+    }
+    type("cd inner dir");  // relative to the directory shown
+    EXPECT_TRUE(shows("Long Directory Name/Inner Dir"));
+    type("cd \\");
+    type("cd long directory name");
+    ASSERT_TRUE(shows("Long Directory Name"));
+    EXPECT_NE(entry(session.pane1, "INNER.TXT"), nullptr);  // read there
+}
+
+TEST_F(TypedNames, WhatMdAndCdMakeTakesTheNameAsTyped) {
+    type("md Mixed Case\\Sub Dir", {'y'});
+    EXPECT_TRUE(fs::is_directory(c("Mixed Case/Sub Dir")));
+    EXPECT_FALSE(fs::exists(c("MIXED CASE")));
+    bool listed = false;
+    for (const auto& e : session.pane1.dir_list) listed = listed || e->host_name == "Mixed Case";
+    EXPECT_TRUE(listed);
+
+    type("cd New Place\\Deeper", {'y'});
+    EXPECT_TRUE(fs::is_directory(c("New Place/Deeper")));
+    EXPECT_TRUE(shows("New Place/Deeper"));
+
+    std::set<std::string> before = directories();
+    type("md \\mixed case");  // there already, in another case: nothing to ask
+    EXPECT_FALSE(row_has(22, "does not exist")) << row(22);
+    EXPECT_EQ(directories(), before);
+}
+
+TEST_F(TypedNames, AMarkingCommandNamesAnEntryByItsHostNameAndAPatternMatchesDosNames) {
+    struct Case {
+        const char* line;
+        std::map<std::string, char> marked;
+    } cases[] = {
+        {"del My File.txt", {{"My File.txt", 'D'}}},
+        {"copy my file.txt", {{"My File.txt", 'C'}}},
+        {"enc \"MY FILE.TXT\"", {{"My File.txt", 'E'}}},
+        {"del notes.md", {{"notes.md", 'D'}}},  // the same case first
+        {"del NOTES.MD", {{"Notes.md", 'D'}}},  // else the first in byte order
+        {"chmod \"my-notes.txt\" +r", {{"my-notes.txt", 'H'}}},
+        {"copysub long directory name", {{"Long Directory Name", 'C'}}},
+        {"del *.txt", {{"My File.txt", 'D'}, {"my-notes.txt", 'D'}, {"OTHER.TXT", 'D'}}},
+        {"del My*.txt", {{"My File.txt", 'D'}, {"my-notes.txt", 'D'}}},
+        {"del no such file.txt", {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.line);
+        read_panes();
+        type(k.line);
+        EXPECT_EQ(marked(), k.marked);
+    }
+    EXPECT_EQ(session.attribute_changes, std::vector<std::string>{"+r"});
+    read_panes();
+    type("del My File.txt");
+    EXPECT_EQ(session.pane1.stats->deletes, 1);
+    EXPECT_EQ(session.pane1.stats->delete_bytes, 5u);
+
+    type("dir my file.txt");  // the mask of the DOS name it shows as
+    ASSERT_EQ(session.pane1.last_file, 0);
+    EXPECT_EQ(session.pane1.file_list[0]->host_name, "My File.txt");
+    EXPECT_EQ(session.dir_mask, session.pane1.file_list[0]->name);
 }
 
 }  // namespace

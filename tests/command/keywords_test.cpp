@@ -30,6 +30,10 @@ TEST(Keywords, TheArgumentIsEverythingAfterTheFirstBlank) {
     EXPECT_EQ(command_argument("CHMOD *.BAK +R -A"), "*.BAK +R -A");
     EXPECT_EQ(command_argument("CD"), "");
     EXPECT_EQ(command_argument("CD "), "");
+    // Taken as one name: blanks inside kept, around it dropped, double quotes gone.
+    EXPECT_EQ(one_name("  Long Directory Name  "), "Long Directory Name");
+    EXPECT_EQ(one_name("\"My Files\"\\Notes"), "My Files\\Notes");
+    EXPECT_EQ(one_name(" \" \" "), "");
 }
 
 TEST(AttributeFlags, FlagsAreCollectedAndTheLineEndsBeforeTheFirst) {
@@ -42,6 +46,7 @@ TEST(AttributeFlags, FlagsAreCollectedAndTheLineEndsBeforeTheFirst) {
         {"CHMOD A-B.TXT +R", "CHMOD A", {"-B", "+R"}},  // a '-' in the pattern is a flag too
         {"CHMOD *.*", "CHMOD *.*", {}},
         {"CHMOD *.* +", "CHMOD *.* ", {"+"}},
+        {"CHMOD \"A-B.TXT\" +R", "CHMOD \"A-B.TXT\" ", {"+R"}},  // quotes keep a name whole
     };
     for (Case& c : cases) {
         std::vector<std::string> list = {"+Y"};  // the previous list goes

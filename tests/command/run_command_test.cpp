@@ -1,7 +1,10 @@
 // Child programs: a typed line through the interpreter, X with its parameters, the menu items
 // with their macros and directives, the start failures, and the screen and panes rebuilt after
 // every run.
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
 
 #include "command/command_fixture.h"
 #include "command/run_command.h"
@@ -149,7 +152,7 @@ TEST_F(RunCommand, ExecuteStartsTheMarkedFileWithItsParametersSplitIntoWords) {
     EXPECT_NE(row24.find("C:\\TOOL.SH not an executable file"), std::string::npos) << row24;
 }
 
-TEST(Macros, EachMacroIsReplacedAtItsFirstPlaceAndQuotedWhenItMustBe) {
+TEST(Macros, EveryMacroIsReplacedAndQuotedWhenItMustBe) {
     command::MacroValues v{"/p1", "/mnt/a", "/p1", "README.TXT", "/p1/README.TXT"};
     struct Case {
         const char* line;
@@ -157,10 +160,13 @@ TEST(Macros, EachMacroIsReplacedAtItsFirstPlaceAndQuotedWhenItMustBe) {
         int prompt_at;
     } cases[] = {
         {"cp $(FSPEC) $(PATH2)", "cp /p1/README.TXT /mnt/a", -1},
-        {"echo $(FILE) $(FILE)", "echo README.TXT $(FILE)", -1},
+        {"echo $(FILE) $(FILE)", "echo README.TXT README.TXT", -1},
+        {"echo $(NOSUCH) $(File) $(1)", "echo '$(NOSUCH)' $(File) $(1)", -1},  // only capitals read as a macro
         {"ls $(PATH1)/SUB", "ls /p1/SUB", -1},
         {"cd $(ACTPATH) && make $(PROMPT)", "cd /p1 && make          ", 15},
         {"$(PROMPT)$(FILE)", "         README.TXT", 0},
+        {"a $(PROMPT) b $(PROMPT)", "a           b          ", 2},
+        {"echo $$(FILE) \"$$(FILE)\"", "echo $''README.TXT \"$\"\"README.TXT\"", -1},  // no name to expand
         {"plain", "plain", -1},
     };
     for (const Case& c : cases) {
@@ -173,6 +179,57 @@ TEST(Macros, EachMacroIsReplacedAtItsFirstPlaceAndQuotedWhenItMustBe) {
     command::MacroValues odd{"/my dir", "/b", "/my dir", "pay$(FILE);rm x", "/my dir/pay$(FILE);rm x"};
     EXPECT_EQ(command::expand_macros("cat $(FSPEC) > $(FILE).out", odd).text,
               "cat '/my dir/pay$(FILE);rm x' > 'pay$(FILE);rm x'.out");
+    // Inside quotes a value is written as that quoted text needs it.
+    EXPECT_EQ(command::expand_macros("echo \"$(FILE)\" '$(FILE)'", odd).text,
+              "echo \"pay\\$(FILE);rm x\" 'pay$(FILE);rm x'");
+}
+
+// What the shell makes of a line's values, at every kind of place in the line, for names made
+// to break out: each must come out as it is, and nothing may run.
+TEST(Macros, EveryValueReachesTheShellAsLiteralText) {
+    const char* values[] = {
+        "plain.txt", "my file.txt", "it's", "$(touch RAN)", "`touch RAN`", "a\"b\\c'd", "x;touch RAN",
+        "*", "$HOME", "\\", "'", "\"",
+    };
+    struct Case {
+        const char* line;
+        const char* out;     // V: the value
+        bool split = false;  // what comes out is split into words by the shell, as it should be
+    } cases[] = {
+        {"printf '%s|' $(FILE)", "V|"},
+        {"printf '%s|' $(FILE) $(FILE)", "V|V|"},
+        {"printf '%s|' \"$(FILE)\"", "V|"},
+        {"printf '%s|' 'x$(FILE)'", "xV|"},
+        {"printf '%s|' \"it's $(FILE)\"$(FILE)", "it's VV|"},
+        {"printf '%s|' \"$(printf '%s' $(FILE))\"", "V|"},
+        {"printf '%s|' \"$(printf '%s' \"$(FILE)\")\"", "V|"},
+        {"printf '%s|' \"`printf '%s' $(FILE)`\"", "V|"},
+        {"printf '%s|' `printf '%s' \"$(FILE)\"`", "V|", true},
+        {"printf '%s|' \\$(FILE)", "V|"},
+        {"printf '%s|' $(FILE) $(NOSUCH) \"$(NOSUCH)\" '$(NOSUCH)'", "V|$(NOSUCH)|$(NOSUCH)|$(NOSUCH)|"},
+    };
+    auto root = fs::temp_directory_path() / ("kelpo-macros-" + std::to_string(::getpid()));
+    fs::create_directories(root);
+    for (const char* value : values) {
+        command::MacroValues v{"/p1", "/p2", "/p1", value, std::string("/p1/") + value};
+        for (const Case& c : cases) {
+            std::string line = command::expand_macros(c.line, v).text;
+            SCOPED_TRACE(std::string(value) + " in " + c.line + " as " + line);
+            if (c.split && std::string(value).find_first_of(" *") != std::string::npos) continue;
+            std::string expected;
+            for (const char* p = c.out; *p; ++p) expected += *p == 'V' ? std::string(value) : std::string(1, *p);
+            std::string command = "cd " + command::quote_for_shell(root.string()) + " && " + line + " 2>&1";
+            FILE* pipe = ::popen(command.c_str(), "r");
+            ASSERT_NE(pipe, nullptr);
+            std::string got;
+            char buffer[256];
+            for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) got.append(buffer, n);
+            ::pclose(pipe);
+            EXPECT_EQ(got, expected);
+            EXPECT_FALSE(fs::exists(root / "RAN"));
+        }
+    }
+    fs::remove_all(root);
 }
 
 TEST_F(RunCommand, MenuLinesRunWithTheValuesOfTheEntryUnderTheCursor) {
@@ -193,8 +250,8 @@ TEST_F(RunCommand, ANameWithADollarIsQuotedForTheShell) {
     panes::Pane& p = session.pane1;
     for (p.cursor_index = 0; p.entry_at(p.cursor_index)->host() != "pay$day.txt"; ++p.cursor_index) {
     }
-    run_menu({"$(NOPAUSE)", "wc -c $(FILE)"});
-    EXPECT_EQ(run_lines(), std::vector<std::string>{"wc -c 'pay$day.txt'"});
+    run_menu({"$(NOPAUSE)", "wc -c $(FILE) \"$(FILE)\" $(FILE)"});
+    EXPECT_EQ(run_lines(), std::vector<std::string>{"wc -c 'pay$day.txt' \"pay\\$day.txt\" 'pay$day.txt'"});
 }
 
 TEST_F(RunCommand, CloseStopsTheLaterLinesAndForgetsTheMenuPath) {

@@ -98,6 +98,65 @@ TEST_F(PathsTest, ResolutionStaysBelowTheRoot) {
     EXPECT_FALSE(fs->same_file("C:\\DIR\\FILE.TXT", "C:\\DIR\\SUB\\DEEP.TXT"));
 }
 
+// A typed path: each typed name by its host name (the same case, then any case), then by its
+// DOS name; what names nothing is kept as typed; the base is the program's own, of DOS names.
+TEST_F(PathsTest, TypedPathsFindHostNamesBeforeDosNames) {
+    t.file("case/Notes.md");
+    t.file("case/notes.md");
+    auto dos_of = [&](const std::string& dir, const std::string& host) {
+        FindData d;
+        std::unique_ptr<FindHandle> h;
+        for (DosResult r = fs->find_first(dir + "\\*.*", 0x16, d, h); r == DosResult::ok; r = fs->find_next(*h, d))
+            if (d.host_name == host) return d.name;
+        ADD_FAILURE() << "no " << host << " in " << dir;
+        return std::string();
+    };
+    std::string long_dir = dos_of("C:\\", "Long Directory Name");
+    std::string upper_notes = dos_of("C:\\CASE", "Notes.md"), lower_notes = dos_of("C:\\CASE", "notes.md");
+    struct Case {
+        std::string base, typed;
+        DosResult result;
+        std::string dos_path;
+        std::vector<std::string> rest;
+    } cases[] = {
+        {"C:\\", "Long Directory Name", DosResult::ok, "C:\\" + long_dir, {}},
+        {"C:\\", "long directory name/INNER.TXT", DosResult::ok, "C:\\" + long_dir + "\\INNER.TXT", {}},
+        {"C:\\DIR", "..\\long Directory name\\New One\\two", DosResult::ok, "C:\\" + long_dir, {"New One", "two"}},
+        {"C:\\DIR", "New One\\..\\sub", DosResult::ok, "C:\\DIR\\SUB", {}},
+        {"C:\\" + long_dir, "", DosResult::ok, "C:\\" + long_dir, {}},
+        {"C:\\" + long_dir, "..\\..\\dir", DosResult::ok, "C:\\DIR", {}},
+        {"C:\\CASE", "notes.md", DosResult::ok, "C:\\CASE\\" + lower_notes, {}},
+        {"C:\\CASE", "NOTES.MD", DosResult::ok, "C:\\CASE\\" + upper_notes, {}},
+        {"C:\\CASE", lower_notes, DosResult::ok, "C:\\CASE\\" + lower_notes, {}},
+        {"C:\\", "dir\\file.txt\\x", DosResult::path_not_found, "C:\\", {}},
+        {"C:\\", "out\\secret.txt", DosResult::path_not_found, "C:\\", {}},
+        {"Q:\\", "x", DosResult::invalid_drive, "C:\\", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.base + " + " + c.typed);
+        TypedPath out;
+        ASSERT_EQ(fs->resolve_typed(c.base, c.typed, out), c.result);
+        if (c.result != DosResult::ok) continue;
+        EXPECT_EQ(out.dos_path(), c.dos_path);
+        EXPECT_EQ(out.rest, c.rest);
+    }
+
+    // Two names that read as the alias of a third, in other cases: typed, the alias finds the
+    // host name; from the base, it is the DOS name, the directory shown.
+    t.file("odd/README.markdown/in.txt");
+    std::string alias = dos_of("C:\\ODD", "README.markdown");
+    std::string lower = alias;
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    t.file("odd/" + alias);
+    t.file("odd/" + lower);
+    ASSERT_EQ(dos_of("C:\\ODD", "README.markdown"), alias);
+    TypedPath out;
+    ASSERT_EQ(fs->resolve_typed("C:\\ODD\\" + alias, "in.txt", out), DosResult::ok);
+    EXPECT_EQ(out.dos_path(), "C:\\ODD\\" + alias + "\\IN.TXT");
+    ASSERT_EQ(fs->resolve_typed("C:\\ODD", alias, out), DosResult::ok);
+    EXPECT_EQ(out.dos_path(), "C:\\ODD\\" + dos_of("C:\\ODD", alias));
+}
+
 // Links that lead outside the drive or nowhere are listed as empty files with the link's own
 // date, so that they can be seen and deleted; a link inside shows what it leads to.
 TEST_F(PathsTest, SearchListsLinksThatLeadOutsideAsEmptyFiles) {
