@@ -40,6 +40,15 @@ void split_source(const std::string& typed, std::string& directory, std::string&
     mask = last;
 }
 
+// The source directory as typed, its names matched against the host names before the DOS names;
+// a directory that does not exist keeps its DOS form, for the run to say it cannot be read.
+std::string source_directory(Session& s, const std::string& typed) {
+    platform::TypedPath where;
+    if (panes::resolve_typed_path(s, typed, where) == platform::DosResult::ok && where.rest.empty())
+        return where.dos_path();
+    return panes::make_absolute(s, toolkit::to_upper(typed));
+}
+
 // Why pane 1's directory, which the reading found nothing in, could not be read; empty when
 // it is there and only holds nothing that matches.
 std::string unreadable_source(Session& s) {
@@ -128,12 +137,13 @@ ParsedArguments parse_arguments(Session& s, const std::vector<std::string>& argu
     }
     if (positional.size() >= 2) {
         std::string directory, mask;
-        split_source(toolkit::to_upper(positional[1]), directory, mask);
+        split_source(positional[1], directory, mask);
+        mask = toolkit::to_upper(mask);  // a mask is matched against the DOS names
         if (mask.size() > kMaxMask) {
             out.why = "File mask too long: " + mask;
             return out;
         }
-        std::string path = panes::make_absolute(s, directory);
+        std::string path = source_directory(s, directory);
         if (path.size() > platform::kMaxDosPath) {
             out.why = "Path too long: " + path;
             return out;
@@ -145,7 +155,7 @@ ParsedArguments parse_arguments(Session& s, const std::vector<std::string>& argu
     }
     if (positional.size() >= 3) {
         std::string resolved;
-        if (panes::ensure_output_directory(s, toolkit::to_upper(positional[2]), true, &resolved) != 0) {
+        if (panes::ensure_output_directory(s, positional[2], true, &resolved) != 0) {
             out.why = "No destination directory " + resolved;
             return out;
         }

@@ -130,9 +130,18 @@ TEST_F(BatchRun, ExcludedFilesStayAndAMissingDestinationIsCreatedAfterYes) {
     console.push_key('y');
     console.push_wait(100000000);
     EXPECT_EQ(start({"move", "c:\\src\\*.*", "d:\\out\\new", "!*.BAK"}), 0);
-    EXPECT_EQ(read(d("OUT/NEW/GO.TXT")), "g");
+    EXPECT_EQ(read(d("out/new/GO.TXT")), "g");  // made with the names as typed
     EXPECT_FALSE(fs::exists(c("SRC/GO.TXT")));
     EXPECT_TRUE(fs::exists(c("SRC/KEEP.BAK")));
+}
+
+TEST_F(BatchRun, SourceAndDestinationAreMatchedAgainstTheHostNames) {
+    write(c("My Notes/a.txt"), "a");
+    fs::create_directories(d("Long Target Dir"));
+    console.push_wait(100000000);
+    EXPECT_EQ(start({"copy", "c:\\my notes\\*.*", "D:\\long target dir"}), 0);
+    EXPECT_EQ(read(d("Long Target Dir/a.txt")), "a");
+    EXPECT_EQ(std::distance(fs::directory_iterator(d()), fs::directory_iterator()), 1);  // nothing made
 }
 
 TEST_F(BatchRun, AnInvalidOptionEndsWithStatusOneAfterSayingThereIsNoHelp) {
