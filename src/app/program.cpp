@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -95,6 +96,10 @@ int program_main(int argc, char** argv, const Flavour& flavour) {
     env.data_dir = KELPO_DATA_DIR;
     env.comspec = interpreter();
     for (int i = 1; i < argc; ++i) env.arguments.emplace_back(argv[i]);
+    // The password of /P is not left where ps shows it.
+    for (int i = 1; i < argc; ++i)
+        if (char* eq = std::strchr(argv[i], '='); eq && argv[i][0] == '/' && (argv[i][1] == 'P' || argv[i][1] == 'p'))
+            std::memset(eq + 1, 0, std::strlen(eq + 1));
     int status = 0;
     int end_signal = 0;
     std::string exit_dir, exit_message;
@@ -102,6 +107,8 @@ int program_main(int argc, char** argv, const Flavour& flavour) {
         toolkit::Ui ui(*console, clock);
         Session session(ui, *fs, flavour);
         platform::SpawnStarter children;
+        session.drives_mapped = !platform::DosFs::parse_drive_map(env_or_empty("KELPO_DRIVES")).empty();
+        session.password_from_environment = env_or_empty("KELPO_PASSWORD");
         install_features(session, children);
         try {
             start_up(session, env, [&children](Session& s, const StartupEnvironment& e) {
