@@ -96,10 +96,14 @@ int program_main(int argc, char** argv, const Flavour& flavour) {
     env.data_dir = KELPO_DATA_DIR;
     env.comspec = interpreter();
     for (int i = 1; i < argc; ++i) env.arguments.emplace_back(argv[i]);
-    // The password of /P is not left where ps shows it.
+    // The password of /P is not left where ps shows it, nor in a core file.
+    bool password = !env_or_empty("KELPO_PASSWORD").empty();
     for (int i = 1; i < argc; ++i)
-        if (char* eq = std::strchr(argv[i], '='); eq && argv[i][0] == '/' && (argv[i][1] == 'P' || argv[i][1] == 'p'))
+        if (char* eq = std::strchr(argv[i], '='); eq && argv[i][0] == '/' && (argv[i][1] == 'P' || argv[i][1] == 'p')) {
             std::memset(eq + 1, 0, std::strlen(eq + 1));
+            password = true;
+        }
+    if (password) platform::keep_out_of_core_dumps();
     int status = 0;
     int end_signal = 0;
     std::string exit_dir, exit_message;

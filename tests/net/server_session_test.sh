@@ -58,6 +58,7 @@ wait_screen "Drives served = C: D:"
 wait_screen "Waiting for Client Logon"
 pid=$(pgrep -x kelpo | head -1)
 [ -n "$pid" ] || fail "no kelpo process"
+grep -qE '^Max core file size +0 +0' /proc/"$pid"/limits || fail "a core file would hold the password"
 tr '\0' ' ' </proc/"$pid"/cmdline | grep -qF "PW" && fail "the password shows in the process list: $(tr '\0' ' ' </proc/"$pid"/cmdline)"
 
 args=(call SRV-BAR RCV-BAR logon PW path list 'C:\' volume)

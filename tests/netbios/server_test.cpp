@@ -288,6 +288,20 @@ TEST_F(ServerTest, ARefusedLogonOrARequestBeforeLogonEndsTheSession) {
     EXPECT_NE(con.history().find("Wrong message size"), std::string::npos);
 }
 
+TEST_F(ServerTest, AListingEndsWithItsEndRecordPastThePanesLimit) {
+    fs::create_directories(c.path() / "BIG");
+    for (int i = 0; i < 3600; ++i) std::ofstream(c.path() / "BIG" / ("F" + std::to_string(i) + ".DAT"));
+    EXPECT_EQ(serve([&] {
+                  auto client = logged_on();
+                  auto listing = client->list("C:\\BIG");
+                  ASSERT_TRUE(listing);
+                  EXPECT_EQ(listing->back().status, kFindEnd);
+                  EXPECT_GT(listing->size(), 3502u);
+                  EXPECT_EQ(client->current_path().value_or("?"), "C:\\BIG");  // in step
+              }),
+              0);
+}
+
 TEST_F(ServerTest, APasswordWithTrailingBlanksIsTheSame) {
     settings.password = "PW  ";
     EXPECT_EQ(serve([&] {
