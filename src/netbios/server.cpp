@@ -4,6 +4,7 @@
 // reason on the state row, never with a box that would stall an unattended server.
 #include "netbios/server.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -215,13 +216,18 @@ void Server::serve_session(uint8_t session) {
 
 bool Server::receive_part(SessionLink& link, void* buffer, size_t size, const char* what) {
     link.receive_timeout = kStallTimeout;
+    if (!logged_on_) {
+        // The logon itself has only what is left of the logon time.
+        int64_t left = logon_deadline_ - s_.ui.system_clock.monotonic_ms();
+        link.receive_timeout = std::min(kStallTimeout, timeout_units(left));
+    }
     int rc = receive_exact(link, buffer, size);
     if (rc == kNrcOk) return true;
     s_.ui.check_break();  // a request to end that broke the wait off
     if (rc == kWrongSize) {
         reason_ = kReasonWrongSize;
     } else if (rc == kNrcTimeOut) {
-        reason_ = kReasonStalled;
+        reason_ = logged_on_ ? kReasonStalled : kReasonNoLogon;
     } else if (!silent_end(rc)) {
         reason_ = kReasonFailed;
         std::string text = std::string("Could not Receive NetBios ") + what + " - Code [" + std::to_string(rc) +
