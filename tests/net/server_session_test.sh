@@ -127,4 +127,18 @@ wait_screen "NetBios End Server"
 tmx send-keys -t k y
 for ((i = 0; i < 200; i++)); do [ -s "$NET_TMP/status" ] && break; sleep 0.05; done
 [ "$(cat "$NET_TMP/status" 2>/dev/null)" = 0 ] || fail "the server ended with status $(cat "$NET_TMP/status" 2>/dev/null)"
+# KELPO_PASSWORD stands in for /P.
+tmx kill-session -t k 2>/dev/null || true
+rm -f "$NET_TMP/status"
+tmx -f /dev/null new-session -d -s k2 -x 80 -y 25 \
+  "cd $C && ip netns exec $a env TERM=tmux-256color KELPO_DRIVES='C=$C' KELPO_PASSWORD=FROMENV \
+   KELPO_NBT_BIND=10.98.0.1 KELPO_NBT_BCAST=10.98.0.255 $BUILD_DIR/kelpo /S=BAR; echo \$? >$NET_TMP/status; sleep 30"
+for ((i = 0; i < 200; i++)); do tmx capture-pane -p -t k2 | grep -qF "Waiting for Client Logon" && break; sleep 0.05; done
+client env call SRV-BAR RCV-BAR logon FROMENV path
+expect_line env "logon 0"
+tmx send-keys -t k2 Escape
+for ((i = 0; i < 200; i++)); do tmx capture-pane -p -t k2 | grep -qF "NetBios End Server" && break; sleep 0.05; done
+tmx send-keys -t k2 y
+for ((i = 0; i < 200; i++)); do [ -s "$NET_TMP/status" ] && break; sleep 0.05; done
+[ "$(cat "$NET_TMP/status" 2>/dev/null)" = 0 ] || fail "the second server ended with status $(cat "$NET_TMP/status" 2>/dev/null)"
 echo "PASS: a server under tmux serves a client in another namespace, refuses hostile ones, ends on Esc and Yes"
