@@ -45,6 +45,8 @@ constexpr const char* kReasonStalled = "Client stalled";
 constexpr const char* kReasonBrokenTransfer = "Transfer broken off";
 constexpr const char* kReasonFailed = "Receive failed";
 
+// The receive time-out of one slice of the wait for a request (units of 500 ms).
+constexpr uint8_t kRequestSlice = 1;
 constexpr int kWindowTop = 10, kWindowLeft = 10, kWindowBottom = 15, kWindowRight = 70;
 constexpr int kStateRow = 14, kStateCol = 12;
 constexpr int kReasonCol = 41, kReasonWidth = 28;
@@ -85,6 +87,8 @@ private:
     void show_reason(const std::string& reason);
     void ask_end();
     void serve_session(uint8_t session);
+    // The next request word: 0, the return code, kWrongSize, or 05h once the logon time is over.
+    int wait_for_request(SessionLink& link, Message<kRequestSize>& word);
     // One request; false when the session is to end (reason_ then says why, when it is not the
     // client's own hang-up).
     bool serve_request(SessionLink& link);
@@ -237,27 +241,28 @@ bool Server::receive_part(SessionLink& link, void* buffer, size_t size, const ch
     return false;
 }
 
+int Server::wait_for_request(SessionLink& link, Message<kRequestSize>& word) {
+    // In short slices, with a look at the keyboard (Esc, Ctrl-C) and at a request to end between
+    // them; a receive that times out leaves the session as it was. Before the logon the wait
+    // has the rest of the logon time; after it the client may think as long as it likes.
+    link.receive_timeout = kRequestSlice;
+    for (;;) {
+        if (!logged_on_ && logon_deadline_ - s_.ui.system_clock.monotonic_ms() <= 0) return kNrcTimeOut;
+        int rc = receive_exact(link, word.data(), word.size());
+        if (rc != kNrcTimeOut) return rc;
+        if (s_.ui.poll_input(0) && s_.ui.read_key() == keys::Esc) ask_end();
+    }
+}
+
 bool Server::serve_request(SessionLink& link) {
     Message<kRequestSize> word{};
-    // Before the logon the wait has the rest of the logon time; after it the client may think
-    // as long as it likes.
-    if (logged_on_) {
-        link.receive_timeout = 0;
-    } else {
-        int64_t left = logon_deadline_ - s_.ui.system_clock.monotonic_ms();
-        if (left <= 0) {
-            reason_ = kReasonNoLogon;
-            return false;
-        }
-        link.receive_timeout = timeout_units(left);
-    }
-    int rc = receive_exact(link, word.data(), word.size());
+    int rc = wait_for_request(link, word);
     if (rc != kNrcOk) {
         s_.ui.check_break();
         if (rc == kWrongSize) {
             reason_ = kReasonWrongSize;
         } else if (rc == kNrcTimeOut) {
-            reason_ = logged_on_ ? kReasonStalled : kReasonNoLogon;
+            reason_ = kReasonNoLogon;
         } else if (!silent_end(rc)) {
             reason_ = kReasonFailed;
             toolkit::message_box(s_.ui, "NetBios Receive Message Error",

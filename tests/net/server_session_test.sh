@@ -104,9 +104,10 @@ expect_line huge "closed 0A"
 [ "$(cat "$D/KEEP.TXT")" = old ] || fail "KEEP.TXT changed"
 ls -A "$D" | grep -qv '^\(KEEP.TXT\|IN\)$' && fail "a work file was left in D: $(ls -A "$D")"
 
-# And the server still serves.
-client after call SRV-BAR RCV-BAR logon PW path
+# And the server still serves, also a client that thinks for a while between two requests.
+client after call SRV-BAR RCV-BAR logon PW path sleep 3000 path
 expect_line after 'path C:\\'
+[ "$(grep -c '^path C:' "$NET_TMP/after.out")" = 2 ] || fail "an idle client lost its session"
 wait_screen "Waiting for Client Logon"
 
 # Ctrl-C asks the quit question as in any interactive start; No goes on serving.
