@@ -5,7 +5,9 @@
 #include "actions/process_marks.h"
 #include "command/command_line.h"
 #include "command/run_command.h"
+#include "netbios/server.h"
 #include "netbios/switches.h"
+#include "panes/quit.h"
 #include "platform/nbt.h"
 #include "toolkit/file_viewer.h"
 #include "tree/tree_select.h"
@@ -28,6 +30,7 @@ public:
 struct NetbiosState {
     std::unique_ptr<platform::NbtTransport> net;
     netbios::NetSwitches switches;
+    bool password_given = false;  // by /P, even an empty one
 };
 
 void netbios_switch(panes::Session& s, NetbiosState& state, const std::string& argument) {
@@ -36,7 +39,14 @@ void netbios_switch(panes::Session& s, NetbiosState& state, const std::string& a
     if (letter == 'P' || letter == 'p') {
         netbios::password_switch(argument, sw);
         s.net_password = sw.net_password;
+        state.password_given = true;
         return;
+    }
+    // C: of the default map is the whole file system: that is not handed to a network.
+    if (!s.drives_mapped) {
+        s.exit_message = netbios::kWholeHostRefusal;
+        s.ui.screen.show_error_line(22, netbios::kWholeHostRefusal);
+        panes::end_program(s, 1);
     }
     if (!state.net) state.net = platform::make_socket_transport(platform::nbt_settings_from_environment());
     netbios::server_switch(*state.net, s.ui, argument, sw);
@@ -44,6 +54,19 @@ void netbios_switch(panes::Session& s, NetbiosState& state, const std::string& a
     s.server_name = sw.session_name;
     s.netbios_session = sw.netbios;
     s.netbios_server = sw.server;
+}
+
+// The server of a start with /S, before the main loop.
+void run_start_up_server(panes::Session& s, NetbiosState& state) {
+    const netbios::NetSwitches& sw = state.switches;
+    if (!state.net) return;
+    netbios::ServerSettings settings;
+    settings.session_name = sw.session_name;
+    settings.server_name = sw.server_name;
+    settings.client_name = sw.client_name;
+    settings.password = state.password_given ? sw.net_password : s.password_from_environment.substr(0, netbios::kPasswordMax);
+    settings.drives_given = s.drives_mapped;
+    netbios::run_server(s, *state.net, settings);
 }
 
 }  // namespace
@@ -59,6 +82,7 @@ void install_features(panes::Session& s, platform::ChildStarter& children) {
     s.process_marks_hook = [&s, dir_tree] { actions::process_marks(s, *dir_tree); };
     auto netbios = std::make_shared<NetbiosState>();
     s.netbios_switch_hook = [&s, netbios](const std::string& argument) { netbios_switch(s, *netbios, argument); };
+    s.run_server_hook = [&s, netbios] { run_start_up_server(s, *netbios); };
     s.tree_view_hook = [&s, dir_tree](const std::string& path) { return tree::browse_dir_tree(s, *dir_tree, path); };
     s.command_line_hook = [&s, &children](const std::string& line) { command::run_command_line(s, children, line); };
     s.command_help_hook = [&s](const std::string& doc_path) { command::show_command_line_help(s, doc_path); };

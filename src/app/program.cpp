@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -113,6 +114,14 @@ int program_main(int argc, char** argv, const Flavour& flavour) {
     env.source_data_dir = source_data_dir();
     env.comspec = interpreter();
     for (int i = 1; i < argc; ++i) env.arguments.emplace_back(argv[i]);
+    // The password of /P is not left where ps shows it, nor in a core file.
+    bool password = !env_or_empty("KELPO_PASSWORD").empty();
+    for (int i = 1; i < argc; ++i)
+        if (char* eq = std::strchr(argv[i], '='); eq && argv[i][0] == '/' && (argv[i][1] == 'P' || argv[i][1] == 'p')) {
+            std::memset(eq + 1, 0, std::strlen(eq + 1));
+            password = true;
+        }
+    if (password) platform::keep_out_of_core_dumps();
     int status = 0;
     int end_signal = 0;
     std::string exit_dir, exit_message;
@@ -120,6 +129,8 @@ int program_main(int argc, char** argv, const Flavour& flavour) {
         toolkit::Ui ui(*console, clock);
         Session session(ui, *fs, flavour);
         platform::SpawnStarter children;
+        session.drives_mapped = !platform::DosFs::parse_drive_map(env_or_empty("KELPO_DRIVES")).empty();
+        session.password_from_environment = env_or_empty("KELPO_PASSWORD");
         install_features(session, children);
         try {
             start_up(session, env, [&children](Session& s, const StartupEnvironment& e) {

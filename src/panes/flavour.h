@@ -12,6 +12,7 @@ struct Flavour {
     bool quit_c_changes_directory;  // "C" at the quit question changes to the active path
     bool os2_label;                 // "OS/2" in the bottom frame
     bool critical_error_window;     // device errors open the Abort/Retry/Ignore window
+    bool serves_drive_list;         // a NetBIOS server answers the request for its drive letters
 };
 
 const Flavour& dos_flavour();

@@ -4,7 +4,7 @@
 namespace kelpo::panes {
 
 const Flavour& os2_flavour() {
-    static const Flavour f{"pkelpo", "Quit Kelpo session? (<ESC> (Y)es)  (N)o ...", false, true, false};
+    static const Flavour f{"pkelpo", "Quit Kelpo session? (<ESC> (Y)es)  (N)o ...", false, true, false, true};
     return f;
 }
 

@@ -7,13 +7,13 @@
 
 namespace kelpo::panes {
 
-namespace {
-
-[[noreturn]] void end_program(Session& s, int status, int signal = 0) {
+void end_program(Session& s, int status, int signal) {
     s.ui.clock.clock_visible = false;  // the tick stops with the session
     s.ui.screen.set_cursor_pos(24, 1);
     throw SessionEnd{status, signal};
 }
+
+namespace {
 
 // "C": make the active pane's drive and path current; the program ends either way.
 void change_to_active_path(Session& s) {

@@ -102,6 +102,11 @@ public:
     // net_password. Without the hook the texts after "=" are only kept.
     std::string server_name;
     std::function<void(const std::string& argument)> netbios_switch_hook;
+    // False when the drives are only the default map of the whole host (no KELPO_DRIVES): such
+    // a copy serves nothing to a network.
+    bool drives_mapped = true;
+    // The password a server takes when no /P gave one (KELPO_PASSWORD), never shown.
+    std::string password_from_environment;
 
     bool netbios_session = false;  // a NetBIOS session is set up (client or server side)
     bool netbios_server = false;   // this copy is the server
@@ -128,6 +133,9 @@ public:
     std::function<int(platform::FindData&)> remote_find_next;
     // NetBIOS server: every local search step of read_directory is passed on to the client.
     std::function<void(int status, const platform::FindData&)> serve_search_step;
+    // NetBIOS server: serves the session that /S set up until the server ends or gives up (the
+    // program's end on Esc and Yes); start-up runs it before the main loop.
+    std::function<void()> run_server_hook;
     // NetBIOS client: the server's current directory of a drive and its disk figures; 0 or -1.
     std::function<int(int drive, std::string& path, platform::VolumeInfo&)> remote_change_drive;
 };

@@ -150,6 +150,8 @@ void start_session(Session& s, const StartupEnvironment& env, const BatchRun& ba
     if (!env.arguments.empty() && batch) {
         batch(s, env);
         if (!s.netbios_server) quit_prompt(s);  // ends a batch run at once
+        // A server goes on as an interactive start: its end asks as any other does.
+        s.batch_mode = false;
     } else if (std::string bad = unknown_option(env.arguments); !bad.empty()) {
         // Without a batch run only an option that the command line does not know is acted on.
         end_with_tutorial(s, env, "Unknown option " + bad);
@@ -169,6 +171,7 @@ void start_session(Session& s, const StartupEnvironment& env, const BatchRun& ba
     // A drive map that was partly or wholly unusable says so, or the user would not know that
     // a drive is missing or that C: stands for the whole host.
     show_drive_problems(s);
+    if (s.netbios_server && s.run_server_hook) s.run_server_hook();
 }
 
 void start_up(Session& s, const StartupEnvironment& env, const BatchRun& batch) {

@@ -1,6 +1,8 @@
 #include "platform/process_signals.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 
 namespace kelpo::platform {
 
@@ -22,6 +24,12 @@ void end_by_signal(int sig) {
     sigaddset(&set, sig);
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
     raise(sig);
+}
+
+void keep_out_of_core_dumps() {
+    struct rlimit none {0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 }
 
 }  // namespace kelpo::platform

@@ -83,5 +83,19 @@ TEST_F(Features, ThePasswordSwitchKeepsTenCharacters) {
     EXPECT_FALSE(session.netbios_session);  // no adapter reset for it
 }
 
+// On the default drive map (C: the whole host) a server start ends the program at once.
+TEST_F(Features, AServerOnTheDefaultDriveMapEndsWithStatusOne) {
+    session.drives_mapped = false;
+    int status = -1;
+    try {
+        session.netbios_switch_hook("/S=BAR");
+    } catch (const panes::SessionEnd& end) {
+        status = end.status;
+    }
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(session.exit_message.find("KELPO_DRIVES"), std::string::npos);
+    EXPECT_FALSE(session.netbios_server);
+}
+
 }  // namespace
 }  // namespace kelpo::testing

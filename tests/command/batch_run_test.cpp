@@ -166,6 +166,7 @@ TEST_F(BatchRun, AServerNameHandsOverToTheServerSetUp) {
     EXPECT_EQ(asked, "/s=HOST");
     EXPECT_EQ(session.server_name, "HOST");
     EXPECT_TRUE(fs::exists(c("A.TXT")));  // no command runs in a session
+    EXPECT_FALSE(session.batch_mode);     // so its end asks the quit question
 }
 
 TEST_F(BatchRun, ABreakEndsTheRunAtOnceWithTheStatusOfAnInterrupt) {

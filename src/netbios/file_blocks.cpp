@@ -1,0 +1,117 @@
+// Sending and receiving files as transfer blocks; see file_blocks.h.
+#include "netbios/file_blocks.h"
+
+#include <cstring>
+#include <memory>
+
+#include "netbios/messages.h"
+
+namespace kelpo::netbios {
+
+using platform::DosResult;
+
+int receive_within(SessionLink& link, void* buffer, uint16_t length, uint8_t timeout) {
+    NCB& ncb = link.ncb;
+    std::memset(&ncb, 0, sizeof ncb);
+    ncb.command = kNcbReceive;
+    ncb.lsn = link.session;
+    ncb.host_buffer = static_cast<uint8_t*>(buffer);
+    ncb.length = length;
+    ncb.rto = timeout;
+    submit_ncb(link.net, ncb);
+    return ncb.retcode;
+}
+
+int receive_exact(SessionLink& link, void* buffer, size_t size) {
+    int rc = receive_within(link, buffer, static_cast<uint16_t>(size), link.receive_timeout);
+    if (rc == kNrcIncomplete) return kWrongSize;
+    if (rc == kNrcOk && link.ncb.length != size) return kWrongSize;
+    return rc;
+}
+
+int send_exact(SessionLink& link, const void* buffer, size_t size) {
+    return send_message(link.net, link.ncb, link.session, buffer, static_cast<uint16_t>(size));
+}
+
+int send_file_blocks(SessionLink& link, platform::DosFs& fs, const platform::EntryName& file) {
+    auto block = std::make_unique<BlockBuffer>();
+    std::unique_ptr<platform::FileHandle> in;
+    if (fs.open_file(file, platform::OpenMode::read, in) != DosResult::ok) {
+        set_block_count(*block, kBlockOpenFailed);
+        send_exact(link, block->data(), kBlockSize);
+        return kSendCannotOpen;
+    }
+    for (;;) {
+        size_t got = 0;
+        if (fs.read_file(*in, block_data(*block), kBlockData, got) != DosResult::ok) {
+            // What came so far is no whole file: the receiver drops it.
+            set_block_count(*block, kBlockOpenFailed);
+            send_exact(link, block->data(), kBlockSize);
+            return kSendReadFailed;
+        }
+        if (got == 0) break;
+        set_block_count(*block, static_cast<int32_t>(got));
+        if (send_exact(link, block->data(), kBlockSize) != kNrcOk) return kSendFailed;
+    }
+    set_block_count(*block, kBlockEnd);
+    return send_exact(link, block->data(), kBlockSize) == kNrcOk ? kSendOk : kSendFailed;
+}
+
+namespace {
+
+// The next block's count, or nullopt when the session failed or sent something else.
+std::optional<int32_t> next_block(SessionLink& link, BlockBuffer& block) {
+    if (receive_exact(link, block.data(), kBlockSize) != kNrcOk) return std::nullopt;
+    return decode_block_count(block);
+}
+
+// Whether an existing entry of the name keeps DOS from creating a file there.
+bool blocked_target(platform::DosFs& fs, const platform::EntryName& target) {
+    platform::FindData info;
+    if (fs.entry_info(target, info) != DosResult::ok) return false;
+    return (info.attr & (platform::kAttrDirectory | platform::kAttrReadOnly)) != 0;
+}
+
+}  // namespace
+
+int discard_file_blocks(SessionLink& link) {
+    auto block = std::make_unique<BlockBuffer>();
+    for (;;) {
+        auto count = next_block(link, *block);
+        if (!count) return kReceiveBroken;
+        if (*count == kBlockOpenFailed) return kReceiveSenderFailed;
+        if (*count == kBlockEnd) return kReceiveCannotWrite;
+    }
+}
+
+int receive_file_blocks(SessionLink& link, platform::DosFs& fs, const platform::EntryName& target,
+                        const ReceiveStamp& stamp) {
+    std::unique_ptr<platform::FileHandle> out;
+    if (blocked_target(fs, target) || fs.create_output(target, out) != DosResult::ok) {
+        int r = discard_file_blocks(link);
+        return r == kReceiveCannotWrite ? kReceiveCannotWrite : r;
+    }
+    auto block = std::make_unique<BlockBuffer>();
+    for (;;) {
+        auto count = next_block(link, *block);
+        if (!count) return kReceiveBroken;  // dropping out removes the work file
+        if (*count == kBlockOpenFailed) return kReceiveSenderFailed;
+        if (*count == kBlockEnd) break;
+        size_t put = 0;
+        if (fs.write_file(*out, block_data(*block), static_cast<size_t>(*count), put) != DosResult::ok) {
+            out.reset();
+            int r = discard_file_blocks(link);
+            return r == kReceiveCannotWrite ? kReceiveCannotWrite : r;
+        }
+    }
+    if (stamp.date && stamp.time && fs.set_file_stamp(*out, *stamp.date, *stamp.time) != DosResult::ok) {
+        out.reset();
+        return kReceiveCannotWrite;
+    }
+    platform::OutputCommit how;
+    how.replace = true;
+    how.attr = stamp.attr;
+    return fs.commit_output(out, how) == DosResult::ok ? kReceiveOk : kReceiveCannotWrite;
+}
+
+}  // namespace kelpo::netbios
