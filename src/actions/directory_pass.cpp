@@ -288,8 +288,9 @@ void DirectoryWalk::work_on(DirTreeNode* node) {
         too_long(path);
         return;
     }
-    // Nothing is made for a directory whose files and subdirectories are not known.
-    if (node->unread) {
+    // Nothing is made for a directory whose files and subdirectories are not known, so it is
+    // read (every file of it, however many the pane would show) before its output is made.
+    if (node->unread || panes::move_pane_to(s_, path, true, true) == panes::kDirectoryUnreadable) {
         unread(node, path);
         return;
     }
@@ -298,12 +299,6 @@ void DirectoryWalk::work_on(DirTreeNode* node) {
         if (!output) return;
         other_.path = *output;
         if (!s_.netbios_session) list_destination(s_, other_, made_.count(node) != 0);
-    }
-    // Every file of the directory, however many the pane would show.
-    int read = panes::move_pane_to(s_, path, true, true);
-    if (read == panes::kDirectoryUnreadable) {
-        unread(node, path);
-        return;
     }
     read_next_ahead(node);
     panes::draw_header(s_);

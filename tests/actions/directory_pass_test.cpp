@@ -266,27 +266,37 @@ TEST_F(DirectoryPass, EveryFileOfABigDirectoryIsDone) {
 }
 
 // A subdirectory that cannot be read is neither copied as an empty one nor removed by a move:
-// it is reported, and the marked directory's entry is left B.
+// it is reported, and the marked directory's entry is left B. It may have been unreadable from
+// the start, or become so while the tree view was shown.
 TEST_F(DirectoryPass, AnUnreadableSubdirectoryIsReportedAndLeftInPlace) {
     PermissionBitsHold bits;
     if (!bits.holding()) GTEST_SKIP() << bits.why_not();
-    for (char action : {'C', 'M'}) {
-        SCOPED_TRACE(std::string("mark ") + action);
+    const auto no_read = fs::perms::owner_write | fs::perms::owner_exec;
+    struct Case {
+        char action;
+        bool from_the_start;
+    };
+    for (Case c : {Case{'C', true}, Case{'M', true}, Case{'C', false}, Case{'M', false}}) {
+        SCOPED_TRACE(std::string("mark ") + c.action + (c.from_the_start ? ", from the start" : ", after the view"));
         fs::remove_all(dst("T"));
         fs::remove_all(src("T"));
         write_file(src("T/a.txt"), "a");
         write_file(src("T/OK/b.txt"), "b");
         write_file(src("T/LOCK/secret.txt"), "s");
-        fs::permissions(src("T/LOCK"), fs::perms::owner_write | fs::perms::owner_exec);
+        if (c.from_the_start) fs::permissions(src("T/LOCK"), no_read);
+        console.before_key = [&](const platform::VideoBuffer& vb) {
+            if (vb.row_text(4).find("Directory tree for") != std::string::npos) fs::permissions(src("T/LOCK"), no_read);
+        };
         load_both();
-        session.unattended_mode = true;
-        mark_dir(session.pane1, "T", action);
+        mark_dir(session.pane1, "T", c.action);
         panes::EntryRef marked;
         for (auto& e : session.pane1.dir_list)
             if (e->name == "T") marked = e;
         console.screens.clear();
-        answer(k::Enter);  // the box about LOCK
+        console.push_key(k::F5);  // the tree view
+        answer(k::Enter);         // the box about LOCK
         run();
+        console.before_key = nullptr;
         fs::permissions(src("T/LOCK"), fs::perms::owner_all);
         EXPECT_TRUE(seen("C:\\SRC\\T\\LOCK could not be read."));
         ASSERT_TRUE(marked);
@@ -295,7 +305,7 @@ TEST_F(DirectoryPass, AnUnreadableSubdirectoryIsReportedAndLeftInPlace) {
         EXPECT_EQ(read_file(dst("T/OK/b.txt")), "b");
         EXPECT_FALSE(fs::exists(dst("T/LOCK")));
         EXPECT_EQ(read_file(src("T/LOCK/secret.txt")), "s");
-        EXPECT_EQ(fs::exists(src("T/OK")), action == 'C');
+        EXPECT_EQ(fs::exists(src("T/OK")), c.action == 'C');
     }
 }
 
