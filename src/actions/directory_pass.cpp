@@ -122,7 +122,7 @@ private:
     std::optional<std::string> output_of(const DirTreeNode* node);
     void too_long(const std::string& path);
     // The node's directory could not be read: said, and its marked directory's entry left B.
-    void unread(DirTreeNode* node, const std::string& path);
+    void report_unread(DirTreeNode* node, const std::string& path);
     void run_files(char action);
     // The node the walk comes to after node (whether active or not), nullptr after the last.
     static const DirTreeNode* walked_after(const DirTreeNode* node);
@@ -156,7 +156,7 @@ panes::FileEntry* DirectoryWalk::marked_entry(const DirTreeNode* node) {
     return it == marked_entries_.end() ? nullptr : it->second.get();
 }
 
-void DirectoryWalk::unread(DirTreeNode* node, const std::string& path) {
+void DirectoryWalk::report_unread(DirTreeNode* node, const std::string& path) {
     node->unread = true;
     if (panes::FileEntry* e = marked_entry(node)) e->mark = 'B';
     show_box(mp_, kRefusedTitle, kUnreadText, path);
@@ -291,7 +291,7 @@ void DirectoryWalk::work_on(DirTreeNode* node) {
     // Nothing is made for a directory whose files and subdirectories are not known, so it is
     // read (every file of it, however many the pane would show) before its output is made.
     if (node->unread || panes::move_pane_to(s_, path, true, true) == panes::kDirectoryUnreadable) {
-        unread(node, path);
+        report_unread(node, path);
         return;
     }
     if (action != 'D') {
