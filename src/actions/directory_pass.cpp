@@ -33,6 +33,7 @@ constexpr const char* kIntoItselfText =
 constexpr const char* kOntoItselfText =
     "%s would go onto itself: both paths show the same directory.\r\rNothing was done with it.";
 constexpr const char* kLinkText = "%s is a link to a directory.\r\rLinks are not followed; nothing was done with it.";
+constexpr const char* kUnreadText = "%s could not be read.\r\rNothing was done with it; it stays where it is.";
 constexpr const char* kTooLongTitle = "Path Too Long";
 constexpr const char* kTooLongText =
     "%s\r\rA path may hold at most 63 characters; directories this deep are passed over.";
@@ -78,13 +79,16 @@ void list_destination(panes::Session& s, Pane& pane, bool just_made) {
     pane.last_file = static_cast<int>(pane.file_list.size()) - 1;
 }
 
-// What the other pane held when the walk began, given back at its end: the pass of the other
-// pane's marked directories comes after this one and works on that list.
-struct SavedLists {
-    explicit SavedLists(Pane& p)
-        : pane(p), dirs(p.dir_list), files(p.file_list), last_dir(p.last_dir), last_file(p.last_file),
-          dir_space(p.dir_space) {}
-    ~SavedLists() {
+// Where a pane stood and what it held when the walk began, given back at its end: the pass of
+// the other pane's marked directories comes after this one and starts from there, and the
+// entries of the marked directories keep what became of them (B: not everything was done).
+struct SavedPane {
+    explicit SavedPane(Pane& p)
+        : pane(p), path(p.path), drive(p.drive), dirs(p.dir_list), files(p.file_list), last_dir(p.last_dir),
+          last_file(p.last_file), dir_space(p.dir_space) {}
+    ~SavedPane() {
+        pane.path = std::move(path);
+        pane.drive = drive;
         pane.dir_list = std::move(dirs);
         pane.file_list = std::move(files);
         pane.last_dir = last_dir;
@@ -92,6 +96,8 @@ struct SavedLists {
         pane.dir_space = dir_space;
     }
     Pane& pane;
+    std::string path;
+    int drive;
     EntryList dirs, files;
     int last_dir, last_file;
     uint64_t dir_space;
@@ -115,6 +121,8 @@ private:
     // nullopt when its path would be too long.
     std::optional<std::string> output_of(const DirTreeNode* node);
     void too_long(const std::string& path);
+    // The node's directory could not be read: said, and its marked directory's entry left B.
+    void report_unread(DirTreeNode* node, const std::string& path);
     void run_files(char action);
     // The node the walk comes to after node (whether active or not), nullptr after the last.
     static const DirTreeNode* walked_after(const DirTreeNode* node);
@@ -137,7 +145,22 @@ private:
     // The other side's DOS path of each node (the names there may be settled otherwise).
     std::unordered_map<const DirTreeNode*, std::string> output_paths_;
     std::unordered_set<const DirTreeNode*> made_;  // made by this walk, so empty
+    // The pane's entry of each marked directory, by its node below the root.
+    std::unordered_map<const DirTreeNode*, panes::EntryRef> marked_entries_;
+    panes::FileEntry* marked_entry(const DirTreeNode* node);
 };
+
+panes::FileEntry* DirectoryWalk::marked_entry(const DirTreeNode* node) {
+    while (node && node->parent && node->parent->parent) node = node->parent;
+    auto it = marked_entries_.find(node);
+    return it == marked_entries_.end() ? nullptr : it->second.get();
+}
+
+void DirectoryWalk::report_unread(DirTreeNode* node, const std::string& path) {
+    node->unread = true;
+    if (panes::FileEntry* e = marked_entry(node)) e->mark = 'B';
+    show_box(mp_, kRefusedTitle, kUnreadText, path);
+}
 
 bool DirectoryWalk::refused(const panes::FileEntry& entry, char mark,
                             const std::vector<platform::ScanEntry>& base_listing) {
@@ -181,6 +204,7 @@ bool DirectoryWalk::build(EntryList& dirs) {
         if (tree::create_dir_tree_node(entry->name, tree_.root, node) != 0) break;
         node->host_name = entry->host();
         node->action = mark;
+        marked_entries_[node] = entry;
         ++tree_.totals.directories;
         tree::insert_child_sorted(tree_.root, node);
         tree::append_to_chain(tree_, node);
@@ -264,17 +288,27 @@ void DirectoryWalk::work_on(DirTreeNode* node) {
         too_long(path);
         return;
     }
+    // Nothing is made for a directory whose files and subdirectories are not known, so it is
+    // read (every file of it, however many the pane would show) before its output is made.
+    if (node->unread || panes::move_pane_to(s_, path, true, true) == panes::kDirectoryUnreadable) {
+        report_unread(node, path);
+        return;
+    }
     if (action != 'D') {
         std::optional<std::string> output = output_of(node);
         if (!output) return;
         other_.path = *output;
         if (!s_.netbios_session) list_destination(s_, other_, made_.count(node) != 0);
     }
-    panes::move_pane_to(s_, path, true);
     read_next_ahead(node);
     panes::draw_header(s_);
     panes::mark_all_files(s_, action, "*.*");
     run_files(action);
+    for (const panes::EntryRef& e : marked_.file_list)
+        if (e->mark == 'B') {
+            if (panes::FileEntry* top = marked_entry(node)) top->mark = 'B';
+            break;
+        }
 }
 
 const DirTreeNode* DirectoryWalk::walked_after(const DirTreeNode* node) {
@@ -295,13 +329,13 @@ void DirectoryWalk::read_next_ahead(const DirTreeNode* node) {
 }
 
 void DirectoryWalk::remove_directory(const DirTreeNode* node) {
-    // Never the marked pane's own directory: the root stands for it.
-    for (const DirTreeNode* n = node; n && n->parent; n = n->parent)
+    // Never the marked pane's own directory (the root stands for it), nor one that could not be read.
+    for (const DirTreeNode* n = node; n && n->parent && !n->unread; n = n->parent)
         if (s_.fs.remove_directory(tree::node_path(marked_base_, n)) != platform::DosResult::ok) return;
 }
 
 void DirectoryWalk::walk() {
-    SavedLists saved(other_);
+    SavedPane saved_marked(marked_), saved_other(other_);
     // The drive roots stay open for the walk (a prompt closes them until they are needed again).
     platform::DirectoryHold hold(s_.fs);
     // The run reads both panes again at its end, and those are the bases of the walk: nothing
@@ -315,7 +349,8 @@ void DirectoryWalk::walk() {
     DirTreeNode* node = tree_.root->first_child;
     while (node && !mp_.state.stop_requested && !quit_) {
         if (node->active()) work_on(node);
-        bool removes = node->action == 'D' || node->action == 'M';
+        // Never a directory that could not be read: what it holds is not known.
+        bool removes = (node->action == 'D' || node->action == 'M') && !node->unread;
         if (node->first_child) {
             node = node->first_child;
         } else if (node->next_sibling) {

@@ -28,10 +28,17 @@ public:
         if (remote_) {
             status = s_.remote_find_first ? s_.remote_find_first(pattern, out) : -1;
         } else {
-            status = s_.fs.find_first(pattern, kSearchMask, out, handle_) == platform::DosResult::ok ? 0 : -1;
+            result_ = s_.fs.find_first(pattern, kSearchMask, out, handle_);
+            status = result_ == platform::DosResult::ok ? 0 : -1;
             pass_on(status, out);
         }
         return status;
+    }
+    // Whether first found the directory unreadable rather than without a matching entry (a
+    // server's listing does not tell the two apart).
+    bool unreadable() const {
+        return !remote_ && result_ != platform::DosResult::ok && result_ != platform::DosResult::no_more_files &&
+               result_ != platform::DosResult::file_not_found;
     }
     int next(platform::FindData& out) {
         int status;
@@ -50,6 +57,7 @@ private:
     }
     Session& s_;
     bool remote_;
+    platform::DosResult result_ = platform::DosResult::ok;
     std::unique_ptr<platform::FindHandle> handle_;
 };
 
@@ -66,7 +74,7 @@ EntryRef make_entry(const platform::FindData& d) {
     return e;
 }
 
-int read_directory(Session& s, const std::string& path) {
+int read_directory(Session& s, const std::string& path, bool whole) {
     Pane& pane = *s.active_pane;
     toolkit::Screen& scr = s.ui.screen;
     scr.show_prompt_line(22, msg::kReading);
@@ -82,6 +90,7 @@ int read_directory(Session& s, const std::string& path) {
     int until_check = 0;
     platform::FindData found;
     int status = search.first(pattern, found);
+    bool unreadable = status < 0 && search.unreadable();
     if (status < 0) {
         nothing_found = true;
         scr.clear_message_row(22);
@@ -89,7 +98,7 @@ int read_directory(Session& s, const std::string& path) {
         settle_stats(s);
     }
     try {
-        while (status >= 0 && pane.last_file <= kMaxFileIndex) {
+        while (status >= 0 && (whole || pane.last_file <= kMaxFileIndex)) {
             if (--until_check <= 0) {
                 s.ui.check_break();
                 until_check = remote ? 1 : kLocalEntriesPerBreakCheck;
@@ -131,7 +140,7 @@ int read_directory(Session& s, const std::string& path) {
         scr.clear_message_row(22);
     }
     draw_dir_space(s);
-    return 0;
+    return unreadable ? kDirectoryUnreadable : 0;
 }
 
 void free_entries(Session& s) {
@@ -142,17 +151,19 @@ void free_entries(Session& s) {
     pane.last_dir = pane.last_file = -1;
 }
 
-void move_pane_to(Session& s, const std::string& path, bool force_read) {
+int move_pane_to(Session& s, const std::string& path, bool force_read, bool whole) {
     Pane& pane = *s.active_pane;
     Pane& other = s.other_pane();
     pane.path = path;
     if (path.size() >= 2 && path[1] == ':') pane.drive = toolkit::to_upper(path.substr(0, 1))[0] - 'A' + 1;
     bool same = other.path == pane.path;
+    int result = 0;
     if (same && !force_read && !s.netbios_session) {
         take_other_entries(s);
+        if (pane.stats == other.stats) rearrange_stats(s);
     } else {
         bool shared = pane.stats == other.stats;
-        read_directory(s, pane.path);
+        result = read_directory(s, pane.path, whole);
         if (same && shared && !s.netbios_session) {
             // A fresh reading of the directory both panes show: both show the fresh entries.
             Pane& from = pane;
@@ -161,10 +172,12 @@ void move_pane_to(Session& s, const std::string& path, bool force_read) {
             other.last_dir = from.last_dir;
             other.last_file = from.last_file;
             other.dir_space = from.dir_space;
-            return;
+        } else if (pane.stats == other.stats) {
+            rearrange_stats(s);
         }
     }
-    if (pane.stats == other.stats) rearrange_stats(s);
+    redraw_volume_figures(s, pane);
+    return result;
 }
 
 }  // namespace kelpo::panes

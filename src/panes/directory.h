@@ -10,9 +10,13 @@ namespace kelpo::panes {
 
 inline constexpr uint8_t kSearchMask = 0x16;  // normal files plus hidden, system and directories
 inline constexpr int kMaxFileIndex = 3500;    // reading stops once last_file passes this
+inline constexpr int kDirectoryUnreadable = -2;  // a result of read_directory and move_pane_to
 
-// 0, or -1 when memory for an entry ran out. Fills the active pane from path with dir_mask.
-int read_directory(Session& s, const std::string& path);
+// Fills the active pane from path with dir_mask: 0; -1 when memory for an entry ran out;
+// kDirectoryUnreadable when the directory could not be searched (the pane then shows it as
+// empty). whole: every entry, past the limit of what a pane shows (a pass that must see each
+// file of the directory).
+int read_directory(Session& s, const std::string& path, bool whole = false);
 void free_entries(Session& s);
 void copy_pane1_to_pane2(Session& s);
 // The general form: to takes from's entries, counts, cursor, figures and statistics record.
@@ -29,7 +33,9 @@ EntryRef make_entry(const platform::FindData& d);
 // 0, or -1 when no memory. A new directory entry in pane's directory list, which is sorted again.
 int add_entry(Session& s, Pane& pane, const platform::FindData& found);
 // Moves the active pane to path: shares the other pane's entries when it shows the same path,
-// reads the directory otherwise (always with force_read), then settles the statistics records.
-void move_pane_to(Session& s, const std::string& path, bool force_read = false);
+// reads the directory otherwise (always with force_read; whole as for read_directory), then
+// settles the statistics records and draws the pane's volume figures (another file system may
+// be mounted there). The result of the reading, or 0 when the entries were shared.
+int move_pane_to(Session& s, const std::string& path, bool force_read = false, bool whole = false);
 
 }  // namespace kelpo::panes

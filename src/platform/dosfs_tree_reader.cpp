@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -93,7 +94,13 @@ void TreeReader::Impl::read(Job& job) {
             s.is_dir = true;
         } else if (!e.is_link) {
             struct stat st {};
-            if (fstatat(dir.get(), s.host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone
+            if (fstatat(dir.get(), s.host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno == ENOENT) continue;  // gone
+                // Names that can be read but not looked at (no search right): not a listing.
+                job.entries.clear();
+                job.result = dos_result_from_errno(errno);
+                return;
+            }
             s.is_dir = S_ISDIR(st.st_mode);
             s.is_link = S_ISLNK(st.st_mode);
             if (S_ISREG(st.st_mode)) s.size = static_cast<uint64_t>(st.st_size);

@@ -74,7 +74,10 @@ void build_dir_tree(DirTree& tree, DirTreeNode* start, const DirLister& list) {
     std::vector<platform::ScanEntry> entries;
     bool out_of_memory = false;
     for (DirTreeNode* node = start; node; node = node->scan_link) {
-        if (list.list(*node, node_path(tree.base_path, node), entries) < 0) continue;
+        if (list.list(*node, node_path(tree.base_path, node), entries) < 0) {
+            node->unread = true;
+            continue;
+        }
         DirTreeNode* last = nullptr;
         for (const platform::ScanEntry& e : entries) {
             if (e.name.empty() || e.name == "." || e.name == "..") continue;

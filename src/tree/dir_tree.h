@@ -26,6 +26,7 @@ struct DirTreeNode {
     char action = ' ';       // the mark to carry out on this directory; blank in a browsing tree
     int depth = 0;           // 0 for a root
     int display_index = 0;   // its place in display order while a view shows the tree
+    bool unread = false;     // its directory could not be listed (it shows as empty)
     bool active() const { return toggle == 'A'; }
     const std::string& host() const { return host_name.empty() ? name : host_name; }
 };
@@ -72,7 +73,8 @@ void append_to_chain(DirTree& tree, DirTreeNode* node);
 // the chain's tail): each subdirectory becomes a node with start's action, each file adds to
 // its directory's counts and to the totals (hidden ones too; "." and ".." are no nodes). Links to
 // directories are not walked into (they are neither nodes nor files). A directory that cannot be
-// listed counts as empty; once no memory is left no more nodes are added.
+// listed counts as empty and its node is marked unread; once no memory is left no more nodes are
+// added.
 void build_dir_tree(DirTree& tree, DirTreeNode* start, const DirLister& list);
 // Frees every node along the scan chain and forgets the root.
 void release_dir_tree(DirTree& tree);

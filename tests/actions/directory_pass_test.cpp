@@ -1,6 +1,7 @@
 // Marked directories on F5: the tree view that confirms or trims them, the walk with its file
 // passes, the output directories made, the emptied ones removed, and the runs refused.
 #include "actions/actions_fixture.h"
+#include "support/permission_bits.h"
 #include "toolkit/keys.h"
 #include "tree/dir_tree.h"
 
@@ -217,6 +218,95 @@ TEST_F(DirectoryPass, EncryptedDirectoriesAskThePasswordOnce) {
     ASSERT_TRUE(fs::exists(dst("B/b.txt")));
     EXPECT_NE(read_file(dst("A/a.txt")), std::string(300, 'a'));
     EXPECT_NE(read_file(dst("B/b.txt")), std::string(300, 'b'));
+}
+
+TEST_F(DirectoryPass, MarksInBothPanesEachGoToTheOtherPanesOwnDirectory) {
+    write_file(src("P1/one.txt"), "1");
+    write_file(dst("P2/S/two.txt"), "2");
+    load_both();
+    session.unattended_mode = true;
+    mark_dir(session.pane1, "P1", 'C');
+    mark_dir(session.pane2, "P2", 'M');
+    run();
+    // Path 2's directories go first; Path 1's still start from the paths the run began with.
+    EXPECT_EQ(read_file(src("P2/S/two.txt")), "2");
+    EXPECT_FALSE(fs::exists(dst("P2")));
+    EXPECT_EQ(read_file(dst("P1/one.txt")), "1");
+    EXPECT_EQ(read_file(src("P1/one.txt")), "1");
+}
+
+// More files than a pane shows: the walk carries out every one of them.
+TEST_F(DirectoryPass, EveryFileOfABigDirectoryIsDone) {
+    constexpr int kFiles = 4000;
+    for (char action : {'C', 'M'}) {
+        SCOPED_TRACE(std::string("mark ") + action);
+        fs::remove_all(dst("T"));
+        for (int i = 0; i < kFiles; ++i) write_file(src("T/f" + std::to_string(i) + ".dat"), std::to_string(i));
+        write_file(src("T/S/last.dat"), "last");
+        load_both();
+        session.unattended_mode = true;
+        mark_dir(session.pane1, "T", action);
+        run();
+        int arrived = 0, wrong = 0;
+        for (int i = 0; i < kFiles; ++i) {
+            std::string name = "T/f" + std::to_string(i) + ".dat";
+            if (!fs::exists(dst(name))) continue;
+            ++arrived;
+            if (read_file(dst(name)) != std::to_string(i)) ++wrong;
+        }
+        EXPECT_EQ(arrived, kFiles);
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(read_file(dst("T/S/last.dat")), "last");
+        if (action == 'M')
+            EXPECT_FALSE(fs::exists(src("T")));  // emptied to the last file, and removed
+        else
+            EXPECT_EQ(std::distance(fs::directory_iterator(src("T")), fs::directory_iterator()), kFiles + 1);
+        fs::remove_all(src("T"));
+    }
+}
+
+// A subdirectory that cannot be read is neither copied as an empty one nor removed by a move:
+// it is reported, and the marked directory's entry is left B. It may have been unreadable from
+// the start, or become so while the tree view was shown.
+TEST_F(DirectoryPass, AnUnreadableSubdirectoryIsReportedAndLeftInPlace) {
+    PermissionBitsHold bits;
+    if (!bits.holding()) GTEST_SKIP() << bits.why_not();
+    const auto no_read = fs::perms::owner_write | fs::perms::owner_exec;
+    struct Case {
+        char action;
+        bool from_the_start;
+    };
+    for (Case c : {Case{'C', true}, Case{'M', true}, Case{'C', false}, Case{'M', false}}) {
+        SCOPED_TRACE(std::string("mark ") + c.action + (c.from_the_start ? ", from the start" : ", after the view"));
+        fs::remove_all(dst("T"));
+        fs::remove_all(src("T"));
+        write_file(src("T/a.txt"), "a");
+        write_file(src("T/OK/b.txt"), "b");
+        write_file(src("T/LOCK/secret.txt"), "s");
+        if (c.from_the_start) fs::permissions(src("T/LOCK"), no_read);
+        console.before_key = [&](const platform::VideoBuffer& vb) {
+            if (vb.row_text(4).find("Directory tree for") != std::string::npos) fs::permissions(src("T/LOCK"), no_read);
+        };
+        load_both();
+        mark_dir(session.pane1, "T", c.action);
+        panes::EntryRef marked;
+        for (auto& e : session.pane1.dir_list)
+            if (e->name == "T") marked = e;
+        console.screens.clear();
+        console.push_key(k::F5);  // the tree view
+        answer(k::Enter);         // the box about LOCK
+        run();
+        console.before_key = nullptr;
+        fs::permissions(src("T/LOCK"), fs::perms::owner_all);
+        EXPECT_TRUE(seen("C:\\SRC\\T\\LOCK could not be read."));
+        ASSERT_TRUE(marked);
+        EXPECT_EQ(marked->mark, 'B');
+        EXPECT_EQ(read_file(dst("T/a.txt")), "a");
+        EXPECT_EQ(read_file(dst("T/OK/b.txt")), "b");
+        EXPECT_FALSE(fs::exists(dst("T/LOCK")));
+        EXPECT_EQ(read_file(src("T/LOCK/secret.txt")), "s");
+        EXPECT_EQ(fs::exists(src("T/OK")), c.action == 'C');
+    }
 }
 
 }  // namespace

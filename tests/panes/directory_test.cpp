@@ -47,7 +47,7 @@ TEST_F(ReadDirectoryTest, AMaskWithoutMatchesLeavesOnlyDotDot) {
     EXPECT_EQ(s.pane1.entry_at(0)->name, "..");
 }
 
-TEST_F(ReadDirectoryTest, ABigDirectoryIsReadUpTo3502Files) {
+TEST_F(ReadDirectoryTest, ABigDirectoryIsReadUpTo3502FilesUnlessWhole) {
     fs::create_directories(c_root / "BIG");
     for (int i = 0; i < 3600; ++i) {
         char name[16];
@@ -58,6 +58,10 @@ TEST_F(ReadDirectoryTest, ABigDirectoryIsReadUpTo3502Files) {
     ASSERT_EQ(read_directory(s, s.pane1.path), 0);
     EXPECT_EQ(s.pane1.last_file + 1, 3502);
     EXPECT_EQ(s.pane1.file_list.size(), 3502u);
+    // A pass that must see every file reads past the limit.
+    ASSERT_EQ(read_directory(s, s.pane1.path, /*whole=*/true), 0);
+    EXPECT_EQ(s.pane1.last_file + 1, 3600);
+    EXPECT_EQ(s.pane1.file_list.size(), 3600u);
 }
 
 TEST_F(ReadDirectoryTest, AVanishedDirectoryLeavesAUsablePane) {
@@ -65,7 +69,7 @@ TEST_F(ReadDirectoryTest, AVanishedDirectoryLeavesAUsablePane) {
     fill(s.pane1, {{"GONE", 0, true}});
     fs::remove_all(c_root / "GONE");
     s.pane1.path = "C:\\GONE";
-    ASSERT_EQ(read_directory(s, s.pane1.path), 0);
+    EXPECT_EQ(read_directory(s, s.pane1.path), kDirectoryUnreadable);  // told apart from an empty one
     EXPECT_TRUE(row_has(22, "No matching files found."));
     EXPECT_EQ(s.pane1.entry_count(), 1);  // ".." leads back
     EXPECT_EQ(s.pane1.stats->copies, 0);

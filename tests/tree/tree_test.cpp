@@ -6,6 +6,7 @@
 
 #include "panes/directory.h"
 #include "panes/main_loop.h"
+#include "support/permission_bits.h"
 #include "support/session_fixture.h"
 #include "toolkit/keys.h"
 #include "tree/dir_tree.h"
@@ -153,13 +154,19 @@ TEST_F(TreeFixture, FiveThousandDirectoriesAreAllNodesInOrder) {
     EXPECT_EQ(tree::node_path(t.base_path, chosen), "C:\\BIG\\G100\\S200");
 }
 
-TEST_F(TreeFixture, AnUnreadableDirectoryCountsAsEmpty) {
-    if (platform::DosFs::privileged()) GTEST_SKIP() << "permissions do not hold for this user";
-    fs::permissions(f.dir.path() / "T/A/A1", fs::perms::owner_write | fs::perms::owner_exec);
-    build();
-    fs::permissions(f.dir.path() / "T/A/A1", fs::perms::owner_all);
-    EXPECT_EQ(names(), (std::vector<std::string>{"<ROOT>", "A", "A1", "A2", "B", "C", "C1"}));
-    EXPECT_EQ(node("A1")->files, 0u);
+TEST_F(TreeFixture, AnUnreadableDirectoryCountsAsEmptyAndIsMarkedUnread) {
+    PermissionBitsHold bits;
+    if (!bits.holding()) GTEST_SKIP() << bits.why_not();
+    // No read right, and names without the right to look them up: neither is a listing.
+    for (auto perms : {fs::perms::owner_write | fs::perms::owner_exec, fs::perms::owner_read | fs::perms::owner_write}) {
+        fs::permissions(f.dir.path() / "T/A/A1", perms);
+        build();
+        fs::permissions(f.dir.path() / "T/A/A1", fs::perms::owner_all);
+        EXPECT_EQ(names(), (std::vector<std::string>{"<ROOT>", "A", "A1", "A2", "B", "C", "C1"}));
+        EXPECT_EQ(node("A1")->files, 0u);
+        EXPECT_TRUE(node("A1")->unread);
+        EXPECT_FALSE(node("A2")->unread);
+    }
 }
 
 TEST_F(TreeFixture, RowsShowGuidesConnectorsAndCounts) {
