@@ -56,7 +56,8 @@ wait_screen "NetBios Server Session"
 wait_screen "Server Session Name = BAR"
 wait_screen "Drives served = C: D:"
 wait_screen "Waiting for Client Logon"
-pid=$(pgrep -x kelpo | head -1)
+# The server is the kelpo of this test's namespace: other tests may run copies of their own.
+pid=$(for p in $(ip netns pids "$a"); do [ "$(cat /proc/"$p"/comm 2>/dev/null)" = kelpo ] && echo "$p"; done | head -1)
 [ -n "$pid" ] || fail "no kelpo process"
 grep -qE '^Max core file size +0 +0' /proc/"$pid"/limits || fail "a core file would hold the password"
 tr '\0' ' ' </proc/"$pid"/cmdline | grep -qF "PW" && fail "the password shows in the process list: $(tr '\0' ' ' </proc/"$pid"/cmdline)"
