@@ -60,7 +60,10 @@ uint8_t changed_attributes(uint8_t attr, const std::vector<std::string>& changes
 
 void apply_attribute_changes(panes::Session& s, panes::FileEntry& entry, const std::string& directory) {
     entry.attr = changed_attributes(entry.attr, s.attribute_changes);
-    s.fs.set_attributes(entry_name(directory, entry), static_cast<uint8_t>(entry.attr & ~platform::kAttrDirectory));
+    platform::EntryName name = entry_name(directory, entry);
+    auto attr = static_cast<uint8_t>(entry.attr & ~platform::kAttrDirectory);
+    s.fs.guarded(name, platform::DiskArea::directory, platform::IoSide::write,
+                 [&] { return s.fs.set_attributes(name, attr); });
 }
 
 int change_mode_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files) {

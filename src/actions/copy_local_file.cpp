@@ -15,19 +15,30 @@ namespace {
 
 constexpr uint64_t kCopySlice = 8u << 20;  // bytes between two progress calls
 
-// The bytes of the input to the output: kCopyOk, kCopyReadInput or kCopyWrite.
-int copy_bytes(platform::DosFs& fs, FileHandle& in, FileHandle& out, const CopyProgress& progress) {
+using platform::DiskArea;
+using platform::IoSide;
+
+// The bytes of the input to the output: kCopyOk, kCopyReadInput or kCopyWrite. A device error
+// on the way is put to the user, and a retry goes on from where the copy stopped.
+int copy_bytes(platform::DosFs& fs, const platform::EntryName& input, const platform::EntryName& output, FileHandle& in,
+               FileHandle& out, const CopyProgress& progress) {
     // Up to the size the input has now (asking for no more spares copy_data a probe past the
     // end); then again while the input grew meanwhile, so a file being written is copied to its
     // end as a read loop would, never cut short at the size it had when it opened.
     uint64_t total = 0;
     for (;;) {
         uint64_t size = 0;
-        if (fs.file_size(in, size) != DosResult::ok) return kCopyReadInput;
+        if (fs.guarded(input, DiskArea::data, IoSide::read, [&] { return fs.file_size(in, size); }) != DosResult::ok)
+            return kCopyReadInput;
         if (total >= size) return kCopyOk;
         while (total < size) {
             uint64_t want = std::min(kCopySlice, size - total), got = 0;
-            DosResult r = fs.copy_data(in, out, want, got);
+            DosResult r = fs.guarded(input, output, DiskArea::data, [&] {
+                uint64_t part = 0;
+                DosResult step = fs.copy_data(in, out, want - got, part);
+                got += part;
+                return step;
+            });
             total += got;
             if (r == DosResult::read_fault) return kCopyReadInput;
             if (r != DosResult::ok) return kCopyWrite;
@@ -43,18 +54,25 @@ int copy_bytes(platform::DosFs& fs, FileHandle& in, FileHandle& out, const CopyP
 int copy_local_file(platform::DosFs& fs, const platform::EntryName& input, const platform::EntryName& output,
                     const CopyOptions& options, const CopyProgress& progress) {
     std::unique_ptr<FileHandle> in;
-    if (fs.open_file(input, platform::OpenMode::read, in) != DosResult::ok) return kCopyOpenInput;
+    if (fs.guarded(input, DiskArea::directory, IoSide::read,
+                   [&] { return fs.open_file(input, platform::OpenMode::read, in); }) != DosResult::ok)
+        return kCopyOpenInput;
     // An output that is the input itself (both panes on one directory, or one directory reached
     // by two paths) is never replaced: the rename would take the input's name. Without replace
     // the rename never takes an existing name anyway.
     if (options.replace && fs.same_file(*in, output)) return kCopyOpenOutput;
     std::unique_ptr<FileHandle> out;  // dropped unfinished, it takes its work file with it
-    if (fs.create_output(output, out) != DosResult::ok) return kCopyOpenOutput;
+    if (fs.guarded(output, DiskArea::directory, IoSide::write, [&] { return fs.create_output(output, out); }) !=
+        DosResult::ok)
+        return kCopyOpenOutput;
 
-    int result = copy_bytes(fs, *in, *out, progress);
+    int result = copy_bytes(fs, input, output, *in, *out, progress);
     if (result != kCopyOk) return result;
-    if (fs.copy_file_times(*in, *out) != DosResult::ok) return kCopyCloseOutput;
+    if (fs.guarded(output, DiskArea::directory, IoSide::write, [&] { return fs.copy_file_times(*in, *out); }) !=
+        DosResult::ok)
+        return kCopyCloseOutput;
     if (fs.close_file(in) != DosResult::ok) return kCopyCloseInput;
+    // Not retried: the commit gives up the handle whatever its result.
     DosResult r = fs.commit_output(out, {options.replace, options.attr});
     if (r == DosResult::ok) return kCopyOk;
     return r == DosResult::file_exists || r == DosResult::access_denied ? kCopyOpenOutput : kCopyCloseOutput;

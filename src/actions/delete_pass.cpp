@@ -11,7 +11,9 @@ bool delete_entry_file(panes::Session& s, const std::string& directory, const pa
                        bool in_path1) {
     // Only the name goes: a link, or one name of a file that others still show, leaves the
     // file's mode and attributes as they are.
-    bool removed = s.fs.remove_file(entry_name(directory, entry), true) == platform::DosResult::ok;
+    platform::EntryName name = entry_name(directory, entry);
+    bool removed = s.fs.guarded(name, platform::DiskArea::directory, platform::IoSide::write,
+                                [&] { return s.fs.remove_file(name, true); }) == platform::DosResult::ok;
     panes::Pane& own = in_path1 ? s.pane1 : s.pane2;
     panes::Pane& other = in_path1 ? s.pane2 : s.pane1;
     panes::draw_volume_figures(s, own);

@@ -76,7 +76,15 @@ void install_features(panes::Session& s) {
     install_features(s, none);
 }
 
+void install_flavour(panes::Session& s) {
+    const panes::Flavour& flavour = s.flavour;
+    if (flavour.answers_device_errors())
+        s.fs.set_device_error_handler([&s](const platform::DeviceError& e) { return s.flavour.device_error(s, e); });
+    flavour.start(s);
+}
+
 void install_features(panes::Session& s, platform::ChildStarter& children) {
+    install_flavour(s);
     // The one directory tree of the session, shared by browsing and the directory marks.
     auto dir_tree = std::make_shared<tree::DirTree>();
     s.process_marks_hook = [&s, dir_tree] { actions::process_marks(s, *dir_tree); };

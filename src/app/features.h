@@ -7,7 +7,10 @@
 
 namespace kelpo::app {
 
-// Sets the hooks of F5's mark processing, of a typed command line and of the command-line help,
+// What the session's flavour adds below the panes: its answer to the DOS view's device errors,
+// and its own start (the terminal's focus reports). install_features does this too.
+void install_flavour(panes::Session& s);
+// Sets the flavour's hooks (install_flavour) and those of F5's mark processing, of a typed command line and of the command-line help,
 // of F4's user menu and of the X mark, of the tree view and of the NetBIOS switches; children
 // start the programs that lines and items run.
 void install_features(panes::Session& s, platform::ChildStarter& children);

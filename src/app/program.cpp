@@ -93,7 +93,7 @@ bool answer_standard_option(int argc, char** argv, const std::string& name) {
 }  // namespace
 
 int program_main(int argc, char** argv, const Flavour& flavour) {
-    std::string name(flavour.program_name);
+    std::string name(flavour.program_name());
     if (answer_standard_option(argc, argv, name)) return 0;
     platform::ignore_file_size_signal();
     std::unique_ptr<platform::Console> console = platform::open_terminal_console();

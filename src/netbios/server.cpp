@@ -316,7 +316,7 @@ bool Server::serve_request(SessionLink& link) {
         break;
     }
     case kRequestDriveList:
-        if (s_.flavour.serves_drive_list) {
+        if (s_.flavour.serves_drive_list()) {
             std::string letters;
             for (int d : s_.fs.drives()) letters += static_cast<char>('A' + d - 1);
             if (auto list = encode_drive_list(letters)) send_exact(link, list->data(), list->size());

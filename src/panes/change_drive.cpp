@@ -1,5 +1,6 @@
-// F10 in the DOS flavour: the " Change Drive " window asks for a drive letter until a usable
-// drive or Esc, and the active pane moves to that drive's current directory.
+// F10: the flavour lets the user choose a drive (kelpo's " Change Drive " window asks for a
+// letter until a usable drive or Esc; pkelpo lists the drives), and the active pane moves to
+// that drive's current directory.
 #include <cctype>
 
 #include "panes/directory.h"
@@ -11,14 +12,13 @@
 
 namespace kelpo::panes {
 
-namespace {
-
 using config::ColorSlot;
 
+namespace {
 constexpr int kF10Number = 10;
+}  // namespace
 
-// The drive number typed in the window, or 0 after Esc.
-int ask_drive(Session& s) {
+int ask_drive_letter(Session& s) {
     toolkit::Ui& ui = s.ui;
     const auto& c = ui.colors;
     ui.windows.open_window(" Change Drive ", c[ColorSlot::windo_title], 8, 15, 15, 45, c[ColorSlot::windo_border_for],
@@ -49,14 +49,12 @@ int ask_drive(Session& s) {
     return drive;
 }
 
-}  // namespace
-
 void change_drive(Session& s) {
     toolkit::Ui& ui = s.ui;
     const auto& c = ui.colors;
     toolkit::draw_function_key_bar(ui, s.fkey_lines, kF10Number, c[ColorSlot::scrn_background]);
     ui.windows.set_shadow_style(c[ColorSlot::windo_shadow]);
-    int drive = ask_drive(s);
+    int drive = s.flavour.choose_drive(s);
     ui.windows.set_standard_style();
     toolkit::draw_function_key_bar(ui, s.fkey_lines, 0, c[ColorSlot::scrn_background]);
     if (drive == 0) return;

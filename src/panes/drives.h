@@ -24,6 +24,12 @@ void enter_directory(Session& s, FileEntry& entry);
 bool go_up(Session& s);
 bool go_down(Session& s, const std::string& name);
 void change_drive(Session& s);
+// The two ways of choosing a drive for F10, each the drive number or 0 after Esc: the
+// " Change Drive " window, which asks for a letter until the drive answers a disk query, and
+// the list of the drives that exist ("Drives", or "Server Drives" / "Client Drives" in a
+// NetBIOS session).
+int ask_drive_letter(Session& s);
+int choose_listed_drive(Session& s);
 // A line of a drive letter and ':' names a drive: true when the active pane moved there.
 bool typed_drive_change(Session& s, const std::string& line);
 std::string make_absolute(Session& s, const std::string& path);

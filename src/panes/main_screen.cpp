@@ -84,10 +84,7 @@ void draw_outer_frame(Session& s) {
     scr.put_text(kMinorVersion, 1, 78, c[scrn_ver_for], c[scrn_ver_bck]);
     scr.put_text("{" + rep(30, ' ') + "}", 25, 24, ff, fb);
     scr.put_caps_text("Quillmark Business Systems", 25, 26);
-    if (s.flavour.os2_label) {
-        scr.put_text("{      }", 25, 70, ff, fb);
-        scr.put_text("OS/2", 25, 72, c[scrn_high_for], c[scrn_high_bck]);
-    }
+    s.flavour.draw_frame_label(s);
 }
 
 void draw_long_frame(Session& s) {

@@ -68,7 +68,8 @@ int touch_entry(Session& s, FileEntry& entry, bool redraw) {
     uint16_t date = pack_date(now.year, now.month, now.day);
     uint16_t time = static_cast<uint16_t>((now.hour << 11) | (now.minute << 5));
     auto name = platform::EntryName::in(toolkit::trim_right(s.active_pane->path), entry.host());
-    if (s.fs.set_stamp(name, date, time) != platform::DosResult::ok) {
+    if (s.fs.guarded(name, platform::DiskArea::directory, platform::IoSide::write,
+                     [&] { return s.fs.set_stamp(name, date, time); }) != platform::DosResult::ok) {
         s.ui.screen.show_error_line(22, msg::kTouchFailed);
         return -1;
     }

@@ -93,7 +93,10 @@ int ensure_output_directory(Session& s, const std::string& typed, bool ask, std:
         std::string parent = partial;
         // The new directory's host name is the name as typed.
         platform::TypedPath made;
-        if (!creatable(name) || s.fs.make_directory(platform::EntryName::in(parent, name)) != platform::DosResult::ok ||
+        platform::EntryName dir = platform::EntryName::in(parent, name);
+        if (!creatable(name) ||
+            s.fs.guarded(dir, platform::DiskArea::directory, platform::IoSide::write,
+                         [&] { return s.fs.make_directory(dir); }) != platform::DosResult::ok ||
             s.fs.resolve_typed(parent, name, made) != platform::DosResult::ok || !made.rest.empty() ||
             !find_directory(s, made.dos_path(), found)) {
             scr.show_error_line(22, msg::kNotCreated);

@@ -43,7 +43,7 @@ void quit_prompt(Session& s) {
         // row back as it was rather than leaving a blank stripe through the window.
         std::array<platform::ScreenCell, platform::kScreenCols> covered;
         for (int c = 1; c <= platform::kScreenCols; ++c) covered[static_cast<size_t>(c - 1)] = scr.cell(22, c);
-        scr.show_prompt_line(22, s.flavour.quit_question);
+        scr.show_prompt_line(22, s.flavour.quit_question());
         scr.hide_cursor();
         int key;
         try {
@@ -61,7 +61,7 @@ void quit_prompt(Session& s) {
             install_break_handler(s);
             return;
         }
-        if (key == 'C' && s.flavour.quit_c_changes_directory) change_to_active_path(s);
+        if (key == 'C' && s.flavour.quit_c_changes_directory()) change_to_active_path(s);
     }
     end_program(s, 0);
 }

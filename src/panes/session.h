@@ -138,6 +138,8 @@ public:
     std::function<void()> run_server_hook;
     // NetBIOS client: the server's current directory of a drive and its disk figures; 0 or -1.
     std::function<int(int drive, std::string& path, platform::VolumeInfo&)> remote_change_drive;
+    // NetBIOS client: the letters of the server's drives ("ACD"), nullopt when it gave none.
+    std::function<std::optional<std::string>()> remote_drive_letters;
 };
 
 }  // namespace kelpo::panes

@@ -30,6 +30,13 @@ public:
     // terminal has gone away), 0 while none has. It stays set: the program is on its way out, and
     // poll_key returns false at once from then on.
     virtual int end_request() { return 0; }
+    // The terminal bell (a visible flash where the terminal has no bell).
+    virtual void beep() {}
+    // From now on the terminal is asked to report when it gains and loses the focus.
+    virtual void report_focus() {}
+    // False only while the terminal has reported that it lost the focus: a terminal that never
+    // reports counts as focused.
+    virtual bool focused() { return true; }
     // Hands the terminal to a child program in its normal mode, and takes it back.
     virtual void suspend() {}
     virtual void resume() {}

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +47,24 @@ enum class DosResult : int {
 enum class IoSide { read, write };
 // The DOS result for a host errno value (one table for the whole view).
 DosResult dos_result_from_errno(int err, IoSide side = IoSide::read);
+
+// A device error as DOS hands it to its critical-error handler: the drive, the error code of the
+// handler's table (0 write-protected, 2 drive not ready, 9 printer out of paper, 10 write fault,
+// 11 read fault), reading or writing, and the disk area the operation worked on.
+enum class DiskArea : uint8_t { system = 0, fat = 1, directory = 2, data = 3 };
+struct DeviceError {
+    int drive = 0;  // 1 = A
+    int code = 0;
+    bool writing = false;
+    DiskArea area = DiskArea::data;
+    bool other_device = false;  // a printer, not a disk: no drive or area, and retry is the answer
+};
+enum class DeviceAnswer { retry, ignore };
+// Asked for every device error of a guarded operation; may end the program instead of answering.
+using DeviceErrorHandler = std::function<DeviceAnswer(const DeviceError&)>;
+// The device error that a result stands for (write-protected, drive not ready, read or write
+// fault), or nullopt for an ordinary failure. side says whether a not-ready drive was written to.
+std::optional<DeviceError> device_error_of(DosResult r, int drive, DiskArea area, IoSide side);
 
 inline constexpr size_t kMaxDosPath = 63;  // "X:\..." of a directory
 
@@ -273,6 +292,18 @@ public:
     // Whether two names name the same host file (same device and inode).
     bool same_file(const EntryName& a, const EntryName& b) const;
 
+    // The handler of device errors (kelpo's hardware-error window); none: they are ordinary
+    // failures that the caller reports.
+    void set_device_error_handler(DeviceErrorHandler handler) { device_errors_ = std::move(handler); }
+    // Runs op on the drive of where; while op ends in a device error and the handler answers
+    // retry, runs it again. An ignored device error, and any other failure, is op's result.
+    DosResult guarded(const EntryName& where, DiskArea area, IoSide side, const std::function<DosResult()>& op);
+    DosResult guarded(int drive, DiskArea area, IoSide side, const std::function<DosResult()>& op);
+    // The same for an operation that reads from one drive and writes to another: a read fault
+    // names the first, every other device error the second.
+    DosResult guarded(const EntryName& read_from, const EntryName& write_to, DiskArea area,
+                      const std::function<DosResult()>& op);
+
     // Whether the process can bypass file permissions (permission tests skip then).
     static bool privileged();
 
@@ -301,7 +332,10 @@ public:
 
 private:
     friend class TreeReader;
+    DosResult guarded_on(int read_drive, int write_drive, DiskArea area, IoSide side,
+                         const std::function<DosResult()>& op);
     std::unique_ptr<Impl> impl_;
+    DeviceErrorHandler device_errors_;
 };
 
 // Keeps the drive roots of a run of operations (one copy pass) open for its scope.

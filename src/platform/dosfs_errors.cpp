@@ -1,4 +1,6 @@
-// The one table that turns host errno values into DOS results.
+// The one table that turns host errno values into DOS results, and the device errors among
+// them that go to the critical-error handler before the caller sees them.
+#include <cctype>
 #include <cerrno>
 
 #include "platform/dosfs.h"
@@ -49,6 +51,61 @@ DosResult dos_result_from_errno(int err, IoSide side) {
     for (const ErrnoMapping& m : kErrnoTable)
         if (m.err == err) return side == IoSide::read ? m.on_read : m.on_write;
     return DosResult::access_denied;
+}
+
+std::optional<DeviceError> device_error_of(DosResult r, int drive, DiskArea area, IoSide side) {
+    DeviceError e;
+    e.drive = drive;
+    e.area = area;
+    e.writing = side == IoSide::write;
+    switch (r) {
+        case DosResult::write_protected: e.code = 0; e.writing = true; break;
+        case DosResult::drive_not_ready: e.code = 2; break;
+        case DosResult::write_fault: e.code = 10; e.writing = true; break;
+        case DosResult::read_fault: e.code = 11; e.writing = false; break;
+        default: return std::nullopt;
+    }
+    return e;
+}
+
+namespace {
+
+int drive_of(const DosFs& fs, const EntryName& where) {
+    const std::string& p = where.path;
+    if (p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0])))
+        return std::toupper(static_cast<unsigned char>(p[0])) - 'A' + 1;
+    return fs.current_drive();
+}
+
+}  // namespace
+
+DosResult DosFs::guarded(int drive, DiskArea area, IoSide side, const std::function<DosResult()>& op) {
+    return guarded_on(drive, drive, area, side, op);
+}
+
+DosResult DosFs::guarded(const EntryName& where, DiskArea area, IoSide side, const std::function<DosResult()>& op) {
+    int drive = drive_of(*this, where);
+    return guarded_on(drive, drive, area, side, op);
+}
+
+DosResult DosFs::guarded(const EntryName& read_from, const EntryName& write_to, DiskArea area,
+                         const std::function<DosResult()>& op) {
+    return guarded_on(drive_of(*this, read_from), drive_of(*this, write_to), area, IoSide::write, op);
+}
+
+DosResult DosFs::guarded_on(int read_drive, int write_drive, DiskArea area, IoSide side,
+                            const std::function<DosResult()>& op) {
+    for (;;) {
+        DosResult r = op();
+        if (!device_errors_) return r;
+        std::optional<DeviceError> e =
+            device_error_of(r, r == DosResult::read_fault ? read_drive : write_drive, area, side);
+        if (!e) return r;
+        // Nothing stays open on the drive while the user sees to it, and whatever changes
+        // meanwhile (a disk made writable, a mount back) is seen afresh.
+        pause_holds();
+        if (device_errors_(*e) != DeviceAnswer::retry) return r;
+    }
 }
 
 }  // namespace kelpo::platform

@@ -3,7 +3,7 @@
 namespace kelpo::platform {
 
 // Break and end steps at the front of the script become the pending flags at once, as signals
-// would; a Ctrl-L there is taken as the terminal console takes it, as a repaint request and no key.
+// would, and so do focus reports; a Ctrl-L there is taken as the terminal console takes it, as a repaint request and no key.
 void HeadlessConsole::settle_front() {
     for (; !script_.empty(); script_.pop_front()) {
         const Step& s = script_.front();
@@ -11,6 +11,8 @@ void HeadlessConsole::settle_front() {
             break_pending_ = true;
         else if (s.kind == Step::kEnd)
             end_signal_ = end_signal_ ? end_signal_ : s.value;
+        else if (s.kind == Step::kFocus)
+            focused_ = s.value != 0;
         else if (s.kind == Step::kKey && s.value == kCtrlL)
             repaint();
         else

@@ -36,6 +36,8 @@ public:
     void push_break() { script_.push_back({Step::kBreak, 0}); }
     // The program is asked to end by a signal (SIGTERM, SIGHUP, ...) at this point of the script.
     void push_end(int signal) { script_.push_back({Step::kEnd, signal}); }
+    // The terminal reports that it gained (true) or lost the focus at this point of the script.
+    void push_focus(bool in) { script_.push_back({Step::kFocus, in ? 1 : 0}); }
     bool script_empty() const { return script_.empty(); }
     size_t keys_left() const { return script_.size(); }
 
@@ -49,6 +51,12 @@ public:
     int read_key() override;
     bool take_break() override;
     int end_request() override;
+    void beep() override { ++beeps_; }
+    void report_focus() override { focus_reported_ = true; }
+    bool focused() override {
+        settle_front();
+        return focused_;
+    }
     void suspend() override { ++suspends_; }
     void resume() override { ++resumes_; }
 
@@ -60,10 +68,12 @@ public:
     // Called with the screen at each update, that is with what a terminal would show then.
     std::function<void(const VideoBuffer&)> on_update;
     int suspends() const { return suspends_; }
+    int beeps() const { return beeps_; }
+    bool focus_reported() const { return focus_reported_; }
 
 private:
     struct Step {
-        enum Kind { kKey, kWait, kBreak, kEnd } kind;
+        enum Kind { kKey, kWait, kBreak, kEnd, kFocus } kind;
         int value;
     };
     void settle_front();
@@ -77,6 +87,9 @@ private:
     int repaints_ = 0;
     int suspends_ = 0;
     int resumes_ = 0;
+    int beeps_ = 0;
+    bool focus_reported_ = false;
+    bool focused_ = true;
 };
 
 }  // namespace kelpo::platform

@@ -259,6 +259,11 @@ void KeyDecoder::feed_utf8(uint8_t b) {
 
 void KeyDecoder::feed_escape(uint8_t b) {
     pending_ += static_cast<char>(b);
+    if (pending_ == "\033[I" || pending_ == "\033[O") {
+        focused_ = b == 'I';
+        pending_.clear();
+        return;
+    }
     if (int key = sequence_key(pending_)) {
         pending_.clear();
         emit(key);

@@ -64,6 +64,9 @@ public:
     // True once after Ctrl-L arrived (it is no key either): the whole screen is to be drawn again.
     // It asks for nothing in its place among the keys, so it is due at once.
     bool take_repaint();
+    // The terminal's focus reports (CSI I gained, CSI O lost; no keys): false only while the
+    // last report said the focus was lost.
+    bool focused() const { return focused_; }
     // The keys decoded and not yet read.
     size_t queued() const { return keys_.size(); }
     // Drops every key after the first n (keys typed while the screen could not be seen); a
@@ -84,6 +87,7 @@ private:
 
     bool break_ = false;
     bool repaint_ = false;
+    bool focused_ = true;
     size_t keys_before_break_ = 0;  // keys queued ahead of the pending break
     std::unordered_map<int, int> codes_;
 };

@@ -83,6 +83,7 @@ void TerminalConsole::close() {
     if (!suspended_) {
         // Taken back from a child but not drawn since: curses runs again first, so that it can end.
         if (isendwin()) doupdate();
+        send_focus_mode(false);
         display_.prepare_hand_over(false);
         display_.send(out_fd_);
         endwin();
@@ -130,11 +131,37 @@ void TerminalConsole::update() {
     else
         display_.draw(video());
     display_.send(out_fd_);
+    if (focus_wanted_ && !focus_on_) send_focus_mode(true);
+}
+
+void TerminalConsole::send_focus_mode(bool on) {
+    if (focus_on_ == on) return;
+    std::string_view mode = on ? "\033[?1004h" : "\033[?1004l";
+    // A report that is lost here only means the terminal counts as focused.
+    if (::write(out_fd_, mode.data(), mode.size()) < 0) return;
+    focus_on_ = on;
+}
+
+void TerminalConsole::report_focus() {
+    focus_wanted_ = true;
+    if (screen_ && !suspended_ && !curses_pending_) send_focus_mode(true);
+}
+
+bool TerminalConsole::focused() {
+    pump();  // reports that came since the last look
+    return decoder_.focused();
+}
+
+void TerminalConsole::beep() {
+    if (!screen_ || suspended_) return;
+    ::beep();  // curses flashes the screen where the terminal has no bell
 }
 
 void TerminalConsole::suspend() {
     if (!screen_ || suspended_) return;
-    // The child gets a cursor it can see, plain attributes and the cursor at the bottom left.
+    // The child gets a cursor it can see, plain attributes and the cursor at the bottom left,
+    // and no focus reports it did not ask for.
+    send_focus_mode(false);
     display_.prepare_hand_over(true);
     display_.send(out_fd_);
     endwin();

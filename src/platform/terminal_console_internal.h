@@ -32,6 +32,9 @@ public:
     int read_key() override;
     bool take_break() override;
     int end_request() override { return g_end_signal; }
+    void beep() override;
+    void report_focus() override;
+    bool focused() override;
     void suspend() override;
     void resume() override;
 
@@ -43,6 +46,8 @@ private:
     // The screen cannot be shown: what is typed now is typed blind.
     bool too_small() const { return display_.too_small(); }
 
+    // Turns the terminal's focus reports on or off (a terminal without them ignores the request).
+    void send_focus_mode(bool on);
     // Reads whatever input is there without waiting beyond the escape delay.
     void pump();
     // A check for input that does not wait: it reads the terminal only when the throttle says so.
@@ -79,6 +84,8 @@ private:
     KeyDecoder decoder_;
     bool break_requested_ = false;
     bool repaint_requested_ = false;
+    bool focus_wanted_ = false;  // report_focus was asked for
+    bool focus_on_ = false;      // the terminal has been told to report the focus
     int escdelay_ = kDefaultEscDelayMs;
     int dead_reads_ = 0;
 
