@@ -16,17 +16,22 @@ int prompt_disk_full(MarkProcessor& mp, panes::Pane& source, panes::Pane& destin
     ui.idle.reset_idle();
     mp.state.exists_answer = ' ';
     before_prompt(mp);
+    const panes::Flavour& flavour = s.flavour;
+    flavour.pop_up_notice(s);
     {
         PopUp window(ui, " Disk Full ", 10, 5, 18, 62);
         int hf = c[windo_heading_for], hb = c[windo_heading_bck];
         ui.screen.put_text("This Diskette is full - Insert new, blank diskette", 12, 7, hf, hb);
-        ui.screen.put_text("and hit any key to continue ...", 13, 7, hf, hb);
+        ui.screen.put_text(flavour.disk_full_continue_line(), 13, 7, hf, hb);
         ui.screen.put_text("'I' to ignore this file .......", 14, 7, hf, hb);
         ui.screen.put_text("or 'Q' to Exit Copy ....... ", 15, 7, hf, hb);
         ui.screen.put_text(entry.name, 17, 7, c[windo_oldinfo_for], c[windo_oldinfo_bck]);
         ui.screen.put_text("File Size =", 17, 21, hf, hb);
         ui.screen.put_text(toolkit::format_figure(entry.size, 13), 17, 33, c[windo_oldinfo_for], c[windo_oldinfo_bck]);
-        int answer = read_answer(ui, 15, 35, c[windo_newinfo_for], c[windo_newinfo_bck]);
+        int answer = 0;
+        do {
+            answer = read_answer(ui, 15, 35, c[windo_newinfo_for], c[windo_newinfo_bck]);
+        } while (flavour.disk_full_takes_only_ciq() && answer != 'C' && answer != 'I' && answer != 'Q');
         mp.state.exists_answer = answer > 0 && answer < 256 ? static_cast<char>(answer) : ' ';
     }
     char answer = mp.state.exists_answer;

@@ -79,6 +79,7 @@ int confirm_file_exists(MarkProcessor& mp, panes::Pane& source, panes::Pane& des
 
     if (!st.add_only_mode && !st.refresh_mode && !st.overwrite_all_mode) {
         before_prompt(mp);
+        s.flavour.pop_up_notice(s);
         st.exists_answer = ask_file_exists(mp, source, entry);
     }
     s.ui.screen.hide_cursor();

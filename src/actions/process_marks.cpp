@@ -6,9 +6,11 @@
 
 #include "actions/later_passes.h"
 #include "actions/passes.h"
+#include "actions/progress_window.h"
 #include "panes/directory.h"
 #include "panes/main_screen.h"
 #include "panes/pane_display.h"
+#include "toolkit/keys.h"
 #include "toolkit/function_key_bar.h"
 
 namespace kelpo::actions {
@@ -47,6 +49,20 @@ void redraw_panes(panes::Session& s, Pane* active) {
     panes::draw_both_panes(s, active);
     panes::draw_dir_space(s);
     panes::draw_stats(s);
+}
+
+// The notice of a finished run for a user who is elsewhere: beeps and a window that waits for Esc.
+void notice_completion(panes::Session& s) {
+    toolkit::Ui& ui = s.ui;
+    const auto& c = ui.colors;
+    s.flavour.pop_up_notice(s);
+    PopUp window(ui, " KELPO Process completed ", 10, 5, 15, 62);
+    int hf = c[config::windo_heading_for], hb = c[config::windo_heading_bck];
+    ui.screen.put_text("All MARK functions completed.  Hit <ESC> to", 12, 7, hf, hb);
+    ui.screen.put_text("   continue ..............", 13, 7, hf, hb);
+    ui.screen.hide_cursor();
+    while (ui.read_key() != keys::Esc) {
+    }
 }
 
 }  // namespace
@@ -185,6 +201,7 @@ int process_marks(MarkProcessor& mp) {
     draw_key_bar(s, 0);
     // Shown last: the re-reading of the panes would wipe the message row at once.
     if (refused_equal_paths) s.ui.screen.show_error_line(22, "Path 1 and Path 2 cannot equal for file Xfer.");
+    if (s.flavour.user_elsewhere(s)) notice_completion(s);
     s.ui.idle.reset_idle();
     return 0;
 }

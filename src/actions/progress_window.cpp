@@ -113,18 +113,35 @@ int check_stop_key(MarkProcessor& mp) {
     }
 }
 
+namespace {
+
+// The Processing Error box; in a pop-up it waits for Esc, else for any key.
+void processing_error_box(toolkit::Ui& ui, bool pop_up) {
+    const auto& c = ui.colors;
+    PopUp window(ui, " Processing Error ", 4, 5, 7, 75);
+    ui.screen.put_text("A processing error has occured and is visible on the screen", 5, 10, c[windo_heading_for],
+                       c[windo_heading_bck]);
+    if (pop_up)
+        ui.screen.put_text("Hit <ESC> to continue .......", 6, 30, c[error_for], c[error_bck]);
+    else
+        ui.screen.put_text("Hit any key to continue .......", 6, 27, c[error_for], c[error_bck]);
+    ui.screen.set_cursor_pos(6, 59);
+    while (ui.read_key() != keys::Esc && pop_up) {
+    }
+}
+
+}  // namespace
+
 void show_processing_error(MarkProcessor& mp) {
     toolkit::Ui& ui = mp.s.ui;
-    const auto& c = ui.colors;
     before_prompt(mp);
-    {
-        PopUp window(ui, " Processing Error ", 4, 5, 7, 75);
-        ui.screen.put_text("A processing error has occured and is visible on the screen", 5, 10, c[windo_heading_for],
-                           c[windo_heading_bck]);
-        ui.screen.put_text("Hit any key to continue .......", 6, 27, c[error_for], c[error_bck]);
-        ui.screen.set_cursor_pos(6, 59);
-        ui.read_key();
+    // A user who is elsewhere is called first by a pop-up that waits for Esc; the box in the
+    // program's own screen follows as ever.
+    if (mp.s.flavour.user_elsewhere(mp.s)) {
+        mp.s.flavour.pop_up_notice(mp.s);
+        processing_error_box(ui, true);
     }
+    processing_error_box(ui, false);
     ui.screen.hide_cursor();
     mp.state.error_row = 0;
 }

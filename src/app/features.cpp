@@ -80,6 +80,8 @@ void install_flavour(panes::Session& s) {
     const panes::Flavour& flavour = s.flavour;
     if (flavour.answers_device_errors())
         s.fs.set_device_error_handler([&s](const platform::DeviceError& e) { return s.flavour.device_error(s, e); });
+    else
+        s.fs.set_device_error_handler(nullptr);
     flavour.start(s);
 }
 
@@ -87,6 +89,7 @@ void install_features(panes::Session& s, platform::ChildStarter& children) {
     install_flavour(s);
     // The one directory tree of the session, shared by browsing and the directory marks.
     auto dir_tree = std::make_shared<tree::DirTree>();
+    dir_tree->print_form_feed = s.flavour.tree_print_form_feed();
     s.process_marks_hook = [&s, dir_tree] { actions::process_marks(s, *dir_tree); };
     auto netbios = std::make_shared<NetbiosState>();
     s.netbios_switch_hook = [&s, netbios](const std::string& argument) { netbios_switch(s, *netbios, argument); };

@@ -72,7 +72,9 @@ DeviceChoice hardware_error_window(Ui& ui, const platform::DeviceError& e) {
     int border = c[ColorSlot::windo_border_for], border_bg = c[ColorSlot::windo_border_bck];
     ui.windows.open_window(" Hardware device error ", c[ColorSlot::windo_title], kTop, kLeft, kBottom, kRight, border,
                            border_bg, c[ColorSlot::windo_background]);
-    std::string divider = "\xC7" + std::string(kInnerWidth, '\xC4') + "\xB6";
+    // From frame to frame (the sixty columns of the text would carry it one past the window,
+    // where closing would not take it away).
+    std::string divider = "\xC7" + std::string(kRight - kLeft - 1, '\xC4') + "\xB6";
     ui.screen.put_text(divider, kDividerRow, kLeft, border, border_bg);
     int fg = c[ColorSlot::windo_oldinfo_for], bg = c[ColorSlot::windo_oldinfo_bck];
     std::vector<std::string> lines = hardware_error_lines(e);

@@ -59,6 +59,7 @@ struct DirTree {
     DirTreeNode* tail = nullptr;  // the last node of the scan chain
     std::string base_path;        // the directory the root stands for; the key of the cache
     DirTreeTotals totals;
+    bool print_form_feed = true;  // a print of the tree ends with a form feed
     bool held() const { return root != nullptr; }
 };
 

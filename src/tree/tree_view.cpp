@@ -253,7 +253,8 @@ bool print_dir_tree(const DirTree& tree, platform::Printer& printer) {
     if (!printer.begin_job()) return false;
     std::string job;
     for (const std::string& line : dir_tree_print_lines(tree)) job += line + "\r\n";
-    job += "\r\n\f";
+    job += "\r\n";
+    if (tree.print_form_feed) job += '\f';
     bool ok = printer.write(job);
     return printer.end_job() && ok;
 }

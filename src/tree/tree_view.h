@@ -26,8 +26,8 @@ void toggle_node(DirTreeNode* node);
 
 // The tree as printed lines (without line ends): heading, column heading and one line a node.
 std::vector<std::string> dir_tree_print_lines(const DirTree& tree);
-// Prints the tree as one job: every line ends with CR LF, then CR LF and a form feed. false on a
-// printer fault.
+// Prints the tree as one job: every line ends with CR LF, then CR LF and, when the tree asks for
+// it, a form feed. false on a printer fault.
 bool print_dir_tree(const DirTree& tree, platform::Printer& printer);
 
 // The 73-character tree line of a node below the root (guides, connector, name).

@@ -23,6 +23,11 @@ bool TmpfsMount::remount_read_only() {
                                nullptr) == 0;
 }
 
+bool TmpfsMount::remount_writable() {
+    return mounted_ &&
+           ::mount("kelpo-test", directory_.c_str(), "tmpfs", MS_REMOUNT | MS_NOSUID | MS_NODEV, nullptr) == 0;
+}
+
 TmpfsMount::~TmpfsMount() {
     if (mounted_) ::umount2(directory_.c_str(), MNT_DETACH);
 }

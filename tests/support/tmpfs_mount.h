@@ -16,6 +16,8 @@ public:
     bool mounted() const { return mounted_; }
     // Makes the mounted file system read-only (files stay readable); false when refused.
     bool remount_read_only();
+    // And writable again; false when refused.
+    bool remount_writable();
     const std::string& why_not() const { return why_not_; }
 
 private:
