@@ -146,6 +146,21 @@ TEST(KeyDecoder, CtrlLIsARepaintNotAKey) {
     EXPECT_FALSE(d.has_key());
 }
 
+TEST(KeyDecoder, FocusReportsAreNoKeys) {
+    KeyDecoder d;
+    EXPECT_TRUE(d.focused()) << "a terminal that never reports counts as focused";
+    d.feed("a\033[Ob");
+    EXPECT_FALSE(d.focused());
+    d.feed("\033[I");
+    EXPECT_TRUE(d.focused());
+    d.feed("\033[O\033[A");
+    EXPECT_FALSE(d.focused());
+    EXPECT_EQ(d.next_key(), 'a');
+    EXPECT_EQ(d.next_key(), 'b');
+    EXPECT_EQ(d.next_key(), k::Up);
+    EXPECT_FALSE(d.has_key());
+}
+
 TEST(KeyDecoder, Latin1WithoutUtf8) {
     EXPECT_EQ(decode("\xe9\xfc", true, false), (std::vector<int>{0x82, 0x81}));
 }

@@ -2,7 +2,9 @@
 // rules, the cache by path, printing, and the F9 and F8 keys of the panes.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "panes/directory.h"
 #include "panes/main_loop.h"
@@ -394,6 +396,36 @@ TEST_F(TreeFixture, F9AndF8MoveThePaneToTheChosenDirectory) {
     panes::dispatch_pane_key(s, nullptr);
     EXPECT_EQ(s.pane1.path, "C:\\T\\A\\A1\\X");
     EXPECT_EQ(f.row(22).find("Reading directory information"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kelpo::testing
+
+namespace kelpo::testing {
+namespace {
+
+// The session's tree view prints as its flavour says: kelpo ends with a form feed, pkelpo not.
+TEST(TreePrintOfEachFlavour, EndsWithAFormFeedOnlyInKelpo) {
+    struct Case { const panes::Flavour* flavour; const char* end; } cases[] = {
+        {&panes::dos_flavour(), "\r\n\r\n\f"},
+        {&panes::os2_flavour(), "\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        SessionFixture f(*c.flavour);
+        f.dir.write("T/A/a", "a");
+        TempDir out;
+        std::string printed = out.str() + "/PRN.TXT";
+        ::setenv("KELPO_PRINTER", (">" + printed).c_str(), 1);
+        f.console.push_keys({kelpo::keys::F2, kelpo::keys::Esc});
+        f.session.tree_view_hook("C:\\T");
+        ::unsetenv("KELPO_PRINTER");
+        std::ifstream in(printed, std::ios::binary);
+        std::string job((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GE(job.size(), 6u);
+        SCOPED_TRACE(c.flavour->program_name());
+        EXPECT_EQ(job.substr(job.size() - std::strlen(c.end)), c.end);
+        EXPECT_EQ(job.find('\f') == std::string::npos, c.flavour == &panes::os2_flavour());
+    }
 }
 
 }  // namespace
