@@ -16,6 +16,8 @@ constexpr int kPageLength = 66;
 constexpr int kBottomMargin = 4;
 constexpr int kLinesPerPage = kPageLength - kBottomMargin;  // header included
 constexpr size_t kPrintWidth = 80;
+// The printer's device error: "Printer out of paper", another device than a disk.
+constexpr platform::DeviceError kPrinterError{0, 9, true, platform::DiskArea::system, true};
 
 // Lines of a file of the DOS view: at most 80 characters each; the line end (LF or CR LF) is
 // dropped. A line of exactly 80 characters does not add an empty line after it.
@@ -173,8 +175,13 @@ int print_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files, co
         write_progress_line(mp, "Printing" + toolkit::format_figure(static_cast<uint64_t>(ordinal), 6) + " of" +
                                     toolkit::format_figure(static_cast<uint64_t>(std::max(total, 0)), 6) + " :" +
                                     entry.name);
-        // A file that cannot be opened is passed over without a message.
-        if (print_file(mp.s, mp.printer, entry_name(path, entry)) == kPrinterFault) write_progress_error(mp, "Printer error.");
+        // A file that cannot be opened is passed over without a message. A printer command that
+        // ran and failed is a device error: the user may see to the printer and print again.
+        int printed = print_file(mp.s, mp.printer, entry_name(path, entry));
+        while (printed == kPrinterFault && mp.printer.fault_after_start() &&
+               mp.s.fs.report_device_error(kPrinterError) == platform::DeviceAnswer::retry)
+            printed = print_file(mp.s, mp.printer, entry_name(path, entry));
+        if (printed == kPrinterFault) write_progress_error(mp, "Printer error.");
         entry.mark = ' ';
         if (check_stop_key(mp)) {
             window.close();

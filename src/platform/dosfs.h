@@ -295,6 +295,11 @@ public:
     // The handler of device errors (kelpo's hardware-error window); none: they are ordinary
     // failures that the caller reports.
     void set_device_error_handler(DeviceErrorHandler handler) { device_errors_ = std::move(handler); }
+    // A device error met outside the view (the printer) goes to the same handler; ignore
+    // without one.
+    DeviceAnswer report_device_error(const DeviceError& e) {
+        return device_errors_ ? device_errors_(e) : DeviceAnswer::ignore;
+    }
     // Runs op on the drive of where; while op ends in a device error and the handler answers
     // retry, runs it again. An ignored device error, and any other failure, is op's result.
     DosResult guarded(const EntryName& where, DiskArea area, IoSide side, const std::function<DosResult()>& op);

@@ -102,6 +102,7 @@ void CommandPrinter::abandon() {
 
 bool CommandPrinter::begin_job() {
     abandon();
+    fault_after_start_ = false;
     std::optional<std::string> file = file_of(target_);
     fault_ = !(file ? open_file(*file) : start_command());
     return !fault_;
@@ -177,12 +178,14 @@ bool CommandPrinter::end_job() {
     if (child_ > 0) {
         if (!wait_child(child_)) ok = false;
         child_ = -1;
+        fault_after_start_ = !ok;
     }
     fault_ = false;
     return ok;
 }
 
 bool TestPrinter::begin_job() {
+    ran_and_failed = false;
     if (fail_start) return false;
     current.clear();
     in_job = true;
@@ -197,9 +200,15 @@ bool TestPrinter::write(std::string_view bytes) {
 
 bool TestPrinter::end_job() {
     if (!in_job) return false;
+    in_job = false;
+    if (fail_ends > 0) {
+        --fail_ends;
+        ran_and_failed = true;
+        current.clear();
+        return false;
+    }
     jobs.push_back(std::move(current));
     current.clear();
-    in_job = false;
     return true;
 }
 

@@ -19,6 +19,10 @@ public:
     virtual bool begin_job() = 0;
     virtual bool write(std::string_view bytes) = 0;
     virtual bool end_job() = 0;
+    // Whether the last fault came from a printer command that ran and failed (exited with a
+    // failure, or stopped reading): a retry may help. A command that could not be started at
+    // all, and a file that could not be appended to, stay faults that a retry cannot mend.
+    virtual bool fault_after_start() const { return false; }
 };
 
 class CommandPrinter : public Printer {
@@ -36,6 +40,7 @@ public:
     bool begin_job() override;
     bool write(std::string_view bytes) override;
     bool end_job() override;
+    bool fault_after_start() const override { return fault_after_start_; }
     const std::string& target() const { return target_; }
 
 private:
@@ -46,6 +51,7 @@ private:
     int fd_ = -1;     // the child's standard input, or the file
     int child_ = -1;  // process id of the command; -1 for a file
     bool fault_ = false;
+    bool fault_after_start_ = false;
 };
 
 class TestPrinter : public Printer {
@@ -57,6 +63,9 @@ public:
     std::vector<std::string> jobs;  // every finished job's bytes
     std::string current;
     bool fail_start = false;       // begin_job reports a fault
+    int fail_ends = 0;             // so many jobs' end_job reports a fault after the job ran
+    bool fault_after_start() const override { return ran_and_failed; }
+    bool ran_and_failed = false;
     bool in_job = false;
 };
 

@@ -102,5 +102,43 @@ TEST_F(Print, APrinterFaultIsShownInTheProgressWindow) {
     EXPECT_TRUE(seen("A processing error has occured"));
 }
 
+// A printer command that ran and failed is a device error in kelpo: the window offers only to
+// continue, and Enter prints the file again; Esc gives up with the pass's own message. A command
+// that cannot be started never opens it (a retry could not mend it).
+TEST_F(Print, APrinterThatRanAndFailedOffersToPrintAgain) {
+    write_file(src("A.TXT"), "a\n");
+    struct Case {
+        const char* name;
+        bool fail_start;
+        int fail_ends;
+        std::vector<int> keys;
+        size_t jobs;
+        bool window, error;
+    } cases[] = {
+        {"Enter prints again", false, 1, {'\r'}, 1, true, false},
+        {"failing again asks again", false, 2, {'\r', '\r'}, 1, true, false},
+        {"Esc gives up", false, 1, {27, '\r'}, 0, true, true},
+        {"not started: no window", true, 0, {'\r'}, 0, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        console.screens.clear();
+        printer.jobs.clear();
+        printer.fail_start = c.fail_start;
+        printer.fail_ends = c.fail_ends;
+        load_both();
+        mark(session.pane1, "A.TXT", 'P');
+        for (int k : c.keys) answer(k);
+        console.push_wait(10);  // then nothing more is typed
+        actions::MarkProcessor mp(session, printer);
+        actions::print_pass(mp, session.pane1, session.pane1.file_list, session.pane1.path);
+        EXPECT_EQ(printer.jobs.size(), c.jobs);
+        EXPECT_EQ(seen("Printer out of paper"), c.window);
+        EXPECT_EQ(seen("Hit <RETURN> to continue"), c.window);
+        EXPECT_EQ(seen("Printer error."), c.error);
+        EXPECT_FALSE(seen("Abort the program"));
+    }
+}
+
 }  // namespace
 }  // namespace kelpo::testing

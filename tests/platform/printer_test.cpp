@@ -161,10 +161,17 @@ TEST(CommandPrinter, AFaultEndsTheJob) {
     EXPECT_FALSE(missing.begin_job());
     EXPECT_FALSE(missing.write("x"));
     EXPECT_FALSE(missing.end_job());
+    EXPECT_FALSE(missing.fault_after_start()) << "a command that never ran: no retry can mend it";
 
     CommandPrinter failing("false");
     ASSERT_TRUE(failing.begin_job());
     failing.write(std::string(1 << 20, 'x'));  // the reader is gone: no SIGPIPE, only a fault
     EXPECT_FALSE(failing.write("more"));
     EXPECT_FALSE(failing.end_job());
+    EXPECT_TRUE(failing.fault_after_start());
+
+    CommandPrinter working("true");
+    ASSERT_TRUE(working.begin_job());
+    EXPECT_TRUE(working.end_job());
+    EXPECT_FALSE(working.fault_after_start());
 }
