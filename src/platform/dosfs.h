@@ -41,6 +41,7 @@ enum class DosResult : int {
     disk_full = 39,
     file_exists = 80,
     path_too_long = 206,
+    file_too_large = 223,    // past the file-size limit (ulimit -f) or what the file system holds
 };
 
 // Which side of a transfer failed; EIO becomes a read or a write fault by it.

@@ -27,7 +27,8 @@ constexpr ErrnoMapping kErrnoTable[] = {
     {EEXIST, DosResult::file_exists, DosResult::file_exists},
     {EROFS, DosResult::write_protected, DosResult::write_protected},
     {EIO, DosResult::read_fault, DosResult::write_fault},
-    {EFBIG, DosResult::write_fault, DosResult::write_fault},
+    // A write error, but no device's: the disk is fine.
+    {EFBIG, DosResult::file_too_large, DosResult::file_too_large},
     {ENOSPC, DosResult::disk_full, DosResult::disk_full},
     {EDQUOT, DosResult::disk_full, DosResult::disk_full},
     {EMFILE, DosResult::too_many_open, DosResult::too_many_open},

@@ -399,7 +399,7 @@ DosResult DosFs::copy_data(FileHandle& in, FileHandle& out, uint64_t max_bytes, 
             }
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 && (errno == ENOSPC || errno == EDQUOT)) return DosResult::disk_full;
-            if (n < 0 && errno == EFBIG) return DosResult::write_fault;
+            if (n < 0 && errno == EFBIG) return DosResult::file_too_large;
             // The end of the input (some file systems report 0 for files with content too), or
             // a failure: read and write go on from here and tell which side failed.
             in_kernel = false;

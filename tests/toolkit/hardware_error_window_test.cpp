@@ -2,6 +2,8 @@
 // the highlighted choice moving with Up and Down (wrapping both ways), and what Enter gives.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "platform/headless_console.h"
 #include "toolkit/hardware_error_window.h"
 #include "toolkit/keys.h"
@@ -59,7 +61,10 @@ TEST(DeviceErrorOf, TheResultsThatAreDeviceErrors) {
         EXPECT_EQ(e->writing, c.writing);
         EXPECT_EQ(e->drive, 3);
     }
-    for (DosResult r : {DosResult::ok, DosResult::access_denied, DosResult::disk_full, DosResult::file_not_found})
+    // A file past the size limit is a write error of the file, not of the device.
+    EXPECT_EQ(platform::dos_result_from_errno(EFBIG, IoSide::write), DosResult::file_too_large);
+    for (DosResult r : {DosResult::ok, DosResult::access_denied, DosResult::disk_full, DosResult::file_not_found,
+                        DosResult::file_too_large})
         EXPECT_FALSE(platform::device_error_of(r, 3, DiskArea::data, IoSide::write));
 }
 
