@@ -146,6 +146,8 @@ bool parse_name_packet(const uint8_t* data, size_t size, NamePacket& pk) {
         } else if (pk.record_type == kTypeNbstat) {
             if (rdlength < 1 || rdlength < 1 + 18u * rd[0]) return false;
             pk.status_names = rd[0];
+        } else if (pk.record_type == kTypeNull) {
+            // What a name server (nmbd) puts in a negative answer to a query; nothing to read.
         } else {
             return false;
         }

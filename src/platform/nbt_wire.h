@@ -33,7 +33,7 @@ enum NameFlag : uint8_t { kFlagBroadcast = 0x01, kFlagRa = 0x08, kFlagRd = 0x10,
                           kFlagAa = 0x40 };
 enum NameRcode : uint8_t { kRcodeOk = 0, kRcodeFmtErr = 1, kRcodeSrvErr = 2, kRcodeNamErr = 3,
                            kRcodeImpErr = 4, kRcodeRfsErr = 5, kRcodeActErr = 6, kRcodeCftErr = 7 };
-enum RecordType : uint16_t { kTypeNb = 0x20, kTypeNbstat = 0x21 };
+enum RecordType : uint16_t { kTypeNull = 0x0A, kTypeNb = 0x20, kTypeNbstat = 0x21 };
 constexpr uint16_t kClassIn = 1;
 // NB_FLAGS and node-status NAME_FLAGS.
 constexpr uint16_t kNbGroup = 0x8000, kNbOntP = 0x2000, kNameActive = 0x0400,
