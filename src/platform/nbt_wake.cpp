@@ -2,6 +2,7 @@
 // signals (see NbtWake), and the one wait that watches them with the socket it waits for.
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 
