@@ -35,7 +35,7 @@ constexpr int kSessionAnswerWaitMs = 10000;
 // A connection that sends no session request within this is closed; when kMaxIncoming are being
 // read, the oldest makes way for a new one.
 constexpr int kIncomingRequestWaitMs = 2000;
-constexpr int kStallMs = 30000;  // a message that stops half-way for this long ends its session
+constexpr int kStallMs = 30000;  // a message that stops half-way, either way, for this long ends its session
 constexpr int kMaxRetargets = 3;
 constexpr uint32_t kRegistrationTtl = 300000;
 constexpr int kDefaultSessions = 6, kDefaultNames = 16;
@@ -60,14 +60,14 @@ inline void close_fd(int& fd) {
     fd = -1;
 }
 
-// Names from the network are compared as NetBIOS-over-TCP/IP peers do (nmbd among them pads
-// with blanks and ignores case): without regard to case, trailing blanks and trailing NULs alike;
-// the type byte must agree.
 // How a wait for a socket ended.
 enum class WaitEnd { ready, woken, timed_out };
 // Waits for events on fd until deadline (now_ms; 0: none) or until wake (null: none) ends it.
 WaitEnd wait_event(int fd, short events, int64_t deadline, const NbtWake* wake);
 
+// Names from the network are compared as NetBIOS-over-TCP/IP peers do (nmbd among them pads
+// with blanks and ignores case): without regard to case, trailing blanks and trailing NULs alike;
+// the type byte must agree.
 inline bool same_name(const NbtName& a, const NbtName& b) {
     if (a[15] != b[15]) return false;
     auto length = [](const NbtName& n) {
