@@ -30,6 +30,11 @@ public:
     // terminal has gone away), 0 while none has. It stays set: the program is on its way out, and
     // poll_key returns false at once from then on.
     virtual int end_request() { return 0; }
+    // For waits outside the console (the NetBIOS transport's): a descriptor on which input for
+    // the console arrives (-1: none), and whether a key, a break, an end request or a redraw is
+    // waiting for the program already. Neither reads nor waits.
+    virtual int wake_descriptor() const { return -1; }
+    virtual bool wake_pending() { return false; }
     // Hands the terminal to a child program in its normal mode, and takes it back.
     virtual void suspend() {}
     virtual void resume() {}

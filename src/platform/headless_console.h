@@ -49,6 +49,8 @@ public:
     int read_key() override;
     bool take_break() override;
     int end_request() override;
+    // A key, a break or an end at the front of the script; a wait there uses up a millisecond.
+    bool wake_pending() override;
     void suspend() override { ++suspends_; }
     void resume() override { ++resumes_; }
 

@@ -32,6 +32,8 @@ public:
     int read_key() override;
     bool take_break() override;
     int end_request() override { return g_end_signal; }
+    int wake_descriptor() const override { return screen_ ? in_fd_ : -1; }
+    bool wake_pending() override { return redraw_due() || input_state() != 0; }
     void suspend() override;
     void resume() override;
 
