@@ -124,6 +124,8 @@ void submit_ncb(platform::NbtTransport& net, NCB& ncb) {
     case kNcbReceive: {
         if (ncb.length > 0 && !ncb.host_buffer) return finish(ncb, kNrcBufferLength);
         size_t got = 0;
+        // A RECEIVE may bring a time-out of its own, which then stands for the session's.
+        if (ncb.rto) net.set_timeouts(ncb.lsn, ncb.rto * kTimeOutStepMs, ncb.sto * kTimeOutStepMs);
         st = net.receive(ncb.lsn, ncb.host_buffer, ncb.length, got);
         ncb.length = static_cast<uint16_t>(got);
         break;

@@ -288,6 +288,22 @@ TEST_F(ServerTest, ARefusedLogonOrARequestBeforeLogonEndsTheSession) {
     EXPECT_NE(con.history().find("Wrong message size"), std::string::npos);
 }
 
+TEST_F(ServerTest, ACallerThatNeverLogsOnIsDroppedAndTheNextIsServed) {
+    settings.logon_time_ms = 600;
+    int status = serve([&] {
+        auto start = std::chrono::steady_clock::now();
+        {
+            SessionClient silent(client_net);
+            ASSERT_EQ(silent.connect("SRV-T", "RCV-T"), kNrcOk);
+            EXPECT_TRUE(session_ended(silent));  // says nothing, and is dropped
+        }
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+        auto client = logged_on();
+        EXPECT_EQ(client->current_path().value_or("?"), "C:\\");
+    });
+    EXPECT_EQ(status, 0);
+}
+
 TEST_F(ServerTest, AListingEndsWithItsEndRecordPastThePanesLimit) {
     fs::create_directories(c.path() / "BIG");
     for (int i = 0; i < 3600; ++i) std::ofstream(c.path() / "BIG" / ("F" + std::to_string(i) + ".DAT"));

@@ -281,7 +281,9 @@ TEST(NbtSessionReader, WokenOrTimedOutReceivesLoseNothing) {
         size_t got = 99;
         EXPECT_EQ(reader.receive(src, buf.data(), buf.size(), got), step.status) << step.got;
         EXPECT_EQ(std::string(buf.begin(), buf.begin() + static_cast<long>(got)), step.got);
-        if (step.status == NbtStatus::ok) EXPECT_EQ(buf[got], 0xEE) << "past the message";
+        if (step.status == NbtStatus::ok) {
+            EXPECT_EQ(buf[got], 0xEE) << "past the message";
+        }
     }
 }
 
