@@ -270,6 +270,19 @@ uint8_t attributes_from(uint8_t stored, const struct stat& st, std::string_view 
 // Writes attributes to the open entry fd (any kind of descriptor, O_PATH too).
 DosResult write_attributes(int fd, uint8_t attr);
 
+// Which file a state is of.
+inline FileId file_id(const struct stat& st) {
+    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<uint32_t>(st.st_mode & S_IFMT)};
+}
+
+// The mode an output has until it is put in place: open to its owner alone.
+inline constexpr mode_t kOutputMode = 0600;
+// The process's umask (it never changes it), read once.
+mode_t process_umask();
+// Copies the extended attributes of from_fd (O_PATH too) to the open file to_fd, each as far as
+// the process may set it; true when any was copied.
+bool copy_extended_attributes(int from_fd, int to_fd);
+
 struct HostFile : FileHandle {
     int fd = -1;
     std::string host;
@@ -284,6 +297,13 @@ struct HostFile : FileHandle {
     std::string work;
     std::string target;
     std::string dir_host;
+    // Its mode, set as it is put in place: those of like_fd's file (mode, owner, group and
+    // extended attributes; a move, in place) or copy_mode (a copy), else as a new file's.
+    int like_fd = -1;
+    std::optional<mode_t> copy_mode;
+    // The file at the target that it replaces (in place, or listed): put in place only while the
+    // name still leads to it.
+    FileId replaces;
     ~HostFile() override;
 };
 

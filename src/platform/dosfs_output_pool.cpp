@@ -65,7 +65,7 @@ struct OutputPool::Shared {
             int dir = dir_fd;
             unsigned at = place;
             lock.unlock();
-            int fd = ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+            int fd = ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, kOutputMode);
             long long made = monotonic_ns();
             lock.lock();
             if (at != place) {
