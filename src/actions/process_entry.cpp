@@ -217,6 +217,7 @@ int process_entry(MarkProcessor& mp, char action, Pane& source, Pane& destinatio
             } else {
                 CopyOptions options;
                 options.replace = replace;
+                options.move = entry->mark == 'M';
                 if (direction == 0) options.attr = attr;
                 // Keeps the screen and Ctrl-C alive while a large file is copied.
                 result = copy_local_file(s.fs, in, out, options, [&s](uint64_t) { s.ui.check_break(); });
