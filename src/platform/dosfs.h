@@ -87,6 +87,7 @@ struct ScanEntry {
     bool is_dir = false;
     bool is_link = false;
     uint64_t size = 0;      // of a file
+    FileId id;              // of a file (not known for a directory or a link)
 };
 
 struct VolumeInfo {

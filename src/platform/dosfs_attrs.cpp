@@ -201,7 +201,7 @@ bool copy_extended_attributes(int from_fd, int to_fd) {
     }
     if (n <= 0) return false;
     names.resize(static_cast<size_t>(n));
-    bool copied = false;
+    bool copied = false;  // the stored bits
     std::vector<char> value;
     for (size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1) {
         const char* name = names.data() + at;
@@ -211,7 +211,9 @@ bool copy_extended_attributes(int from_fd, int to_fd) {
         value.resize(static_cast<size_t>(len));
         len = get(name, value.data(), value.size());
         // What the process may not set (another's security label, a trusted name) stays behind.
-        if (len >= 0 && fsetxattr(to_fd, name, value.data(), static_cast<size_t>(len), 0) == 0) copied = true;
+        if (len >= 0 && fsetxattr(to_fd, name, value.data(), static_cast<size_t>(len), 0) == 0 &&
+            std::strcmp(name, kAttrName) == 0)
+            copied = true;
     }
     return copied;
 }

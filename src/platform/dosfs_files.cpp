@@ -203,12 +203,15 @@ DosResult give_mode(detail::HostFile& h, const OutputCommit& how, bool& stored) 
         if (!group) mode &= ~mode_t(S_ISGID);
         stored = detail::copy_extended_attributes(like.get(), h.fd);
     }
+    bool made_mode = true;  // the mode is still the one it was made with
     if (how.attr && *how.attr != kAttrArchive) {
         DosResult r = detail::write_attributes(h.fd, *how.attr);
         if (r != DosResult::ok) return r;
         stored = true;
+        made_mode = !(*how.attr & kAttrReadOnly);
     }
     if (how.attr) mode = (*how.attr & kAttrReadOnly) ? mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH) : mode | S_IWUSR;
+    if (made_mode && !like.ok() && mode == (detail::kOutputMode & ~detail::process_umask())) return DosResult::ok;
     // Where the file system keeps no modes, the output stays as it was made: never more open.
     if (fchmod(h.fd, mode) != 0 && errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP)
         return dos_result_from_errno(errno, IoSide::write);

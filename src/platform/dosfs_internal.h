@@ -280,7 +280,7 @@ inline constexpr mode_t kOutputMode = 0600;
 // The process's umask (it never changes it), read once.
 mode_t process_umask();
 // Copies the extended attributes of from_fd (O_PATH too) to the open file to_fd, each as far as
-// the process may set it; true when any was copied.
+// the process may set it; true when the stored attribute bits were among them.
 bool copy_extended_attributes(int from_fd, int to_fd);
 
 struct HostFile : FileHandle {
