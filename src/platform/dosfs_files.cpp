@@ -203,15 +203,15 @@ DosResult give_mode(detail::HostFile& h, const OutputCommit& how, bool& stored) 
         if (!group) mode &= ~mode_t(S_ISGID);
         stored = detail::copy_extended_attributes(like.get(), h.fd);
     }
-    bool made_mode = true;  // the mode is still the one it was made with
+    bool mode_as_made = true;  // the output still has h.made_mode
     if (how.attr && *how.attr != kAttrArchive) {
         DosResult r = detail::write_attributes(h.fd, *how.attr);
         if (r != DosResult::ok) return r;
         stored = true;
-        made_mode = !(*how.attr & kAttrReadOnly);
+        mode_as_made = !(*how.attr & kAttrReadOnly);
     }
     if (how.attr) mode = (*how.attr & kAttrReadOnly) ? mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH) : mode | S_IWUSR;
-    if (made_mode && !like.ok() && mode == (detail::kOutputMode & ~detail::process_umask())) return DosResult::ok;
+    if (mode_as_made && !like.ok() && mode == h.made_mode) return DosResult::ok;
     // Where the file system keeps no modes, the output stays as it was made: never more open.
     if (fchmod(h.fd, mode) != 0 && errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP)
         return dos_result_from_errno(errno, IoSide::write);
@@ -264,9 +264,21 @@ DosResult DosFs::create_output(const EntryName& target, std::unique_ptr<FileHand
     // An unnamed file where the file system has them: it has no name at all until it is
     // complete, so that not even a kill leaves anything behind. Else a hidden work name. Either
     // is its owner's alone until it is put in place.
+    const mode_t as_made = detail::kOutputMode & ~detail::process_umask();
+    f->made_mode = as_made;
     if (can_link_unnamed()) {
-        f->fd = impl_->take_pooled_output(dir.get());
-        if (f->fd < 0) f->fd = ::openat(dir.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, detail::kOutputMode);
+        // One made ahead may have the mode a copy takes already (the one the last copy took);
+        // one more open than this output may be while it is written is closed up at once.
+        mode_t want = f->copy_mode ? *f->copy_mode : as_made;
+        f->fd = impl_->take_pooled_output(dir.get(), want, f->made_mode);
+        if (f->fd >= 0 && (f->made_mode & ~want) != 0) {
+            if (::fchmod(f->fd, want) != 0) return dos_result_from_errno(errno, IoSide::write);
+            f->made_mode = want;
+        }
+        if (f->fd < 0) {
+            f->made_mode = as_made;
+            f->fd = ::openat(dir.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, detail::kOutputMode);
+        }
     }
     if (f->fd >= 0) {
         f->unnamed = true;

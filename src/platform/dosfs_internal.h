@@ -129,9 +129,11 @@ private:
 // One worker thread that makes unnamed outputs (O_TMPFILE) ahead in the directory outputs
 // were last made in, so that a run copying many files there finds each one ready. An output
 // made ahead is the one the caller would have made there itself: the same directory (by device
-// and inode), the same flags and mode, at most kLifeMs old (what the directory gives a new
-// file, its group or default ACL, cannot have changed much since). Nothing made ahead is ever
-// named: what is not taken is closed and vanishes.
+// and inode), the same flags and mode (kOutputMode), at most kLifeMs old (what the directory
+// gives a new file, its group or default ACL, cannot have changed much since). It is then given
+// the mode the last output asked for, which the next one most likely wants too (a run copies
+// files alike), so that its caller need not set it; still unnamed, no one else can open it.
+// Nothing made ahead is ever named: what is not taken is closed and vanishes.
 class OutputPool {
 public:
     static constexpr long kLifeMs = 1000;
@@ -141,8 +143,9 @@ public:
     OutputPool& operator=(const OutputPool&) = delete;
     // An output made ahead in the directory open as dir_fd (dir: its state), or -1 when none is
     // ready; asked for a directory other than the last, the worker moves there (dir_fd is
-    // duplicated, not taken over).
-    int take(int dir_fd, const struct stat& dir);
+    // duplicated, not taken over). want: the mode this output is to have, which the next ones
+    // are given; mode: the one the output taken has.
+    int take(int dir_fd, const struct stat& dir, mode_t want, mode_t& mode);
     // Everything made ahead goes, and nothing more is made until the next take.
     void drop();
 
@@ -301,6 +304,7 @@ struct HostFile : FileHandle {
     // extended attributes; a move, in place) or copy_mode (a copy), else as a new file's.
     int like_fd = -1;
     std::optional<mode_t> copy_mode;
+    mode_t made_mode = 0;  // the mode it has now
     // The file at the target that it replaces (in place, or listed): put in place only while the
     // name still leads to it.
     FileId replaces;
@@ -420,7 +424,8 @@ struct DosFs::Impl {
     // Outputs made ahead (DosFs::create_output), only while a hold lives: the worker is made at
     // the first output under a hold and stays; what it made goes at a pause and with the hold.
     mutable std::unique_ptr<detail::OutputPool> pool;
-    int take_pooled_output(int dir_fd) const;
+    // want and mode as OutputPool::take has them.
+    int take_pooled_output(int dir_fd, mode_t want, mode_t& mode) const;
     void drop_pool() const {
         if (pool) pool->drop();
     }

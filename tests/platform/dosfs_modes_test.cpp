@@ -42,7 +42,8 @@ std::string note_of(const std::string& path) {
 }
 
 // The mode of the output not yet in place that the process holds open in dir (an unnamed file
-// or a work file there); nullopt when there is none.
+// or a work file there, with something written: those made ahead are empty); nullopt when there
+// is none.
 std::optional<mode_t> pending_output_mode(const std::string& dir) {
     for (const auto& e : stdfs::directory_iterator("/proc/self/fd")) {
         std::error_code ec;
@@ -51,7 +52,7 @@ std::optional<mode_t> pending_output_mode(const std::string& dir) {
         std::string name = to.substr(dir.size() + 1);
         if (name.rfind("#", 0) != 0 && name.rfind(".~kelpo", 0) != 0) continue;
         struct stat st {};
-        if (::stat(e.path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
+        if (::stat(e.path().c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) return st.st_mode & 07777;
     }
     return std::nullopt;
 }
@@ -92,6 +93,7 @@ TEST_F(ModesTest, OutputsTakeTheModeOfWhatTheyAreMadeFrom) {
     const Case cases[] = {
         {"a copied script", "src/run.sh", "dst/run.sh", OutputFrom::Role::copy, 0755, mode_t(0755 & ~mask), false},
         {"a copied secret", "src/key.txt", "dst/key.txt", OutputFrom::Role::copy, 0600, 0600, false},
+        {"a script again", "src/run2.sh", "dst/run2.sh", OutputFrom::Role::copy, 0755, mode_t(0755 & ~mask), false},
         {"a move", "src/moved.txt", "dst/moved.txt", OutputFrom::Role::move, 0600, 0600, true},
         {"in place", "src/inplace.txt", "src/inplace.txt", OutputFrom::Role::made_from, 0600, 0600, true},
         {"made from, elsewhere", "src/made.txt", "dst/made.txt", OutputFrom::Role::made_from, 0640,
@@ -117,8 +119,11 @@ TEST_F(ModesTest, OutputsTakeTheModeOfWhatTheyAreMadeFrom) {
                   DosResult::ok);
         size_t put = 0;
         ASSERT_EQ(fs->write_file(*out, "new", 3, put), DosResult::ok);
-        // While it is written, no one but its owner can open it.
-        EXPECT_EQ(pending_output_mode(t.path(dir)), std::optional<mode_t>(0600));
+        // While it is written it is never more open than it will be, nor than its owner's alone
+        // where it takes more than permission bits.
+        std::optional<mode_t> pending = pending_output_mode(t.path(dir));
+        ASSERT_TRUE(pending);
+        EXPECT_EQ(*pending & ~(c.keeps_owner ? mode_t(0600) : c.expect_mode), 0u) << std::oct << *pending;
         in.reset();
         ASSERT_EQ(fs->commit_output(out, {true, {}}), DosResult::ok);
         struct stat st = state_of(t.path(c.target));
