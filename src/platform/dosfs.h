@@ -145,9 +145,9 @@ struct EntryName {
 // permission bits less the umask's, as cp does; an output that takes the file's place (a move,
 // or an output in place, whose target is that file itself) keeps its mode, owner and group
 // (where the process may set them) and its other extended attributes. With no file, an output
-// that replaces a file keeps that file's, as in place; a new one is made as any new file. Until
-// it is put in place an output is open to its owner alone, and its mode is set before anyone
-// can see it.
+// that replaces a file keeps that file's, as in place; a new one is made as any new file. While
+// it is written an output is never more open than it will be (its owner's alone where it keeps
+// more than permission bits), and its mode is set before anyone can see it.
 struct OutputFrom {
     enum class Role {
         made_from,  // in place when the target is the file itself, else as a copy

@@ -263,7 +263,7 @@ DosResult DosFs::create_output(const EntryName& target, std::unique_ptr<FileHand
     }
     // An unnamed file where the file system has them: it has no name at all until it is
     // complete, so that not even a kill leaves anything behind. Else a hidden work name. Either
-    // is its owner's alone until it is put in place.
+    // is made its owner's alone, and never more open than it will be while it is written.
     const mode_t as_made = detail::kOutputMode & ~detail::process_umask();
     f->made_mode = as_made;
     if (can_link_unnamed()) {
