@@ -102,11 +102,16 @@ private:
 };
 
 // An output of the DOS view that is put in place only when complete (DosFs::create_output and
-// commit_output): dropped unfinished, it leaves no file and any old file as it was.
+// commit_output): dropped unfinished, it leaves no file and any old file as it was. Made from
+// a source that is open, it takes the source's permissions (all that it has, in place).
 class OutputSink : public ByteSink {
 public:
-    OutputSink(platform::DosFs& fs, platform::EntryName target) : fs_(fs), target_(std::move(target)) {}
-    platform::DosResult open() override { return file_ ? platform::DosResult::ok : fs_.create_output(target_, file_); }
+    OutputSink(platform::DosFs& fs, platform::EntryName target, FileSource* from = nullptr)
+        : fs_(fs), target_(std::move(target)), from_(from) {}
+    platform::DosResult open() override {
+        if (file_) return platform::DosResult::ok;
+        return fs_.create_output(target_, file_, {from_ ? from_->handle() : nullptr});
+    }
     platform::DosResult write(const void* buf, size_t len) override {
         if (!file_) return platform::DosResult::invalid_handle;
         size_t put = 0;
@@ -126,6 +131,7 @@ public:
 private:
     platform::DosFs& fs_;
     platform::EntryName target_;
+    FileSource* from_;
     std::unique_ptr<platform::FileHandle> file_;
 };
 

@@ -21,6 +21,7 @@ enum CopyResult : int {
     kCopyReadInput = 5,
     kCopyCloseOutput = 6,
     kMoveDeleteInput = 7,  // a move copied the file but its input could not be deleted
+    kMoveNotListed = 8,    // a move whose input is no longer the file listed: nothing done
 };
 
 // Called between slices of a long file with the bytes copied so far, so that the caller can
@@ -32,6 +33,9 @@ struct CopyOptions {
     // existing output is refused with kCopyOpenOutput.
     bool replace = false;
     std::optional<uint8_t> attr;  // the output's attributes; archive only when unset
+    // A move: the output takes the input's place, with its mode, owner, group and extended
+    // attributes; a copy takes the input's permission bits less the umask's.
+    bool move = false;
 };
 
 // Copies input to output. The copy is written under a work name beside the output and renamed

@@ -40,6 +40,8 @@ enum EncryptResult : int {
     kEncryptAccessDenied = 9,
     kEncryptBadHandle = 10,
     kEncryptDiskFull = 11,
+    kEncryptNotListed = 12,  // in place: the name leads to another file than the one listed
+    kEncryptLinked = 13,     // in place: a link, or a file with other names
     kEncryptNoMemory = -1,
 };
 // The text the encrypt pass writes for a result code.

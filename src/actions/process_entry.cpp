@@ -18,11 +18,36 @@ std::string entry_path(const std::string& directory, const std::string& name) {
     return toolkit::join_path(directory, name);
 }
 
-platform::EntryName entry_name(const std::string& directory, const FileEntry& entry) {
-    return platform::EntryName::in(toolkit::trim_right(directory), entry.host());
+platform::EntryName entry_name(const std::string& directory, const FileEntry& entry, bool as_listed) {
+    return platform::EntryName::in(toolkit::trim_right(directory), entry.host(), as_listed ? entry.id : platform::FileId{});
 }
 
 namespace {
+
+// Why the work on an entry is refused before it begins. In place, and before a move (which ends
+// in a delete), the name must still lead to the file that was listed; in place, it must be no
+// link and the file's only name, as replacing it would break the link into a copy.
+enum class Refusal { none, not_listed, linked };
+
+Refusal refusal(panes::Session& s, const FileEntry& e, const platform::EntryName& in, bool in_place) {
+    platform::FindData now;
+    if (s.fs.entry_info(in, now) != platform::DosResult::ok) return Refusal::none;  // the work fails on its own
+    if (e.id.known() && now.id != e.id) return Refusal::not_listed;
+    if (in_place && (now.is_link || now.links > 1)) return Refusal::linked;
+    return Refusal::none;
+}
+
+// The result code of a refusal, in the codes of the routine that would have done the work.
+int refusal_code(char action, Refusal why) {
+    bool linked = why == Refusal::linked;
+    switch (action) {
+        case 'E':
+        case 'D': return linked ? kEncryptLinked : kEncryptNotListed;
+        case 'S':
+        case 'U': return linked ? kSqueezeLinked : kSqueezeNotListed;
+        default: return kMoveNotListed;
+    }
+}
 
 bool output_exists(panes::Session& s, const Pane& destination, const FileEntry& e) {
     platform::FindData found;
@@ -174,8 +199,17 @@ int process_entry(MarkProcessor& mp, char action, Pane& source, Pane& destinatio
     std::optional<uint8_t> work_attr;
     if (direction == 0 && !s.netbios_session) work_attr = attr;
 
+    Refusal refused = Refusal::none;
+    if (!s.netbios_session && (action != 'C' || entry->mark == 'M')) {
+        bool in_place = action != 'C' && s.fs.same_file(in, out);
+        // An output in place replaces the file listed, and only while the name leads to it.
+        if (in_place) out = entry_name(destination.path, *entry, true);
+        refused = refusal(s, *entry, in, in_place);
+    }
+
     int result = 0;
-    switch (action) {
+    switch (refused == Refusal::none ? action : 0) {
+        case 0: result = refusal_code(action, refused); break;  // nothing is done
         case 'C':
             if (s.netbios_session) {
                 result = netbios_copy_file(mp, *entry, entry_path(source.path, entry->name),
@@ -183,6 +217,7 @@ int process_entry(MarkProcessor& mp, char action, Pane& source, Pane& destinatio
             } else {
                 CopyOptions options;
                 options.replace = replace;
+                options.move = entry->mark == 'M';
                 if (direction == 0) options.attr = attr;
                 // Keeps the screen and Ctrl-C alive while a large file is copied.
                 result = copy_local_file(s.fs, in, out, options, [&s](uint64_t) { s.ui.check_break(); });
@@ -211,7 +246,7 @@ int process_entry(MarkProcessor& mp, char action, Pane& source, Pane& destinatio
 
     if (entry->mark == 'M' && result == 0 && !s.fs.same_file(in, out)) {
         // A move whose input stays is no success: the file now stands in both places.
-        if (delete_entry_file(s, source.path, *entry, &source == &s.pane1))
+        if (delete_entry_file(s, source.path, *entry, &source == &s.pane1) == platform::DosResult::ok)
             source.dir_space -= std::min(source.dir_space, entry->size);
         else
             result = kMoveDeleteInput;

@@ -21,7 +21,7 @@ struct ResultText {
     int code;
     const char* text;
 };
-constexpr std::array<ResultText, 13> kSqueezeTexts = {{
+constexpr std::array<ResultText, 15> kSqueezeTexts = {{
     {kSqueezeWrite, "error writing output."},
     {kSqueezeOpenInput, "can't open input file."},
     {kSqueezeOpenOutput, "can't open output file."},
@@ -34,6 +34,8 @@ constexpr std::array<ResultText, 13> kSqueezeTexts = {{
     {kUnsqueezeChecksum, "checksum error."},
     {kUnsqueezeRename, "error during rename."},
     {kUnsqueezeDamaged, "damaged squeezed file."},
+    {kSqueezeNotListed, "not the file listed."},
+    {kSqueezeLinked, "a link: not in place."},
     {kSqueezeNoMemory, "not enough memory."},
 }};
 
@@ -633,7 +635,7 @@ int squeeze_file(platform::DosFs& fs, const platform::EntryName& input, const pl
                  std::optional<uint8_t> attr, SqueezeFileReport* report, const SqueezeNote& note) {
     FileSource in(fs, input);
     if (!in.open()) return kSqueezeOpenInput;
-    OutputSink out(fs, output);  // dropped unfinished, it takes its work file with it
+    OutputSink out(fs, output, &in);  // dropped unfinished, it takes its work file with it
     if (out.open() != DosResult::ok) return kSqueezeOpenOutput;
     SqueezeFileReport rep;
     rep.in_place = fs.same_file(*in.handle(), output);
@@ -655,7 +657,7 @@ int unsqueeze_file(platform::DosFs& fs, const platform::EntryName& input, const 
     FileSource in(fs, input);
     if (!in.open()) return kUnsqueezeOpenInput;
     bool in_place = fs.same_file(*in.handle(), output);
-    OutputSink out(fs, output);  // created once the header is sound; dropped unless complete
+    OutputSink out(fs, output, &in);  // created once the header is sound; dropped unless complete
     int result = unsqueeze_stream(in, out);
     if (result != kSqueezeOk) return result;
     in.close();

@@ -40,6 +40,8 @@ enum SqueezeResult : int {
     kUnsqueezeRename = 12,
     kUnsqueezeDamaged = 13,  // a node table that leads outside itself or round in a circle, or data cut short
     kSqueezeReadInput = 14,  // a read failed after the opening
+    kSqueezeNotListed = 15,  // in place: the name leads to another file than the one listed
+    kSqueezeLinked = 16,     // in place: a link, or a file with other names
     kSqueezeNoMemory = -1,
 };
 // The text the squeeze pass writes for a result code.
