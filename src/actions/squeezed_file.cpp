@@ -595,12 +595,12 @@ int unsqueeze_stream(ByteSource& src, ByteSink& out, uint64_t* written) {
         int sym;
         if (e & kLeafFlag) {
             unsigned len = e >> 16;
-            if (len > nbits) break;  // the data stops inside a code
+            if (len > nbits) break;  // the input ends inside a code
             acc >>= len;
             nbits -= len;
             sym = static_cast<int>(e & 0x1FF);
         } else {
-            if (nbits < kLookupBits) break;
+            if (nbits < kLookupBits) break;  // the input ends inside a code
             acc >>= kLookupBits;
             nbits -= kLookupBits;
             int node = static_cast<int>(e);
@@ -623,7 +623,8 @@ int unsqueeze_stream(ByteSource& src, ByteSink& out, uint64_t* written) {
         if (ob.full() && ob.flush() != DosResult::ok) return kUnsqueezeWrite;
     }
     if (in.error()) return kSqueezeReadInput;
-    if (!ended) return kUnsqueezeDamaged;
+    // Data that stops at the end of the input without the end code (bits of a code cut off at
+    // the end are dropped) ends there as well: the checksum tells whether it all came.
     if (ob.flush() != DosResult::ok) return kUnsqueezeWrite;
     if (written) *written = ob.written();
     return ob.sum() == checksum ? kSqueezeOk : kUnsqueezeChecksum;

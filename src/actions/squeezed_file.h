@@ -38,7 +38,7 @@ enum SqueezeResult : int {
     kUnsqueezeWrite = 10,
     kUnsqueezeChecksum = 11,
     kUnsqueezeRename = 12,
-    kUnsqueezeDamaged = 13,  // a node table that leads outside itself or round in a circle, or data cut short
+    kUnsqueezeDamaged = 13,  // a header or node table cut short, or one that leads outside itself or round in a circle
     kSqueezeReadInput = 14,  // a read failed after the opening
     kSqueezeNoMemory = -1,
 };
@@ -59,7 +59,8 @@ using SqueezeNote = std::function<void(std::string_view)>;
 // The coder over streams. The input is read twice (restart between the passes).
 int squeeze_stream(ByteSource& in, ByteSink& out, SqueezeReport* report = nullptr, const SqueezeNote& note = {});
 // The decoder over streams. A damaged input never leads outside the coder's tables; it ends
-// with kUnsqueezeDamaged (or the checksum's result).
+// with kUnsqueezeDamaged (or the checksum's result). The data ends at the end code or at the end
+// of the input, whichever comes first; the checksum then decides.
 int unsqueeze_stream(ByteSource& in, ByteSink& out, uint64_t* written = nullptr);
 
 // The engines over files. The output is put in place (replacing an old file, or the input itself
