@@ -631,8 +631,11 @@ int unsqueeze_stream(ByteSource& src, ByteSink& out, uint64_t* written) {
 }
 
 int squeeze_file(platform::DosFs& fs, const platform::EntryName& input, const platform::EntryName& output,
-                 std::optional<uint8_t> attr, SqueezeFileReport* report, const SqueezeNote& note) {
-    FileSource in(fs, input);
+                 std::optional<uint8_t> attr, SqueezeFileReport* report, const SqueezeNote& note,
+                 const WorkProgress& progress) {
+    WorkProgress halves;  // the input is read twice
+    if (progress) halves = [&progress](uint64_t read) { progress(read / 2); };
+    FileSource in(fs, input, halves);
     if (!in.open()) return kSqueezeOpenInput;
     OutputSink out(fs, output);  // dropped unfinished, it takes its work file with it
     if (out.open() != DosResult::ok) return kSqueezeOpenOutput;
@@ -641,8 +644,8 @@ int squeeze_file(platform::DosFs& fs, const platform::EntryName& input, const pl
     int result = squeeze_stream(in, out, &rep, note);
     if (result != kSqueezeOk) return result;
     in.close();
-    if (rep.in_place && rep.output_bytes > rep.input_bytes) {
-        rep.kept_input = true;  // the input stays as it is
+    if (rep.output_bytes > rep.input_bytes) {
+        rep.larger = true;  // never put in place, not even for a moment
         out.discard();
     } else if (out.commit(attr) != DosResult::ok) {
         return kSqueezeWrite;
@@ -652,8 +655,8 @@ int squeeze_file(platform::DosFs& fs, const platform::EntryName& input, const pl
 }
 
 int unsqueeze_file(platform::DosFs& fs, const platform::EntryName& input, const platform::EntryName& output,
-                   std::optional<uint8_t> attr) {
-    FileSource in(fs, input);
+                   std::optional<uint8_t> attr, const WorkProgress& progress) {
+    FileSource in(fs, input, progress);
     if (!in.open()) return kUnsqueezeOpenInput;
     bool in_place = fs.same_file(*in.handle(), output);
     OutputSink out(fs, output);  // created once the header is sound; dropped unless complete

@@ -64,16 +64,18 @@ int squeeze_stream(ByteSource& in, ByteSink& out, SqueezeReport* report = nullpt
 int unsqueeze_stream(ByteSource& in, ByteSink& out, uint64_t* written = nullptr);
 
 // The engines over files. The output is put in place (replacing an old file, or the input itself
-// when both name one file) in one rename once complete, with attr when given; on any failure no
-// file changes. In place, a squeezed form larger than the input is not kept (report says so).
+// when both name one file) in one rename once complete, with attr when given; on any failure, or
+// when progress ends the work, no file changes. A squeezed form larger than the input is never
+// put in place (report says so): in place the input stays, elsewhere the caller copies it.
+// progress hears of the input's bytes done (the squeezer's two passes count half each).
 struct SqueezeFileReport : SqueezeReport {
     bool in_place = false;
-    bool kept_input = false;  // in place, and the squeezed form was larger
+    bool larger = false;  // the squeezed form was larger than the input and was dropped
 };
 int squeeze_file(platform::DosFs& fs, const platform::EntryName& input, const platform::EntryName& output,
                  std::optional<uint8_t> attr = std::nullopt, SqueezeFileReport* report = nullptr,
-                 const SqueezeNote& note = {});
+                 const SqueezeNote& note = {}, const WorkProgress& progress = {});
 int unsqueeze_file(platform::DosFs& fs, const platform::EntryName& input, const platform::EntryName& output,
-                   std::optional<uint8_t> attr = std::nullopt);
+                   std::optional<uint8_t> attr = std::nullopt, const WorkProgress& progress = {});
 
 }  // namespace kelpo::actions

@@ -180,6 +180,14 @@ TEST_F(PassFixture, LargerSqueezedFormsAreNeverKept) {
     EXPECT_EQ(read_file(dst("E.BIN")), "");
     EXPECT_TRUE(shown("  0% compression"));
     EXPECT_EQ(names_in(dst()), (std::vector<std::string>{"E.BIN", "Q.BIN", "R.BIN"}));
+
+    // The engine never puts the larger form in place, not even until the plain copy takes its
+    // place: a stop between the two leaves no file larger than its input.
+    fs::remove(dst("R.BIN"));
+    actions::SqueezeFileReport rep;
+    EXPECT_EQ(actions::squeeze_file(dosfs, "C:\\SRC\\R.BIN", "C:\\DST\\R.BIN", std::nullopt, &rep), 0);
+    EXPECT_TRUE(rep.larger);
+    EXPECT_FALSE(fs::exists(dst("R.BIN")));
 }
 
 TEST_F(PassFixture, UnsqueezingAPlainFileCopiesIt) {
