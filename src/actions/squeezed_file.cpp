@@ -40,11 +40,71 @@ constexpr std::array<ResultText, 13> kSqueezeTexts = {{
 constexpr int kMaxNodes = 2 * kSqueezeSymbols - 1;  // 257 leaves, up to 256 internal nodes
 constexpr int kMaxCodeLength = 16;
 
-// The run-length coder: calls emit for each byte of the stream. Its state runs on across blocks.
+// Eight bytes as one little-endian word, and back.
+inline uint64_t load_le64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    return v;
+}
+inline void store_le64(uint8_t* p, uint64_t v) {
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    std::memcpy(p, &v, 8);
+}
+// The top bit of every byte of v that is 0, and nothing else (no carry crosses a byte).
+inline uint64_t zero_bytes(uint64_t v) {
+    constexpr uint64_t k7F = 0x7F7F7F7F7F7F7F7Full;
+    return ~(((v & k7F) + k7F) | v | k7F);
+}
+
+// The run-length coder. Its state runs on across blocks. Where the bytes hold no repeat marker
+// and no byte belongs to a run of three or more, the stream is the bytes themselves (a pair is
+// coded as itself): such stretches go eight bytes at a time to literals(p), everything else a
+// stream byte at a time to emit(b).
 class RunLengthCoder {
 public:
+    template <typename Literals, typename Emit>
+    void feed(const uint8_t* p, size_t n, Literals&& literals, Emit&& emit) {
+        constexpr uint64_t kMarkers = 0x9090909090909090ull;
+        static_assert(kRepeatMarker == 0x90);
+        size_t i = 0;
+        // A run of three may start in the two bytes before i (unknown before the first word).
+        bool run_before = true;
+        for (; i + 10 <= n; i += 8) {
+            uint64_t a = load_le64(p + i), b = load_le64(p + i + 1), c = load_le64(p + i + 2);
+            uint64_t triples = zero_bytes((a ^ b) | (b ^ c));  // byte j: a run of three starts at i + j
+            uint64_t markers = zero_bytes(a ^ kMarkers);
+            if ((triples | markers) == 0 && !run_before) {
+                // A byte pending before the word can only be the first of a pair: it goes as it is.
+                flush(prev_, run_, emit);
+                prev_ = -1;
+                run_ = 0;
+                literals(p + i);
+                continue;
+            }
+            run_before = (triples >> 48) != 0;
+            bytes(p + i, 8, emit);
+        }
+        bytes(p + i, n - i, emit);
+    }
+    // Every stream byte through emit.
     template <typename Emit>
     void feed(const uint8_t* p, size_t n, Emit&& emit) {
+        feed(p, n, [&emit](const uint8_t* q) {
+            for (int k = 0; k < 8; ++k) emit(q[k]);
+        }, emit);
+    }
+    template <typename Emit>
+    void finish(Emit&& emit) {
+        flush(prev_, run_, emit);
+        prev_ = -1;
+        run_ = 0;
+    }
+
+private:
+    // A byte at a time.
+    template <typename Emit>
+    void bytes(const uint8_t* p, size_t n, Emit& emit) {
         int prev = prev_;
         unsigned run = run_;
         for (size_t i = 0; i < n; ++i) {
@@ -73,14 +133,6 @@ public:
         prev_ = prev;
         run_ = run;
     }
-    template <typename Emit>
-    void finish(Emit&& emit) {
-        flush(prev_, run_, emit);
-        prev_ = -1;
-        run_ = 0;
-    }
-
-private:
     template <typename Emit>
     static void flush(int prev, unsigned run, Emit& emit) {
         if (run == 0) return;
@@ -203,7 +255,9 @@ void put16(uint8_t* p, uint16_t v) {
 // Bytes gathered for the sink, written out in blocks of kSqueezeBuffer.
 class OutBuffer {
 public:
-    explicit OutBuffer(ByteSink& sink) : sink_(sink), buf_(new (std::nothrow) uint8_t[kSqueezeBuffer + 2048]) {}
+    // The slack past kSqueezeBuffer takes what one slice of the coder or decoder may add.
+    static constexpr size_t kSlack = 32 * 1024;
+    explicit OutBuffer(ByteSink& sink) : sink_(sink), buf_(new (std::nothrow) uint8_t[kSqueezeBuffer + kSlack]) {}
     bool ok() const { return buf_ != nullptr; }
     uint8_t* at() { return buf_.get() + pos_; }
     void advance(size_t n) { pos_ += n; }
@@ -250,40 +304,48 @@ std::string squeeze_error_text(int code) {
     return "Unknown error = " + std::to_string(code);
 }
 
-std::vector<uint8_t> run_length_stream(std::string_view bytes) {
+std::vector<uint8_t> run_length_stream(std::string_view bytes, size_t piece) {
     std::vector<uint8_t> out;
     RunLengthCoder rl;
     auto emit = [&](uint8_t b) { out.push_back(b); };
-    rl.feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), emit);
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    for (size_t at = 0; at < bytes.size(); at += piece) rl.feed(p + at, std::min(piece, bytes.size() - at), emit);
     rl.finish(emit);
     return out;
 }
 
-int squeeze_stream(ByteSource& in, ByteSink& out, SqueezeReport* report, const SqueezeNote& note) {
-    std::unique_ptr<uint8_t[]> inbuf(new (std::nothrow) uint8_t[kSqueezeBuffer]);
-    auto tree = std::unique_ptr<CodeTree>(new (std::nothrow) CodeTree());
-    OutBuffer ob(out);
-    if (!inbuf || !tree || !ob.ok()) return kSqueezeNoMemory;
-    SqueezeReport rep;
+namespace {
 
-    // First pass: the counts of the stream's bytes, and the checksum of the file's.
-    uint32_t counts[kSqueezeSymbols] = {};
-    uint16_t checksum = 0;
+// The first pass: the counts of the stream's bytes (the end of file counted once), the checksum
+// of the file's bytes and their number. Literal stretches are counted in four tables, so that
+// equal bytes close together do not wait on one another's count.
+int count_pass(ByteSource& in, uint8_t* buf, uint32_t (&counts)[kSqueezeSymbols], uint16_t& checksum,
+               uint64_t& bytes) {
+    uint32_t lanes[4][256] = {};
     RunLengthCoder rl;
-    auto count = [&counts](uint8_t b) { ++counts[b]; };
+    auto one = [&lanes](uint8_t b) { ++lanes[0][b]; };
+    auto eight = [&lanes](const uint8_t* p) {
+        for (int k = 0; k < 8; ++k) ++lanes[k & 3][p[k]];
+    };
+    checksum = 0;
+    bytes = 0;
     for (;;) {
         size_t got = 0;
-        if (!in.read(inbuf.get(), kSqueezeBuffer, got)) return kSqueezeReadInput;
-        checksum = static_cast<uint16_t>(checksum + OutBuffer::byte_sum(inbuf.get(), got));
-        rep.input_bytes += got;
-        rl.feed(inbuf.get(), got, count);
+        if (!in.read(buf, kSqueezeBuffer, got)) return kSqueezeReadInput;
+        checksum = static_cast<uint16_t>(checksum + OutBuffer::byte_sum(buf, got));
+        bytes += got;
+        rl.feed(buf, got, eight, one);
         if (got < kSqueezeBuffer) break;
     }
-    rl.finish(count);
+    rl.finish(one);
+    for (int s = 0; s < 256; ++s) counts[s] = lanes[0][s] + lanes[1][s] + lanes[2][s] + lanes[3][s];
     counts[kSqueezeEof] = 1;
-    CodeTree& t = *tree;
-    for (int s = 0; s < kSqueezeSymbols; ++s) t.weight[s] = static_cast<uint16_t>(std::min<uint32_t>(counts[s], 0xFFFF));
+    return kSqueezeOk;
+}
 
+// A code of at most 16 bits from the counts, scaled down while any code comes out longer.
+void build_code(CodeTree& t, const uint32_t (&counts)[kSqueezeSymbols], SqueezeReport& rep, const SqueezeNote& note) {
+    for (int s = 0; s < kSqueezeSymbols; ++s) t.weight[s] = static_cast<uint16_t>(std::min<uint32_t>(counts[s], 0xFFFF));
     uint16_t ceiling = 0xFFFF;
     for (int attempt = 0;; ++attempt) {
         if (attempt > 0) {
@@ -293,10 +355,12 @@ int squeeze_stream(ByteSource& in, ByteSink& out, SqueezeReport* report, const S
         t.scale(ceiling);
         ceiling = static_cast<uint16_t>(ceiling / 2);
         t.build_tree();
-        if (t.assign_codes()) break;
+        if (t.assign_codes()) return;
     }
+}
 
-    // Header and the node table from the root down.
+// The header and the node table from the root down.
+int write_table(OutBuffer& ob, const CodeTree& t, uint16_t checksum) {
     int n = t.root >= kSqueezeSymbols ? t.root - (kSqueezeSymbols - 1) : 0;
     uint8_t* h = ob.at();
     put16(h, kSqueezeMagic);
@@ -313,54 +377,107 @@ int squeeze_stream(ByteSource& in, ByteSink& out, SqueezeReport* report, const S
         }
         if (ob.full() && ob.flush() != DosResult::ok) return kSqueezeWrite;
     }
+    return kSqueezeOk;
+}
 
-    // Second pass: the codes, from the lowest bit of each byte up.
-    if (!in.restart()) return kSqueezeOpenPass2;
-    uint64_t acc = 0;
-    unsigned nbits = 0;
-    bool failed = false;
-    auto emit = [&](uint8_t b) {
-        acc |= static_cast<uint64_t>(t.code[b]) << nbits;
-        nbits += t.length[b];
-        if (nbits >= 32) {
-            uint8_t* p = ob.at();
-            p[0] = static_cast<uint8_t>(acc);
-            p[1] = static_cast<uint8_t>(acc >> 8);
-            p[2] = static_cast<uint8_t>(acc >> 16);
-            p[3] = static_cast<uint8_t>(acc >> 24);
-            ob.advance(4);
-            acc >>= 32;
-            nbits -= 32;
-        }
-    };
-    RunLengthCoder rl2;
+// The codes packed from the lowest bit of each byte up, into a 64-bit word that goes out a whole
+// number of bytes at a time. Between calls at most 7 bits wait.
+class BitPacker {
+public:
+    explicit BitPacker(const CodeTree& t) {
+        for (int s = 0; s < kSqueezeSymbols; ++s) entry_[s] = t.code[s] | static_cast<uint32_t>(t.length[s]) << 16;
+    }
+    // One symbol, and out with the whole bytes.
+    void put_one(int symbol) {
+        add(symbol);
+        drain();
+    }
+    // Eight bytes of the file that are their own stream: three codes of at most 16 bits fit
+    // beside the 7 bits that may wait.
+    void put_eight(const uint8_t* p) {
+        add(p[0]), add(p[1]), add(p[2]);
+        drain();
+        add(p[3]), add(p[4]), add(p[5]);
+        drain();
+        add(p[6]), add(p[7]);
+        drain();
+    }
+    // The last bits, padded with zeros to a byte.
+    void finish() {
+        store_le64(out, acc_);
+        out += (nbits_ + 7) / 8;
+        acc_ = 0;
+        nbits_ = 0;
+    }
+    uint8_t* out = nullptr;  // 8 bytes of room are needed past it
+
+private:
+    void add(int symbol) {
+        uint32_t e = entry_[symbol];
+        acc_ |= static_cast<uint64_t>(e & 0xFFFF) << nbits_;
+        nbits_ += e >> 16;
+    }
+    void drain() {
+        store_le64(out, acc_);
+        unsigned whole = nbits_ >> 3;
+        out += whole;
+        acc_ >>= whole * 8;  // at most 55 bits wait, so whole < 8
+        nbits_ &= 7;
+    }
+    uint32_t entry_[kSqueezeSymbols];
+    uint64_t acc_ = 0;
+    unsigned nbits_ = 0;
+};
+
+// The second pass: the code of every stream byte and of the end of file.
+int code_pass(ByteSource& in, uint8_t* buf, OutBuffer& ob, const CodeTree& t) {
+    // A slice gives at most 2 symbols a byte of at most 16 bits each: within the buffer's slack.
+    constexpr size_t kSlice = 4096;
+    static_assert(kSlice * 4 + 16 <= OutBuffer::kSlack);
+    BitPacker bits(t);
+    RunLengthCoder rl;
+    auto one = [&bits](uint8_t b) { bits.put_one(b); };
+    auto eight = [&bits](const uint8_t* p) { bits.put_eight(p); };
     for (;;) {
         size_t got = 0;
-        if (!in.read(inbuf.get(), kSqueezeBuffer, got)) return kSqueezeReadInput;
-        // 128 bytes give at most 256 codes of at most 16 bits: each slice fits the output
-        // buffer's slack.
-        for (size_t at = 0; at < got && !failed; at += 128) {
-            rl2.feed(inbuf.get() + at, std::min<size_t>(128, got - at), emit);
-            if (ob.full()) failed = ob.flush() != DosResult::ok;
+        if (!in.read(buf, kSqueezeBuffer, got)) return kSqueezeReadInput;
+        for (size_t at = 0; at < got; at += kSlice) {
+            bits.out = ob.at();
+            rl.feed(buf + at, std::min(kSlice, got - at), eight, one);
+            ob.advance(static_cast<size_t>(bits.out - ob.at()));
+            if (ob.full() && ob.flush() != DosResult::ok) return kSqueezeWrite;
         }
-        if (failed) return kSqueezeWrite;
         if (got < kSqueezeBuffer) break;
     }
-    rl2.finish(emit);
-    acc |= static_cast<uint64_t>(t.code[kSqueezeEof]) << nbits;
-    nbits += t.length[kSqueezeEof];
-    while (nbits > 0) {
-        *ob.at() = static_cast<uint8_t>(acc);
-        ob.advance(1);
-        acc >>= 8;
-        nbits = nbits > 8 ? nbits - 8 : 0;
-        if (ob.full() && ob.flush() != DosResult::ok) return kSqueezeWrite;
-    }
-    if (ob.flush() != DosResult::ok) return kSqueezeWrite;
+    bits.out = ob.at();
+    rl.finish(one);
+    bits.put_one(kSqueezeEof);
+    bits.finish();
+    ob.advance(static_cast<size_t>(bits.out - ob.at()));
+    return ob.flush() == DosResult::ok ? kSqueezeOk : kSqueezeWrite;
+}
+
+}  // namespace
+
+int squeeze_stream(ByteSource& in, ByteSink& out, SqueezeReport* report, const SqueezeNote& note) {
+    std::unique_ptr<uint8_t[]> inbuf(new (std::nothrow) uint8_t[kSqueezeBuffer]);
+    auto tree = std::unique_ptr<CodeTree>(new (std::nothrow) CodeTree());
+    OutBuffer ob(out);
+    if (!inbuf || !tree || !ob.ok()) return kSqueezeNoMemory;
+    SqueezeReport rep;
+    uint32_t counts[kSqueezeSymbols];
+    uint16_t checksum = 0;
+    int r = count_pass(in, inbuf.get(), counts, checksum, rep.input_bytes);
+    if (r != kSqueezeOk) return r;
+    build_code(*tree, counts, rep, note);
+    if ((r = write_table(ob, *tree, checksum)) != kSqueezeOk) return r;
+    if (!in.restart()) return kSqueezeOpenPass2;
+    if ((r = code_pass(in, inbuf.get(), ob, *tree)) != kSqueezeOk) return r;
     rep.output_bytes = ob.written();
     if (report) *report = rep;
     return kSqueezeOk;
 }
+
 
 namespace {
 
@@ -481,14 +598,6 @@ struct DecodeTables {
         }
     }
 };
-
-// Eight bytes as one little-endian word.
-inline uint64_t load_le64(const uint8_t* p) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
-    return v;
-}
 
 }  // namespace
 

@@ -45,8 +45,9 @@ enum SqueezeResult : int {
 // The text the squeeze pass writes for a result code.
 std::string squeeze_error_text(int code);
 
-// The run-length stream of bytes, as the squeezer codes it (for tests and tools).
-std::vector<uint8_t> run_length_stream(std::string_view bytes);
+// The run-length stream of bytes, as the squeezer codes it (for tests and tools), given to the
+// coder in pieces of at most piece bytes as the squeezer's blocks would.
+std::vector<uint8_t> run_length_stream(std::string_view bytes, size_t piece = SIZE_MAX);
 
 struct SqueezeReport {
     int rescalings = 0;      // extra attempts at a code of at most 16 bits

@@ -88,6 +88,53 @@ TEST(SqueezedFile, RunLengthStreamOfEqualBytesAndMarkers) {
     EXPECT_LT(squeeze(std::string(1000, 'b')).size(), 40u);
 }
 
+// The run-length stream as the format defines it, a run at a time.
+std::vector<uint8_t> reference_stream(const std::string& in) {
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i < in.size();) {
+        auto b = static_cast<uint8_t>(in[i]);
+        if (b == kRepeatMarker) {
+            out.insert(out.end(), {kRepeatMarker, 0});
+            ++i;
+            continue;
+        }
+        size_t k = 1;
+        while (i + k < in.size() && static_cast<uint8_t>(in[i + k]) == b && k < 255) ++k;
+        if (k >= 3)
+            out.insert(out.end(), {b, kRepeatMarker, static_cast<uint8_t>(k)});
+        else
+            out.insert(out.end(), k, b);
+        i += k;
+    }
+    return out;
+}
+
+// Inputs full of what the coder must tell apart (pairs, runs of three and more, markers, runs
+// of markers) at every offset, given to it in pieces of every kind of size.
+TEST(SqueezedFile, RunLengthStreamMatchesTheFormatInEveryPiece) {
+    std::mt19937 g(5);
+    // Mostly text-like stretches without runs (the coder's fast way), now and then a run or a
+    // marker, and a stretch of nothing but runs and markers.
+    std::string mixed;
+    while (mixed.size() < 200000) {
+        unsigned pick = g() % 32;
+        if (pick == 0) mixed.append(1 + g() % 600, static_cast<char>('a' + g() % 3));
+        else if (pick == 1) mixed.append(1 + g() % 4, '\x90');
+        else mixed.push_back(static_cast<char>('a' + g() % 20));
+    }
+    std::string dense;
+    const char few[] = {'a', 'b', ' ', '\x90', '\0'};
+    while (dense.size() < 50000) dense.append(g() % 4 == 0 ? g() % 600 : 1 + g() % 3, few[g() % 5]);
+    const std::string inputs[] = {mixed, dense, random_bytes(50000, 6), std::string(1000, 'q'), "aab", "abba",
+                                  "xyzxyzbbbcdefghijklmnopqrstuvw"};  // a run of three ends where a word starts
+    for (size_t n = 0; n < std::size(inputs); ++n)
+        for (size_t piece : {size_t{1}, size_t{7}, size_t{8}, size_t{9}, size_t{100}, size_t{4096}, SIZE_MAX}) {
+            SCOPED_TRACE("input " + std::to_string(n) + ", pieces of " + std::to_string(piece));
+            const std::string& in = inputs[n];
+            EXPECT_TRUE(run_length_stream(in, piece) == reference_stream(in));
+        }
+}
+
 TEST(SqueezedFile, EmptyFileIsTheSixByteHeader) {
     EXPECT_EQ(squeeze(""), std::string("\x76\xFF\x00\x00\x00\x00", 6));
 }
