@@ -601,19 +601,16 @@ struct DecodeTables {
 
 }  // namespace
 
-int unsqueeze_stream(ByteSource& src, ByteSink& out, uint64_t* written) {
-    std::unique_ptr<uint8_t[]> inbuf(new (std::nothrow) uint8_t[kSqueezeBuffer + 8]);
-    auto tables = std::unique_ptr<DecodeTables>(new (std::nothrow) DecodeTables());
-    OutBuffer ob(out);
-    if (!inbuf || !tables || !ob.ok()) return kSqueezeNoMemory;
-    InBuffer in(src, inbuf.get());
+namespace {
 
-    uint16_t magic = 0, checksum = 0, count = 0;
+// The header and the node table, the table checked whole before any output: kSqueezeOk with the
+// checksum and the number of nodes, or the result.
+int read_table(InBuffer& in, DecodeTables& t, uint16_t& checksum, int& n) {
+    uint16_t magic = 0, count = 0;
     if (!in.word(magic) || magic != kSqueezeMagic) return in.error() ? kSqueezeReadInput : kUnsqueezeNotSqueezed;
     if (!in.word(checksum) || !in.word(count)) return in.error() ? kSqueezeReadInput : kUnsqueezeDamaged;
-    int n = static_cast<int16_t>(count);
+    n = static_cast<int16_t>(count);
     if (n < 0 || n > 256) return kUnsqueezeDecodeSize;
-    DecodeTables& t = *tables;
     t.child[0][0] = t.child[0][1] = -(kSqueezeEof + 1);
     t.size = std::max(n, 1);
     for (int i = 0; i < n; ++i)
@@ -624,116 +621,143 @@ int unsqueeze_stream(ByteSource& src, ByteSink& out, uint64_t* written) {
         }
     if (!t.sound()) return kUnsqueezeDamaged;
     t.build_lookup();
-    if (out.open() != DosResult::ok) return kUnsqueezeCreateWork;
+    return kSqueezeOk;
+}
 
-    // The bits not yet decoded, the next at bit 0.
-    uint64_t acc = 0;
-    unsigned nbits = 0;
-    // Up to 63 bits, a byte at a time (the end of a block and of the input).
-    auto refill_slow = [&]() {
-        while (nbits <= 55) {
-            uint8_t b;
-            if (!in.byte(b)) return;
-            acc |= static_cast<uint64_t>(b) << nbits;
-            nbits += 8;
-        }
-    };
+// The decoding between symbols: the bits at hand (the next at bit 0), the run-length state and
+// whether the end has come. Each symbol writes at most 254 bytes at o.
+class Decoder {
+public:
+    Decoder(InBuffer& in, const DecodeTables& t, bool empty) : in_(in), t_(t), ended_(empty) {}
+    bool ended() const { return ended_; }
 
-    bool repeat_next = false;  // the last symbol was the repeat marker
-    uint8_t last = 0;          // the byte that a repeat repeats
-    bool ended = n == 0;       // no tree: no data bits, an empty file
-    // A symbol that is not a plain byte: the end, the marker, or what follows the marker.
-    auto special = [&](int sym, uint8_t*& o) {
-        if (sym == kSqueezeEof) {
-            ended = true;
-        } else if (repeat_next) {
-            repeat_next = false;
-            if (sym == 0) {
-                *o++ = kRepeatMarker;
+    // With 8 input bytes at hand: at least 56 bits, so four codes of up to 12 bits decode with
+    // no check of the input. True when the next code is such a code again; otherwise the bits
+    // at hand are topped up for the slow path (unless the end has come).
+    bool fast_path(uint8_t*& o) {
+        refill_fast();
+        for (int k = 0; k < 4; ++k) {
+            uint32_t e = t_.lookup[acc_ & kLookupMask];
+            if (!(e & kLeafFlag)) break;  // a longer code: the slow path
+            unsigned len = e >> 16;
+            acc_ >>= len;
+            nbits_ -= len;
+            if ((e & kPlainFlag) && !repeat_next_) {
+                last_ = static_cast<uint8_t>(e);
+                *o++ = last_;
             } else {
-                std::memset(o, last, static_cast<size_t>(sym - 1));
-                o += sym - 1;
+                special(static_cast<int>(e & 0x1FF), o);
+                if (ended_) return false;
             }
-        } else if (sym == kRepeatMarker) {
-            repeat_next = true;
-        } else {
-            last = static_cast<uint8_t>(sym);
-            *o++ = last;
         }
-    };
+        if (t_.lookup[acc_ & kLookupMask] & kLeafFlag) return true;
+        // Enough bits for any code of the squeezer's (16 at most); a deeper tree is walked one
+        // bit at a time.
+        if (in_.available() >= 8) refill_fast();
+        return false;
+    }
 
-    while (!ended) {
-        uint8_t* o = ob.at();
-        if (in.available() >= 8) {
-            // The fast path: at least 56 bits at hand, so four codes of up to 12 bits decode
-            // with no check of the input; each writes at most 254 bytes, within the output
-            // buffer's slack.
-            acc |= load_le64(in.at()) << nbits;
-            in.skip((63 - nbits) >> 3);
-            nbits |= 56;
-            for (int k = 0; k < 4; ++k) {
-                uint32_t e = t.lookup[acc & kLookupMask];
-                if (!(e & kLeafFlag)) break;  // a longer code: the way below
-                unsigned len = e >> 16;
-                acc >>= len;
-                nbits -= len;
-                if ((e & kPlainFlag) && !repeat_next) {
-                    last = static_cast<uint8_t>(e);
-                    *o++ = last;
-                } else {
-                    special(static_cast<int>(e & 0x1FF), o);
-                    if (ended) break;
-                }
-            }
-            ob.advance(static_cast<size_t>(o - ob.at()));
-            if (ob.full() && ob.flush() != DosResult::ok) return kUnsqueezeWrite;
-            if (ended) break;
-            if (t.lookup[acc & kLookupMask] & kLeafFlag) continue;
-            if (in.available() >= 8) {
-                // Enough bits for any code of the squeezer's (16 at most); a deeper tree takes
-                // the way below one bit at a time.
-                acc |= load_le64(in.at()) << nbits;
-                in.skip((63 - nbits) >> 3);
-                nbits |= 56;
-            }
-            o = ob.at();
-        }
-        // One symbol with every check: near the end of the input, or a code longer than 12.
-        if (nbits < 56) refill_slow();
-        uint32_t e = t.lookup[acc & kLookupMask];
+    // One symbol with every check: near the end of the input, or a code longer than 12 bits.
+    // False when the input ends inside a code.
+    bool slow_path(uint8_t*& o) {
+        if (nbits_ < 56) refill_slow();
+        uint32_t e = t_.lookup[acc_ & kLookupMask];
         int sym;
         if (e & kLeafFlag) {
             unsigned len = e >> 16;
-            if (len > nbits) break;  // the input ends inside a code
-            acc >>= len;
-            nbits -= len;
+            if (len > nbits_) return false;
+            acc_ >>= len;
+            nbits_ -= len;
             sym = static_cast<int>(e & 0x1FF);
         } else {
-            if (nbits < kLookupBits) break;  // the input ends inside a code
-            acc >>= kLookupBits;
-            nbits -= kLookupBits;
+            if (nbits_ < kLookupBits) return false;
+            acc_ >>= kLookupBits;
+            nbits_ -= kLookupBits;
             int node = static_cast<int>(e);
-            for (;;) {
-                if (nbits == 0) {
+            while (node >= 0) {
+                if (nbits_ == 0) {
                     refill_slow();
-                    if (nbits == 0) break;
+                    if (nbits_ == 0) return false;
                 }
-                int v = t.child[node][acc & 1];
-                acc >>= 1;
-                --nbits;
-                node = v;
-                if (v < 0) break;
+                node = t_.child[node][acc_ & 1];
+                acc_ >>= 1;
+                --nbits_;
             }
-            if (node >= 0) break;
             sym = ~node;
         }
         special(sym, o);
+        return true;
+    }
+
+private:
+    void refill_fast() {
+        acc_ |= load_le64(in_.at()) << nbits_;
+        in_.skip((63 - nbits_) >> 3);
+        nbits_ |= 56;
+    }
+    // Up to 63 bits, a byte at a time (the end of a block and of the input).
+    void refill_slow() {
+        while (nbits_ <= 55) {
+            uint8_t b;
+            if (!in_.byte(b)) return;
+            acc_ |= static_cast<uint64_t>(b) << nbits_;
+            nbits_ += 8;
+        }
+    }
+    // A symbol that is not a plain byte: the end, the marker, or what follows the marker.
+    void special(int sym, uint8_t*& o) {
+        if (sym == kSqueezeEof) {
+            ended_ = true;
+        } else if (repeat_next_) {
+            repeat_next_ = false;
+            if (sym == 0) {
+                *o++ = kRepeatMarker;
+            } else {
+                std::memset(o, last_, static_cast<size_t>(sym - 1));
+                o += sym - 1;
+            }
+        } else if (sym == kRepeatMarker) {
+            repeat_next_ = true;
+        } else {
+            last_ = static_cast<uint8_t>(sym);
+            *o++ = last_;
+        }
+    }
+
+    InBuffer& in_;
+    const DecodeTables& t_;
+    uint64_t acc_ = 0;
+    unsigned nbits_ = 0;
+    bool repeat_next_ = false;  // the last symbol was the repeat marker
+    uint8_t last_ = 0;          // the byte that a repeat repeats
+    bool ended_;                // the end code came (at once when there is no tree: an empty file)
+};
+
+}  // namespace
+
+int unsqueeze_stream(ByteSource& src, ByteSink& out, uint64_t* written) {
+    std::unique_ptr<uint8_t[]> inbuf(new (std::nothrow) uint8_t[kSqueezeBuffer + 8]);
+    auto tables = std::unique_ptr<DecodeTables>(new (std::nothrow) DecodeTables());
+    OutBuffer ob(out);
+    if (!inbuf || !tables || !ob.ok()) return kSqueezeNoMemory;
+    InBuffer in(src, inbuf.get());
+    uint16_t checksum = 0;
+    int n = 0;
+    if (int r = read_table(in, *tables, checksum, n); r != kSqueezeOk) return r;
+    if (out.open() != DosResult::ok) return kUnsqueezeCreateWork;
+
+    Decoder d(in, *tables, n == 0);
+    while (!d.ended()) {
+        uint8_t* o = ob.at();
+        bool again = in.available() >= 8 && d.fast_path(o);
+        // Data that stops at the end of the input without the end code (bits of a code cut off
+        // at the end are dropped) ends there as well: the checksum tells whether it all came.
+        bool cut = !again && !d.ended() && !d.slow_path(o);
         ob.advance(static_cast<size_t>(o - ob.at()));
         if (ob.full() && ob.flush() != DosResult::ok) return kUnsqueezeWrite;
+        if (cut) break;
     }
     if (in.error()) return kSqueezeReadInput;
-    // Data that stops at the end of the input without the end code (bits of a code cut off at
-    // the end are dropped) ends there as well: the checksum tells whether it all came.
     if (ob.flush() != DosResult::ok) return kUnsqueezeWrite;
     if (written) *written = ob.written();
     return ob.sum() == checksum ? kSqueezeOk : kUnsqueezeChecksum;
