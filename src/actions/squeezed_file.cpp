@@ -8,6 +8,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 
@@ -319,9 +320,15 @@ namespace {
 // The first pass: the counts of the stream's bytes (the end of file counted once), the checksum
 // of the file's bytes and their number. Literal stretches are counted in four tables, so that
 // equal bytes close together do not wait on one another's count.
-int count_pass(ByteSource& in, uint8_t* buf, uint32_t (&counts)[kSqueezeSymbols], uint16_t& checksum,
+int count_pass(ByteSource& in, uint8_t* buf, uint64_t (&counts)[kSqueezeSymbols], uint16_t& checksum,
                uint64_t& bytes) {
+    // Emptied into counts after every block: no count of a file of any size wraps round.
     uint32_t lanes[4][256] = {};
+    auto gather = [&] {
+        for (int s = 0; s < 256; ++s) counts[s] += lanes[0][s] + lanes[1][s] + lanes[2][s] + lanes[3][s];
+        std::memset(lanes, 0, sizeof lanes);
+    };
+    std::fill(std::begin(counts), std::end(counts), 0);
     RunLengthCoder rl;
     auto one = [&lanes](uint8_t b) { ++lanes[0][b]; };
     auto eight = [&lanes](const uint8_t* p) {
@@ -335,17 +342,18 @@ int count_pass(ByteSource& in, uint8_t* buf, uint32_t (&counts)[kSqueezeSymbols]
         checksum = static_cast<uint16_t>(checksum + OutBuffer::byte_sum(buf, got));
         bytes += got;
         rl.feed(buf, got, eight, one);
+        gather();
         if (got < kSqueezeBuffer) break;
     }
     rl.finish(one);
-    for (int s = 0; s < 256; ++s) counts[s] = lanes[0][s] + lanes[1][s] + lanes[2][s] + lanes[3][s];
+    gather();
     counts[kSqueezeEof] = 1;
     return kSqueezeOk;
 }
 
 // A code of at most 16 bits from the counts, scaled down while any code comes out longer.
-void build_code(CodeTree& t, const uint32_t (&counts)[kSqueezeSymbols], SqueezeReport& rep, const SqueezeNote& note) {
-    for (int s = 0; s < kSqueezeSymbols; ++s) t.weight[s] = static_cast<uint16_t>(std::min<uint32_t>(counts[s], 0xFFFF));
+void build_code(CodeTree& t, const uint64_t (&counts)[kSqueezeSymbols], SqueezeReport& rep, const SqueezeNote& note) {
+    for (int s = 0; s < kSqueezeSymbols; ++s) t.weight[s] = static_cast<uint16_t>(std::min<uint64_t>(counts[s], 0xFFFF));
     uint16_t ceiling = 0xFFFF;
     for (int attempt = 0;; ++attempt) {
         if (attempt > 0) {
@@ -465,7 +473,7 @@ int squeeze_stream(ByteSource& in, ByteSink& out, SqueezeReport* report, const S
     OutBuffer ob(out);
     if (!inbuf || !tree || !ob.ok()) return kSqueezeNoMemory;
     SqueezeReport rep;
-    uint32_t counts[kSqueezeSymbols];
+    uint64_t counts[kSqueezeSymbols];
     uint16_t checksum = 0;
     int r = count_pass(in, inbuf.get(), counts, checksum, rep.input_bytes);
     if (r != kSqueezeOk) return r;
