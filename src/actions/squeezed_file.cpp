@@ -61,7 +61,7 @@ inline uint64_t zero_bytes(uint64_t v) {
 // The run-length coder. Its state runs on across blocks. Where the bytes hold no repeat marker
 // and no byte belongs to a run of three or more, the stream is the bytes themselves (a pair is
 // coded as itself): such stretches go eight bytes at a time to literals(p), everything else a
-// stream byte at a time to emit(b).
+// stream byte at a time to emit(b), with the length of a run found a word at a time.
 class RunLengthCoder {
 public:
     template <typename Literals, typename Emit>
@@ -69,24 +69,27 @@ public:
         constexpr uint64_t kMarkers = 0x9090909090909090ull;
         static_assert(kRepeatMarker == 0x90);
         size_t i = 0;
-        // A run of three may start in the two bytes before i (unknown before the first word).
-        bool run_before = true;
-        for (; i + 10 <= n; i += 8) {
-            uint64_t a = load_le64(p + i), b = load_le64(p + i + 1), c = load_le64(p + i + 2);
-            uint64_t triples = zero_bytes((a ^ b) | (b ^ c));  // byte j: a run of three starts at i + j
-            uint64_t markers = zero_bytes(a ^ kMarkers);
-            if ((triples | markers) == 0 && !run_before) {
-                // A byte pending before the word can only be the first of a pair: it goes as it is.
-                flush(prev_, run_, emit);
-                prev_ = -1;
-                run_ = 0;
-                literals(p + i);
-                continue;
+        while (i + 10 <= n) {
+            // A run reaching into the word from before it goes on with its first byte; runs that
+            // start in the word's last two bytes reach into the two bytes after it.
+            if (prev_ < 0 || p[i] != prev_) {
+                uint64_t a = load_le64(p + i), b = load_le64(p + i + 1), c = load_le64(p + i + 2);
+                uint64_t triples = zero_bytes((a ^ b) | (b ^ c));  // byte j: a run of three starts at i + j
+                uint64_t markers = zero_bytes(a ^ kMarkers);
+                if ((triples | markers) == 0) {
+                    // A byte pending before the word can only be the first of a pair: it goes as
+                    // it is.
+                    flush(prev_, run_, emit);
+                    prev_ = -1;
+                    run_ = 0;
+                    literals(p + i);
+                    i += 8;
+                    continue;
+                }
             }
-            run_before = (triples >> 48) != 0;
-            bytes(p + i, 8, emit);
+            i = bytes(p, i, i + 8, n, emit);
         }
-        bytes(p + i, n - i, emit);
+        bytes(p, i, n, n, emit);
     }
     // Every stream byte through emit.
     template <typename Emit>
@@ -103,22 +106,29 @@ public:
     }
 
 private:
-    // A byte at a time.
+    // A byte at a time from i to at least stop, and on to the end of a run going on there (so
+    // that no run reaches past the position returned), within n.
     template <typename Emit>
-    void bytes(const uint8_t* p, size_t n, Emit& emit) {
+    size_t bytes(const uint8_t* p, size_t i, size_t stop, size_t n, Emit& emit) {
         int prev = prev_;
         unsigned run = run_;
-        for (size_t i = 0; i < n; ++i) {
+        while (i < n) {
             int c = p[i];
             if (c == prev) {
-                if (run < 255) {
-                    ++run;
-                    continue;
+                size_t m = equal_bytes(p, i, n, static_cast<uint8_t>(c));
+                i += m;
+                while (m > 0) {
+                    if (run == 255) {
+                        flush(prev, run, emit);  // a run of 255: the next one starts with this byte
+                        run = 0;
+                    }
+                    unsigned take = static_cast<unsigned>(std::min<size_t>(m, 255 - run));
+                    run += take;
+                    m -= take;
                 }
-                flush(prev, run, emit);  // a run of 255: the next one starts with this byte
-                run = 1;
                 continue;
             }
+            if (i >= stop) break;
             flush(prev, run, emit);
             if (c == kRepeatMarker) {
                 // The marker is never run-coded; it starts no run either.
@@ -130,9 +140,20 @@ private:
                 prev = c;
                 run = 1;
             }
+            ++i;
         }
         prev_ = prev;
         run_ = run;
+        return i;
+    }
+    // How many bytes from i on are c (at least one), a word at a time.
+    static size_t equal_bytes(const uint8_t* p, size_t i, size_t n, uint8_t c) {
+        const uint64_t all = 0x0101010101010101ull * c;
+        size_t m = 0;
+        for (; i + m + 8 <= n; m += 8)
+            if (uint64_t x = load_le64(p + i + m) ^ all) return m + (static_cast<size_t>(std::countr_zero(x)) >> 3);
+        while (i + m < n && p[i + m] == c) ++m;
+        return m;
     }
     template <typename Emit>
     static void flush(int prev, unsigned run, Emit& emit) {
