@@ -125,7 +125,10 @@ TEST(SqueezedFile, RunLengthStreamMatchesTheFormatInEveryPiece) {
     std::string dense;
     const char few[] = {'a', 'b', ' ', '\x90', '\0'};
     while (dense.size() < 50000) dense.append(g() % 4 == 0 ? g() % 600 : 1 + g() % 3, few[g() % 5]);
-    const std::string inputs[] = {mixed, dense, random_bytes(50000, 6), std::string(1000, 'q'), "aab", "abba",
+    std::string edges;  // runs about the longest one coded, each followed by text
+    for (size_t k : {2, 3, 254, 255, 256, 257, 509, 510, 511})
+        edges += std::string(k, 'r') + "abcdefghijklmnopqrstuvwxyz" + std::string(k, '\x90');
+    const std::string inputs[] = {mixed, dense, edges, random_bytes(50000, 6), std::string(1000, 'q'), "aab", "abba",
                                   "xyzxyzbbbcdefghijklmnopqrstuvw"};  // a run of three ends where a word starts
     for (size_t n = 0; n < std::size(inputs); ++n)
         for (size_t piece : {size_t{1}, size_t{7}, size_t{8}, size_t{9}, size_t{100}, size_t{4096}, SIZE_MAX}) {
