@@ -2,7 +2,9 @@
 # Squeeze and unsqueeze beside gzip -1 and gzip -d, and encrypt and decrypt beside cp, on the same
 # files in one run: 100 MiB of text, a 100 MiB corpus of this machine's manual pages and C headers,
 # and 100 MiB of random data. Prints each engine's time beside its anchor's and the ratio
-# (anchor time / engine time: above 1, the engine is faster). Given several build directories,
+# (anchor time / engine time: above 1, the engine is faster), then the same for the program's
+# batch SQUEEZE of the two texts in a pseudo-terminal (script(1), TERM=xterm-256color), start and
+# end of the program included. Given several build directories,
 # each one's engines run on the same files in turn (a version before and after a change, side by
 # side). Usage: format_bench.sh BUILD_DIR [BUILD_DIR...]
 set -euo pipefail
@@ -89,4 +91,13 @@ for b in json.load(open(sys.argv[1]))["benchmarks"]:
     kind = next(k for k in ("Unsqueeze", "Squeeze", "Encrypt", "Decrypt") if name.startswith(k))
     print(f"{name:<20} {ms:10.0f} {anchors[name]:10.0f}   {anchors[name] / ms:5.2f}  (vs {against[kind]})")
 PY
+  echo
+  echo "batch SQUEEZE          kelpo ms   anchor ms   ratio"
+  for f in TEXT.TXT MIXED.TXT; do
+    ms=$(median3 sh -c "rm -f '$dir/OUT/$f'; TERM=xterm-256color KELPO_DRIVES='C=$dir' \
+      script -qec \"'$build/kelpo' SQUEEZE 'C:\\$f' 'C:\\OUT'\" /dev/null >/dev/null")
+    [ -s "$dir/OUT/$f" ] || { echo "batch SQUEEZE $f left no output" >&2; exit 1; }
+    printf '%-20s %10d %10d   %5.2f  (vs gzip -1)\n' "$f" "$ms" "${anchor[Squeeze$f]}" \
+      "$(echo "${anchor[Squeeze$f]} / $ms" | bc -l)"
+  done
 done
