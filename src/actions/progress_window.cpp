@@ -100,7 +100,8 @@ void FileProgress::report(uint64_t done) {
         std::string text = toolkit::format_figure(done, 13);
         if (size_ > 0) {
             uint64_t percent = std::min<uint64_t>(100, done * 100 / size_);
-            text += "  " + toolkit::format_figure(percent, 3, false) + "%";
+            text += text.size() > 13 ? " " : "  ";  // room for the percentage up to 99 GB
+            text += toolkit::format_figure(percent, 3, false) + "%";
         }
         text.resize(kWidth, ' ');
         const auto& c = ui.colors;
