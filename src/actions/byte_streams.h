@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,10 @@
 #include "platform/dosfs.h"
 
 namespace kelpo::actions {
+
+// Called between blocks of a long piece of work with how many bytes it has done; it is the work's
+// safe point, which may end the work by an exception (the outputs then go unfinished).
+using WorkProgress = std::function<void(uint64_t done)>;
 
 class ByteSource {
 public:
@@ -79,14 +84,19 @@ private:
     size_t limit_;
 };
 
-// A file of the DOS view, read from its start; restart opens it again.
+// A file of the DOS view, read from its start; restart opens it again. After each read, progress
+// hears of the bytes read so far, over all passes.
 class FileSource : public ByteSource {
 public:
-    FileSource(platform::DosFs& fs, platform::EntryName name) : fs_(fs), name_(std::move(name)) {}
+    FileSource(platform::DosFs& fs, platform::EntryName name, WorkProgress progress = {})
+        : fs_(fs), name_(std::move(name)), progress_(std::move(progress)) {}
     bool open() { return fs_.open_file(name_, platform::OpenMode::read, file_) == platform::DosResult::ok; }
     bool read(void* buf, size_t len, size_t& got) override {
         got = 0;
-        return file_ && fs_.read_file(*file_, buf, len, got) == platform::DosResult::ok;
+        if (!file_ || fs_.read_file(*file_, buf, len, got) != platform::DosResult::ok) return false;
+        read_ += got;
+        if (progress_) progress_(read_);
+        return true;
     }
     bool restart() override {
         file_.reset();
@@ -98,6 +108,8 @@ public:
 private:
     platform::DosFs& fs_;
     platform::EntryName name_;
+    WorkProgress progress_;
+    uint64_t read_ = 0;
     std::unique_ptr<platform::FileHandle> file_;
 };
 

@@ -16,7 +16,7 @@ namespace {
 constexpr uint64_t kCopySlice = 8u << 20;  // bytes between two progress calls
 
 // The bytes of the input to the output: kCopyOk, kCopyReadInput or kCopyWrite.
-int copy_bytes(platform::DosFs& fs, FileHandle& in, FileHandle& out, const CopyProgress& progress) {
+int copy_bytes(platform::DosFs& fs, FileHandle& in, FileHandle& out, const WorkProgress& progress) {
     // Up to the size the input has now (asking for no more spares copy_data a probe past the
     // end); then again while the input grew meanwhile, so a file being written is copied to its
     // end as a read loop would, never cut short at the size it had when it opened.
@@ -53,7 +53,7 @@ int copy_bytes(platform::DosFs& fs, FileHandle& in, FileHandle& out, const CopyP
 }  // namespace
 
 int copy_local_file(platform::DosFs& fs, const platform::EntryName& input, const platform::EntryName& output,
-                    const CopyOptions& options, const CopyProgress& progress) {
+                    const CopyOptions& options, const WorkProgress& progress) {
     std::unique_ptr<FileHandle> in;
     if (fs.open_file(input, platform::OpenMode::read, in) != DosResult::ok) return kCopyOpenInput;
     // An output that is the input itself (both panes on one directory, or one directory reached

@@ -241,8 +241,8 @@ int encrypt_stream(ByteSource& in, ByteSink& out, const EncryptRequest& rq) {
 }
 
 int encrypt_file(platform::DosFs& fs, const platform::EntryName& input, const platform::EntryName& output,
-                 const EncryptRequest& request, std::optional<uint8_t> attr) {
-    FileSource in(fs, input);
+                 const EncryptRequest& request, std::optional<uint8_t> attr, const WorkProgress& progress) {
+    FileSource in(fs, input, progress);
     if (!in.open()) return kEncryptOpenInput;
     OutputSink out(fs, output, &in);  // dropped unfinished, it takes its work file with it
     if (out.open() != DosResult::ok) return kEncryptCreateOutput;

@@ -69,8 +69,10 @@ struct EncryptRequest {
 int encrypt_stream(ByteSource& in, ByteSink& out, const EncryptRequest& request);
 
 // The engine over files: the output is written whole and put in place (over the input itself
-// when both name one file) in one rename, with attr when given; on any failure no file changes.
+// when both name one file) in one rename, with attr when given; on any failure, or when progress
+// (which hears of the input's bytes done) ends the work, no file changes.
 int encrypt_file(platform::DosFs& fs, const platform::EntryName& input, const platform::EntryName& output,
-                 const EncryptRequest& request, std::optional<uint8_t> attr = std::nullopt);
+                 const EncryptRequest& request, std::optional<uint8_t> attr = std::nullopt,
+                 const WorkProgress& progress = {});
 
 }  // namespace kelpo::actions

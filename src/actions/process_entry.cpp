@@ -65,7 +65,9 @@ int find_fitting_entry(MarkProcessor& mp, const Pane& destination, const panes::
     return -1;
 }
 
-void write_copy_line(MarkProcessor& mp, const FileEntry& e, char mark) {
+// Writes the line; returns the column of its size figure, which the figures of a long copy take
+// while it runs.
+int write_copy_line(MarkProcessor& mp, const FileEntry& e, char mark) {
     ProcessingState& st = mp.state;
     bool move = mark == 'M';
     int ordinal = move ? ++st.move_ordinal : ++st.copy_ordinal;
@@ -80,9 +82,11 @@ void write_copy_line(MarkProcessor& mp, const FileEntry& e, char mark) {
     line += e.name;
     line += ", ";
     if (e.name.size() < 13) line.append(13 - e.name.size(), ' ');
+    int figure_col = kLineCol + static_cast<int>(line.size());
     line += toolkit::format_figure(e.size, 13);
     line += " bytes.";
     write_progress_line(mp, line);
+    return figure_col;
 }
 
 // The terminal shows the figures at most every 50 ms (Ui::check_break), and each drawing of the
@@ -187,7 +191,8 @@ int process_entry(MarkProcessor& mp, char action, Pane& source, Pane& destinatio
         }
     }
 
-    if (action == 'C') write_copy_line(mp, *entry, entry->mark);
+    int figures_col = action == 'C' ? write_copy_line(mp, *entry, entry->mark) : kErrorCol;
+    FileProgress progress(mp, entry->size, figures_col);
     // The work goes by the host name the source was listed with, and the output takes it too.
     platform::EntryName in = entry_name(source.path, *entry);
     platform::EntryName out = entry_name(destination.path, *entry);
@@ -219,8 +224,7 @@ int process_entry(MarkProcessor& mp, char action, Pane& source, Pane& destinatio
                 options.replace = replace;
                 options.move = entry->mark == 'M';
                 if (direction == 0) options.attr = attr;
-                // Keeps the screen and Ctrl-C alive while a large file is copied.
-                result = copy_local_file(s.fs, in, out, options, [&s](uint64_t) { s.ui.check_break(); });
+                result = copy_local_file(s.fs, in, out, options, progress.call());
             }
             break;
         case 'E':
@@ -230,15 +234,15 @@ int process_entry(MarkProcessor& mp, char action, Pane& source, Pane& destinatio
             request.password = mp.password;
             request.key = &mp.crypt_key;
             request.encrypt_again = st.encrypt_again;
-            result = encrypt_file(s.fs, in, out, request, work_attr);
+            result = encrypt_file(s.fs, in, out, request, work_attr, progress.call());
             break;
         }
         case 'S':
             mp.last_squeeze = {};
             result = squeeze_file(s.fs, in, out, work_attr, &mp.last_squeeze,
-                                  [&mp](std::string_view note) { mp.squeeze_notes += note; });
+                                  [&mp](std::string_view note) { mp.squeeze_notes += note; }, progress.call());
             break;
-        case 'U': result = unsqueeze_file(s.fs, in, out, work_attr); break;
+        case 'U': result = unsqueeze_file(s.fs, in, out, work_attr, progress.call()); break;
         default: result = kCopyOpenInput; break;
     }
 
