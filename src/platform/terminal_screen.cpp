@@ -112,6 +112,7 @@ void TerminalScreen::draw(const VideoBuffer& vb) {
     int vis = !visible ? 0 : vb.cursor_start == 0 ? 2 : 1;
     if (vis == 0) set_cursor_visibility(0);  // before drawing, so that it is not seen moving about
 
+    exact_cell_ = vis ? VideoBuffer::offset_of(vb.cursor_row, vb.cursor_col) : -1;
     render(vb, !shadow_valid_);
     shadow_valid_ = true;
 
@@ -140,6 +141,7 @@ void TerminalScreen::setup_colors() {
     // start, on the return from a child) is erased in colours any terminal can erase with.
     if (mode_ != ColorMode::kMonochrome) use_default_colors();
     has_blink_ = terminfo::capability("blink") != nullptr;
+    for (int a = 0; a < 256; ++a) looks_[static_cast<size_t>(a)] = style_for_attribute(static_cast<uint8_t>(a), mode_, has_blink_);
 }
 
 void TerminalScreen::build_glyphs(bool utf8) {
@@ -157,12 +159,24 @@ void TerminalScreen::build_glyphs(bool utf8) {
     }
 }
 
-const TerminalScreen::Look& TerminalScreen::look_for(uint8_t attr) {
-    if (!look_known_[attr]) {
-        looks_[attr] = style_for_attribute(attr, mode_, has_blink_);
-        look_known_[attr] = true;
-    }
-    return looks_[attr];
+bool TerminalScreen::blank_alike(const Look& a, const Look& b) {
+    return !a.reverse && !b.reverse && a.bg == b.bg && a.bold == b.bold && a.blink == b.blink;
+}
+
+TerminalScreen::Look TerminalScreen::write_look(ScreenCell cell, size_t i) const {
+    const Look& own = looks_[cell.attr];
+    if (cell.ch != ' ' || static_cast<int>(i) == exact_cell_ || !look_known_now_ || !blank_alike(own, own)) return own;
+    Look l = own;
+    l.fg = look_.fg;  // a blank shows no foreground: the one the terminal has is as good
+    return l;
+}
+
+bool TerminalScreen::shown(const VideoBuffer& vb, size_t i) const {
+    const ScreenCell cell = vb.cells()[i];
+    const ScreenCell was = shadow_[i];
+    const Look& own = looks_[cell.attr];
+    if (static_cast<int>(i) == exact_cell_) return cell == was && sent_fg_[i] == own.fg;
+    return cell == was || (cell.ch == ' ' && was.ch == ' ' && blank_alike(own, looks_[was.attr]));
 }
 
 void TerminalScreen::set_look(const Look& l) {
@@ -250,7 +264,11 @@ void TerminalScreen::wrote_through(int row, int last_col) {
 }
 
 void TerminalScreen::put_cell(int row, int col, ScreenCell cell) {
-    set_look(look_for(cell.attr));
+    size_t i = static_cast<size_t>(row * kScreenCols + col);
+    Look l = write_look(cell, i);
+    set_look(l);
+    shadow_[i] = cell;
+    sent_fg_[i] = static_cast<int8_t>(l.fg);
     bool last_cell = row == rows_ - 1 && col == cols_ - 1;
     if (last_cell && caps_.am && !caps_.xenl) {
         // Writing the bottom-right cell would scroll the screen: only with the margin off.
@@ -267,21 +285,18 @@ void TerminalScreen::put_cell(int row, int col, ScreenCell cell) {
     wrote_through(row, col);
 }
 
-void TerminalScreen::put_repeated(int row, int col, ScreenCell cell, int n) {
-    set_look(look_for(cell.attr));
-    emit(tiparm(caps_.rep, glyphs_[cell.ch][0], n));
-    wrote_through(row, col + n - 1);
-}
-
-int TerminalScreen::equal_run(const VideoBuffer& vb, size_t i, int row, int col, bool full) const {
+int TerminalScreen::equal_run(const VideoBuffer& vb, size_t i, int row, int col, bool full, const Look& l) const {
     const auto& cells = vb.cells();
     int end = kScreenCols;
     // The bottom-right cell of a terminal that would scroll for it is written apart (put_cell).
     if (row == rows_ - 1 && end == cols_ && caps_.am && !caps_.xenl) --end;
     int n = 1;
-    while (col + n < end && cells[i + static_cast<size_t>(n)] == cells[i] &&
-           (full || cells[i + static_cast<size_t>(n)] != shadow_[i + static_cast<size_t>(n)]))
-        ++n;
+    for (; col + n < end; ++n) {
+        size_t k = i + static_cast<size_t>(n);
+        if (cells[k].ch != cells[i].ch || (!full && shown(vb, k))) break;
+        const Look& own = looks_[cells[k].attr];
+        if (!(own == l) && (cells[k].ch != ' ' || static_cast<int>(k) == exact_cell_ || !blank_alike(own, l))) break;
+    }
     return n;
 }
 
@@ -293,27 +308,21 @@ bool TerminalScreen::repeat_pays(ScreenCell cell, int n) const {
     return std::strlen(tiparm(caps_.rep, glyph[0], n)) < static_cast<size_t>(n);
 }
 
+bool TerminalScreen::erasable(ScreenCell cell, const Look& l, size_t i, int n) const {
+    // Erasing shows the background colour; reverse video it would not show. Erased cells have
+    // whatever foreground the terminal gives them: not the one under the cursor.
+    if (cell.ch != ' ' || n < kMinErase || !caps_.bce || !caps_.ech || !blank_alike(l, l)) return false;
+    return exact_cell_ < static_cast<int>(i) || exact_cell_ >= static_cast<int>(i) + n;
+}
+
 bool TerminalScreen::bridgeable(const VideoBuffer& vb, int row, int from, int to) const {
     if (to - from > kMaxBridge || !look_known_now_) return false;
     const auto& cells = vb.cells();
     for (int c = from; c < to; ++c) {
-        ScreenCell cell = cells[static_cast<size_t>(row * kScreenCols + c)];
-        if (!look_known_[cell.attr] || !(looks_[cell.attr] == look_) || glyphs_[cell.ch].size() != 1) return false;
+        size_t i = static_cast<size_t>(row * kScreenCols + c);
+        if (!(write_look(cells[i], i) == look_) || glyphs_[cells[i].ch].size() != 1) return false;
     }
     return true;
-}
-
-int TerminalScreen::erasable_run(const VideoBuffer& vb, size_t i, int col, bool full) const {
-    if (!caps_.bce || !caps_.ech) return 0;
-    const auto& cells = vb.cells();
-    const ScreenCell cell = cells[i];
-    // Erasing shows the background colour; reverse video it would not show.
-    if (cell.ch != ' ' || !look_known_[cell.attr] || looks_[cell.attr].reverse) return 0;
-    int n = 0;
-    while (col + n < kScreenCols && cells[i + static_cast<size_t>(n)] == cell &&
-           (full || cells[i + static_cast<size_t>(n)] != shadow_[i + static_cast<size_t>(n)]))
-        ++n;
-    return n >= kMinErase ? n : 0;
 }
 
 void TerminalScreen::render(const VideoBuffer& vb, bool full) {
@@ -322,29 +331,33 @@ void TerminalScreen::render(const VideoBuffer& vb, bool full) {
         for (int c = 0; c < kScreenCols; ++c) {
             size_t i = static_cast<size_t>(r * kScreenCols + c);
             const ScreenCell cell = cells[i];
-            if (!full && cell == shadow_[i]) continue;
-            look_for(cell.attr);
-            if (int n = equal_run(vb, i, r, c, full); repeat_pays(cell, n)) {
-                place_for_glyph(r, c);
-                put_repeated(r, c, cell, n);
-                for (int k = 0; k < n; ++k) shadow_[i + static_cast<size_t>(k)] = cell;
-                c += n - 1;
-                continue;
-            }
-            if (int n = erasable_run(vb, i, c, full)) {
-                move_to(r, c);
-                set_look(looks_[cell.attr]);
-                emit(tiparm(caps_.ech, n));  // the cursor stays where it is
-                for (int k = 0; k < n; ++k) shadow_[i + static_cast<size_t>(k)] = cell;
-                c += n - 1;
+            if (!full && shown(vb, i)) {
+                shadow_[i] = cell;
                 continue;
             }
             if (r == at_row_ && at_col_ >= 0 && at_col_ < c && bridgeable(vb, r, at_col_, c)) {
                 for (int g = at_col_; g < c; ++g) put_cell(r, g, cells[static_cast<size_t>(r * kScreenCols + g)]);
             }
-            place_for_glyph(r, c);
-            put_cell(r, c, cell);
-            shadow_[i] = cell;
+            Look l = write_look(cell, i);
+            int n = equal_run(vb, i, r, c, full, l);
+            if (repeat_pays(cell, n)) {
+                place_for_glyph(r, c);
+                set_look(l);
+                emit(tiparm(caps_.rep, glyphs_[cell.ch][0], n));
+                wrote_through(r, c + n - 1);
+                for (int k = 0; k < n; ++k) sent_fg_[i + static_cast<size_t>(k)] = static_cast<int8_t>(l.fg);
+            } else if (erasable(cell, l, i, n)) {
+                move_to(r, c);
+                set_look(l);
+                emit(tiparm(caps_.ech, n));  // the cursor stays where it is
+                for (int k = 0; k < n; ++k) sent_fg_[i + static_cast<size_t>(k)] = kUnknownColor;
+            } else {
+                n = 1;
+                place_for_glyph(r, c);
+                put_cell(r, c, cell);
+            }
+            for (int k = 0; k < n; ++k) shadow_[i + static_cast<size_t>(k)] = cells[i + static_cast<size_t>(k)];
+            c += n - 1;
         }
         if (full && cols_ > kScreenCols && caps_.el) {
             move_to(r, kScreenCols);

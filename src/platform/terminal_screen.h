@@ -72,15 +72,22 @@ private:
         const char *cup = nullptr, *cuf = nullptr, *hpa = nullptr, *el = nullptr, *ed = nullptr, *ech = nullptr,
                    *clear = nullptr, *civis = nullptr, *cnorm = nullptr, *cvvis = nullptr, *smam = nullptr,
                    *rmam = nullptr, *setaf = nullptr, *setab = nullptr, *op = nullptr, *sgr0 = nullptr,
-                   *sgr = nullptr, *bold = nullptr, *blink = nullptr, *rev = nullptr;
+                   *sgr = nullptr, *bold = nullptr, *blink = nullptr, *rev = nullptr,
+                   *rep = nullptr;  // rep: (character, count)
         bool am = false, xenl = false, msgr = false, bce = false;
-        const char* rep = nullptr;  // a character repeated: (character, count)
         bool reset_colors = false;  // sgr0 and sgr give the terminal's own colours back too
     };
 
     void setup_colors();
     void build_glyphs(bool utf8);
-    const Look& look_for(uint8_t attr);
+    // Whether blanks in looks a and b look the same: a blank shows its background and no
+    // foreground, unless in reverse video.
+    static bool blank_alike(const Look& a, const Look& b);
+    // The look to write cell i with: its own, or for a blank the foreground the terminal has
+    // already (not under the cursor, where the terminal may show the cell's foreground).
+    Look write_look(ScreenCell cell, size_t i) const;
+    // Whether the terminal shows cell i of vb already.
+    bool shown(const VideoBuffer& vb, size_t i) const;
 
     // Rows and columns from 0.
     void render(const VideoBuffer& vb, bool full);
@@ -88,12 +95,12 @@ private:
     // The cursor to where a glyph goes next.
     void place_for_glyph(int row, int col);
     void put_cell(int row, int col, ScreenCell cell);
-    void put_repeated(int row, int col, ScreenCell cell, int n);
     void wrote_through(int row, int last_col);
-    int equal_run(const VideoBuffer& vb, size_t i, int row, int col, bool full) const;
+    // How many cells from i on (to be written) look as cell i written in look l does.
+    int equal_run(const VideoBuffer& vb, size_t i, int row, int col, bool full, const Look& l) const;
     bool repeat_pays(ScreenCell cell, int n) const;
+    bool erasable(ScreenCell cell, const Look& l, size_t i, int n) const;
     bool bridgeable(const VideoBuffer& vb, int row, int from, int to) const;
-    int erasable_run(const VideoBuffer& vb, size_t i, int col, bool full) const;
     void set_look(const Look& l);
     void set_cursor_visibility(int vis);
 
@@ -101,12 +108,14 @@ private:
     int rows_ = 0, cols_ = 0;  // the terminal's size
     ColorMode mode_ = ColorMode::kMonochrome;
     bool has_blink_ = false;
-    std::array<Look, 256> looks_{};
-    std::array<bool, 256> look_known_{};
+    std::array<Look, 256> looks_{};  // of each attribute byte
     std::array<std::string, 256> glyphs_{};  // the bytes that show each code-page-437 character
 
     std::string out_;  // the output being built
     std::array<ScreenCell, kScreenRows * kScreenCols> shadow_{};
+    // The foreground each cell was sent with, which for a blank may not be its own.
+    std::array<int8_t, kScreenRows * kScreenCols> sent_fg_{};
+    int exact_cell_ = -1;  // the cell under the visible cursor; -1 none
     bool shadow_valid_ = false;
     bool too_small_shown_ = false;
     int cursor_vis_ = -1;            // visibility last sent; -1 unknown
