@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/terminal_colors.h"
 #include "platform/video_buffer.h"
@@ -60,6 +61,8 @@ public:
     // Plain attributes and a visible cursor, for a terminal handed over; at_bottom also puts the
     // cursor on the last row, at the left.
     void prepare_hand_over(bool at_bottom);
+    // Adds bytes of the console's own to the output, as they are.
+    void add_output(std::string_view bytes) { out_ += bytes; }
     // Sends the output in one write and empties it.
     void send(int fd);
 

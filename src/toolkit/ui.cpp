@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "toolkit/keys.h"
+
 namespace kelpo::toolkit {
 
 Ui::Ui(platform::Console& con, platform::Clock& clk)
@@ -38,11 +40,33 @@ void Ui::wait_for_input() {
     }
 }
 
-int Ui::read_key() {
-    wait_for_input();
-    int key = console.read_key();
-    idle.reset_idle();
-    return key;
+static_assert(keys::Mouse == platform::kMouseKey);
+
+int Ui::read_key(bool take_mouse) {
+    for (;;) {
+        wait_for_input();
+        int key = console.read_key();
+        idle.reset_idle();
+        if (key != keys::Mouse) return key;
+        const platform::MouseEvent& e = console.mouse();
+        if (e.kind == platform::MouseEvent::Kind::kClick && e.button == 0) {
+            if (int k = key_bar_key(e.row, e.col)) return k;
+        }
+        if (take_mouse) return key;
+    }
+}
+
+int Ui::key_bar_key(int row, int col) const {
+    const platform::VideoBuffer& v = console.video();
+    for (const KeyBarLabel& l : key_bar_labels) {
+        int len = static_cast<int>(l.text.size());
+        if (row != l.row || col < l.col || col >= l.col + len) continue;
+        // Covered by a window, or drawn over since: not the label any more.
+        for (int i = 0; i < len; ++i)
+            if (v.at(row, l.col + i).ch != static_cast<uint8_t>(l.text[static_cast<size_t>(i)])) return 0;
+        return l.key;
+    }
+    return 0;
 }
 
 void Ui::check_break() {
