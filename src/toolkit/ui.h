@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/color_scheme.h"
@@ -24,6 +25,10 @@ struct KeyBarLabel {
     std::string text;  // as shown, code page 437
     int key = 0;
 };
+
+// The key of the choice shown around column col (1-based) of a line of text: the letter of a
+// "(Y)es" or "(N)o", Esc for "<ESC>"; 0 when col shows no choice.
+int shown_choice(std::string_view line, int col);
 
 struct ScreenOptions {
     bool snow = true;    // retrace wait of window copies; kept for the init file, no effect here
@@ -68,6 +73,9 @@ public:
     std::vector<KeyBarLabel> key_bar_labels;
     // The key of the key-bar label shown at (row, col); 0 for none.
     int key_bar_key(int row, int col) const;
+    // Reads a key for a question shown as text on row: a click on one of its choices there
+    // ("(Y)es", "<ESC>") is that choice's key; other mouse events are passed over.
+    int read_choice_key(int row);
     // The safe point of long work: ticks the clock, brings the screen up to date (at most every
     // 50 ms) and answers a pending end or break request.
     void check_break();
