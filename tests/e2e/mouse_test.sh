@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The mouse under tmux: the program turns its reporting on (SGR form), a click puts the pane cursor
 # on an entry, a double click enters a directory, the wheel moves through a long list, a click on a
-# key-bar label acts as its key and one in the F10 list chooses there; reporting is off while a
-# child runs and after the end, and never on with KELPO_MOUSE=0.
+# key-bar label acts as its key (F10, F5), one outside the drive window leaves it, one on "(Y)es"
+# answers the quit question; reporting is off while a child runs and after the end, and never on
+# with KELPO_MOUSE=0.
 source "$(dirname "$0")/lib.sh"
 
 fixture="$E2E_TMP/tree"
@@ -15,6 +16,10 @@ hex() { printf '%s' "$1" | od -An -tx1; }
 # press BUTTON COL ROW: a press and its release, as the terminal reports them in SGR form.
 press() { send_keys -H $(hex $'\e'"[<$1;$2;$3M") $(hex $'\e'"[<$1;$2;$3m"); }
 click() { press 0 "$1" "$2"; }
+# double_click COL ROW: two presses and releases in one go, well within the double-click time.
+double_click() {
+  send_keys -H $(hex $'\e'"[<0;$1;$2M") $(hex $'\e'"[<0;$1;$2m") $(hex $'\e'"[<0;$1;$2M") $(hex $'\e'"[<0;$1;$2m")
+}
 wheel_down() { send_keys -H $(hex $'\e'"[<65;$1;$2M"); }
 wait_flags() {
   local want="$1" i
@@ -36,8 +41,7 @@ wait_row 12 "^►"
 row 12 | grep -qF "FILE3.TXT" || fail "the cursor is not on FILE3"
 
 # A double click on MANY (row 9) enters it; the wheel then moves through its 3,000 entries.
-click 6 9
-click 6 9
+double_click 6 9
 wait_for "Path 1 = C:\\MANY"
 wait_for " 3,000 Files"
 for i in 1 2 3 4 5 6 7 8; do wheel_down 10 12; done
