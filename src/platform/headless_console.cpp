@@ -46,6 +46,7 @@ int HeadlessConsole::read_key() {
         settle_front();
         if (!script_.empty() && script_.front().kind == Step::kKey) {
             int key = script_.front().value;
+            if (key == kMouseKey) set_mouse(script_.front().mouse);
             script_.pop_front();
             if (before_key) before_key(video());
             return key;

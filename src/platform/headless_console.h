@@ -22,7 +22,7 @@ public:
     // clock may be null; with a TestClock, waiting advances it.
     explicit HeadlessConsole(TestClock* clock = nullptr) : clock_(clock) {}
 
-    void push_key(int key) { script_.push_back({Step::kKey, key}); }
+    void push_key(int key) { script_.push_back({Step::kKey, key, {}}); }
     void push_keys(std::initializer_list<int> keys) {
         for (int k : keys) push_key(k);
     }
@@ -30,12 +30,16 @@ public:
     void push_text(const std::string& text) {
         for (unsigned char c : text) push_key(c);
     }
+    // A mouse event: read_key gives kMouseKey for it, and mouse() the event.
+    void push_mouse(const MouseEvent& e) {
+        script_.push_back({Step::kKey, kMouseKey, e});
+    }
     // The user does nothing for ms milliseconds.
-    void push_wait(int ms) { script_.push_back({Step::kWait, ms}); }
+    void push_wait(int ms) { script_.push_back({Step::kWait, ms, {}}); }
     // A Ctrl-C break request at this point of the script.
-    void push_break() { script_.push_back({Step::kBreak, 0}); }
+    void push_break() { script_.push_back({Step::kBreak, 0, {}}); }
     // The program is asked to end by a signal (SIGTERM, SIGHUP, ...) at this point of the script.
-    void push_end(int signal) { script_.push_back({Step::kEnd, signal}); }
+    void push_end(int signal) { script_.push_back({Step::kEnd, signal, {}}); }
     bool script_empty() const { return script_.empty(); }
     size_t keys_left() const { return script_.size(); }
 
@@ -67,6 +71,7 @@ private:
     struct Step {
         enum Kind { kKey, kWait, kBreak, kEnd } kind;
         int value;
+        MouseEvent mouse{};
     };
     void settle_front();
     static constexpr int kCtrlL = 12;

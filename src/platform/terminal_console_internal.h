@@ -41,6 +41,8 @@ private:
     enum class Wait { kReadable, kTimeout, kInterrupted };
 
     void bind_terminfo_keys();
+    // The terminal's mouse reporting on (in SGR form) or off, with the next output.
+    void set_mouse_reporting(bool on);
     void apply_new_size();
     // The screen cannot be shown: what is typed now is typed blind.
     bool too_small() const { return display_.too_small(); }
@@ -83,6 +85,8 @@ private:
     bool repaint_requested_ = false;
     int escdelay_ = kDefaultEscDelayMs;
     int dead_reads_ = 0;
+    bool mouse_wanted_ = false;     // the terminal reports the mouse, and KELPO_MOUSE is not 0
+    bool mouse_reporting_ = false;  // as last sent
 
     TerminalScreen display_;
 
