@@ -23,17 +23,7 @@ client() {  # client NAME ARGS...: session_peer in namespace b (at most 60 s); o
   timeout 60 ip netns exec "$b" "$SESSION_PEER" "$@" >"$NET_TMP/$name.out" 2>&1 </dev/null || true
 }
 
-a=$(make_ns a); b=$(make_ns b); br=$(make_ns br)
-ip -n "$br" link add br0 type bridge
-ip -n "$br" link set br0 up
-for side in a b; do
-  ns="$NS_PREFIX$side"
-  ip -n "$br" link add "v$side" type veth peer name eth0 netns "$ns"
-  ip -n "$br" link set "v$side" master br0 up
-  ip -n "$ns" link set eth0 up
-done
-ip -n "$a" addr add 10.98.0.1/24 dev eth0
-ip -n "$b" addr add 10.98.0.2/24 dev eth0
+bridge_pair 10.98.0
 
 C="$NET_TMP/c"; D="$NET_TMP/d"; LOCAL="$NET_TMP/local"; OUTSIDE="$NET_TMP/outside"
 mkdir -p "$C/SUB" "$D" "$LOCAL" "$OUTSIDE"
