@@ -1,10 +1,11 @@
 // The squeeze and encrypt engines on big files, through the DOS view as F5 runs them.
-// bench/format_bench.sh prepares KELPO_FORMAT_BENCH_DIR (TEXT.TXT, RANDOM.BIN, OUT/) and times
-// gzip -1, gzip -d and cp on the same files beside these.
+// bench/format_bench.sh prepares KELPO_FORMAT_BENCH_DIR (TEXT.TXT, MIXED.TXT, RANDOM.BIN, OUT/)
+// and times gzip -1, gzip -d and cp on the same files beside these.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "actions/encrypted_file.h"
@@ -37,29 +38,47 @@ void report(benchmark::State& state, const std::string& name) {
     state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
 }
 
+// A host file written as it comes.
+class HostSink : public actions::ByteSink {
+public:
+    explicit HostSink(const fs::path& p) : out_(p, std::ios::binary) {}
+    platform::DosResult write(const void* buf, size_t len) override {
+        out_.write(static_cast<const char*>(buf), static_cast<std::streamsize>(len));
+        return out_ ? platform::DosResult::ok : platform::DosResult::disk_full;
+    }
+
+private:
+    std::ofstream out_;
+};
+
 void squeeze_then_unsqueeze(benchmark::State& state, const char* name, bool unsqueeze) {
     if (!bench_dir()) return state.SkipWithError("KELPO_FORMAT_BENCH_DIR is not set");
     auto dosfs = bench_fs();
-    std::string in = std::string("C:\\") + name, sq = std::string("C:\\OUT\\") + name + ".SQ";
-    std::string back = std::string("C:\\OUT\\") + name + ".UN";
-    if (unsqueeze && actions::squeeze_file(*dosfs, platform::EntryName::in("C:\\", name),
-                                           platform::EntryName::in("C:\\OUT", std::string(name) + ".SQ")) != 0)
-        return state.SkipWithError("squeeze failed");
+    const std::string sq = std::string(name) + ".SQ";
+    if (unsqueeze) {
+        // Squeezed whatever its size (the engine over files keeps no form larger than its input).
+        actions::FileSource in(*dosfs, platform::EntryName::in("C:\\", name));
+        HostSink out(fs::path(bench_dir()) / "OUT" / sq);
+        if (!in.open() || actions::squeeze_stream(in, out) != 0) return state.SkipWithError("squeeze failed");
+    }
+    actions::SqueezeFileReport rep;
     for (auto _ : state) {
         drop_output(state, std::string(name) + (unsqueeze ? ".UN" : ".SQ"));
-        int r = unsqueeze ? actions::unsqueeze_file(*dosfs, platform::EntryName::in("C:\\OUT", std::string(name) + ".SQ"),
+        int r = unsqueeze ? actions::unsqueeze_file(*dosfs, platform::EntryName::in("C:\\OUT", sq),
                                                     platform::EntryName::in("C:\\OUT", std::string(name) + ".UN"))
                           : actions::squeeze_file(*dosfs, platform::EntryName::in("C:\\", name),
-                                                  platform::EntryName::in("C:\\OUT", std::string(name) + ".SQ"));
+                                                  platform::EntryName::in("C:\\OUT", sq), std::nullopt, &rep);
         if (r != 0) return state.SkipWithError("engine failed");
     }
     report(state, name);
-    auto sq_size = fs::file_size(fs::path(bench_dir()) / "OUT" / (std::string(name) + ".SQ"));
-    state.counters["squeezed_ratio"] = static_cast<double>(sq_size) / static_cast<double>(fs::file_size(fs::path(bench_dir()) / name));
+    if (!unsqueeze)
+        state.counters["squeezed_ratio"] = static_cast<double>(rep.output_bytes) / static_cast<double>(rep.input_bytes);
 }
 
 void BM_SqueezeText(benchmark::State& s) { squeeze_then_unsqueeze(s, "TEXT.TXT", false); }
 void BM_UnsqueezeText(benchmark::State& s) { squeeze_then_unsqueeze(s, "TEXT.TXT", true); }
+void BM_SqueezeMixed(benchmark::State& s) { squeeze_then_unsqueeze(s, "MIXED.TXT", false); }
+void BM_UnsqueezeMixed(benchmark::State& s) { squeeze_then_unsqueeze(s, "MIXED.TXT", true); }
 void BM_SqueezeRandom(benchmark::State& s) { squeeze_then_unsqueeze(s, "RANDOM.BIN", false); }
 void BM_UnsqueezeRandom(benchmark::State& s) { squeeze_then_unsqueeze(s, "RANDOM.BIN", true); }
 
@@ -85,6 +104,8 @@ void BM_Decrypt(benchmark::State& s) { crypt(s, true); }
 
 BENCHMARK(BM_SqueezeText)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_UnsqueezeText)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SqueezeMixed)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_UnsqueezeMixed)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SqueezeRandom)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_UnsqueezeRandom)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Encrypt)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -5,7 +5,8 @@
 // from the first timed byte sent until the receiver's one-byte answer that it has everything;
 // names, connections and 16 MiB of untimed messages come before it starts. Rounds alternate
 // their order after one warm-up of each; printed are the median, min and max of each and the
-// ratio NetBIOS / TCP. Loopback
+// ratio NetBIOS / TCP. The receiver's waits watch a pipe and a flag check as a server's watch the
+// terminal and the console (NbtWake), so that the figure is that of a server. Loopback
 // throughput swings with where the scheduler puts the two ends; --cpus A,B holds the sender on A
 // and the receiver on B in both kinds of round.
 //   nbt_throughput [--rounds N] [--mib M] [--cpus A,B] [--verbose] [--only netbios|tcp]
@@ -59,12 +60,15 @@ double netbios_round(size_t count) {
     if (child == 0) {
         pin(receiver_cpu);
         auto net = platform::make_socket_transport(testing::loopback_settings(ports, 2));
+        int terminal[2];
+        if (::pipe(terminal) != 0) std::_Exit(2);
+        net->set_wake({terminal[0], [] { return false; }});
         if (add_name(*net, "BENCH-SRV") != 0) std::_Exit(2);
         NCB listen, ncb;
         listen_session(*net, listen, "BENCH-RCV", "BENCH-SRV");
         char go = 1;
         if (::write(ready[1], &go, 1) != 1) std::_Exit(2);
-        while (!poll_ncb(*net, listen)) ::usleep(1000);
+        wait_ncb(*net, listen, -1);
         if (listen.retcode != 0) std::_Exit(3);
         std::vector<uint8_t> buf(kMessage);
         for (size_t i = 0; i < kWarm + count; ++i)

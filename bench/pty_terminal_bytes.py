@@ -15,9 +15,11 @@ TERM=tmux-256color (the terminfo entry alone: no tmux runs). Figures, per round 
                           restore a screen whose every cell was spoilt beforehand
 
 The clock display changes once a second; every action but the start is taken just after a change
-of the clock has arrived, so that none falls into the count. The ratio printed is the goal of the
-in-process cause-finder (terminal_bench.cpp: about 6 KB for a full repaint, 100 bytes for one
-cursor move) over the program's median: above 1 is under the goal.
+of the clock has arrived, so that none falls into the count. The ratio printed is the goal over
+the program's median: above 1 is under the goal. The goals are those of the in-process
+cause-finder (terminal_bench.cpp: about 6 KB for a full screen, 100 bytes for one cursor move),
+but for Ctrl-L, whose goal is the peer's: a full repaint of the same screen in 4,024-4,068 bytes,
+so at most 4,100. The closing lines put the Ctrl-L figures of all terminals side by side.
 
 Usage: python3 bench/pty_terminal_bytes.py BUILD_DIR [--rounds N] [--scratch DIR] [--terms T,T]"""
 import argparse
@@ -34,7 +36,8 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kelpo_pty as kp  # noqa: E402
 
-GOALS = {"start, to full screen": 6000, "start, until quiet": 6000, "cursor down": 100, "Ctrl-L": 6000,
+PEER_CTRL_L = "4,024-4,068"
+GOALS = {"start, to full screen": 6000, "start, until quiet": 6000, "cursor down": 100, "Ctrl-L": 4100,
          "resize to 100 x 30": 6000, "resize back to 80 x 25": 6000, "cursor down, after the resizes": 100,
          "one second idle, after the resizes": None}
 FIGURES = list(GOALS)
@@ -128,8 +131,10 @@ def main():
     root, remove = kp.scratch_dir(a.scratch, "kelpo-pty-bytes.")
     try:
         make_fixture(root)
+        repaints = []
         for term in a.terms.split(","):
             rounds = [one_round(program, root, term, a.downs) for _ in range(a.rounds)]
+            repaints.append((term, [r["Ctrl-L"] for r in rounds]))
             print("== bytes sent to the terminal, TERM=%s, 80 x 25, %d rounds" % (term, a.rounds))
             for name in FIGURES:
                 values = []
@@ -147,6 +152,15 @@ def main():
                       % (name, m, lo, hi, "goal %d / kelpo = %.2f" % (goal, goal / m if m else float("inf"))
                          if goal else "(no goal: the clock's second, some 30 bytes, is expected)"))
             sys.stdout.flush()
+        print("== full repaint (Ctrl-L), median bytes; the peer's %s, goal <= %d"
+              % (PEER_CTRL_L, GOALS["Ctrl-L"]))
+        for term, values in repaints:
+            if any(v is None for v in values):
+                print("  %-20s not available" % term)
+                continue
+            m, lo, hi = kp.summary(values)
+            print("  %-20s %6d (%d-%d)   %s" % (term, m, lo, hi, "within the goal" if m <= GOALS["Ctrl-L"]
+                                                  else "over the goal by %d" % (m - GOALS["Ctrl-L"])))
     finally:
         if remove:
             kp.remove_tree(root)

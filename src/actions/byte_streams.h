@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,10 @@
 #include "platform/dosfs.h"
 
 namespace kelpo::actions {
+
+// Called between blocks of a long piece of work with how many bytes it has done; it is the work's
+// safe point, which may end the work by an exception (the outputs then go unfinished).
+using WorkProgress = std::function<void(uint64_t done)>;
 
 class ByteSource {
 public:
@@ -79,14 +84,19 @@ private:
     size_t limit_;
 };
 
-// A file of the DOS view, read from its start; restart opens it again.
+// A file of the DOS view, read from its start; restart opens it again. After each read, progress
+// hears of the bytes read so far, over all passes.
 class FileSource : public ByteSource {
 public:
-    FileSource(platform::DosFs& fs, platform::EntryName name) : fs_(fs), name_(std::move(name)) {}
+    FileSource(platform::DosFs& fs, platform::EntryName name, WorkProgress progress = {})
+        : fs_(fs), name_(std::move(name)), progress_(std::move(progress)) {}
     bool open() { return fs_.open_file(name_, platform::OpenMode::read, file_) == platform::DosResult::ok; }
     bool read(void* buf, size_t len, size_t& got) override {
         got = 0;
-        return file_ && fs_.read_file(*file_, buf, len, got) == platform::DosResult::ok;
+        if (!file_ || fs_.read_file(*file_, buf, len, got) != platform::DosResult::ok) return false;
+        read_ += got;
+        if (progress_) progress_(read_);
+        return true;
     }
     bool restart() override {
         file_.reset();
@@ -98,15 +108,22 @@ public:
 private:
     platform::DosFs& fs_;
     platform::EntryName name_;
+    WorkProgress progress_;
+    uint64_t read_ = 0;
     std::unique_ptr<platform::FileHandle> file_;
 };
 
 // An output of the DOS view that is put in place only when complete (DosFs::create_output and
-// commit_output): dropped unfinished, it leaves no file and any old file as it was.
+// commit_output): dropped unfinished, it leaves no file and any old file as it was. Made from
+// a source that is open, it takes the source's permissions (all that it has, in place).
 class OutputSink : public ByteSink {
 public:
-    OutputSink(platform::DosFs& fs, platform::EntryName target) : fs_(fs), target_(std::move(target)) {}
-    platform::DosResult open() override { return file_ ? platform::DosResult::ok : fs_.create_output(target_, file_); }
+    OutputSink(platform::DosFs& fs, platform::EntryName target, FileSource* from = nullptr)
+        : fs_(fs), target_(std::move(target)), from_(from) {}
+    platform::DosResult open() override {
+        if (file_) return platform::DosResult::ok;
+        return fs_.create_output(target_, file_, {from_ ? from_->handle() : nullptr});
+    }
     platform::DosResult write(const void* buf, size_t len) override {
         if (!file_) return platform::DosResult::invalid_handle;
         size_t put = 0;
@@ -126,6 +143,7 @@ public:
 private:
     platform::DosFs& fs_;
     platform::EntryName target_;
+    FileSource* from_;
     std::unique_ptr<platform::FileHandle> file_;
 };
 

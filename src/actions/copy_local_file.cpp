@@ -21,38 +21,50 @@ using platform::IoSide;
 // The bytes of the input to the output: kCopyOk, kCopyReadInput or kCopyWrite. A device error
 // on the way is put to the user, and a retry goes on from where the copy stopped.
 int copy_bytes(platform::DosFs& fs, const platform::EntryName& input, const platform::EntryName& output, FileHandle& in,
-               FileHandle& out, const CopyProgress& progress) {
+               FileHandle& out, const WorkProgress& progress) {
     // Up to the size the input has now (asking for no more spares copy_data a probe past the
     // end); then again while the input grew meanwhile, so a file being written is copied to its
     // end as a read loop would, never cut short at the size it had when it opened.
     uint64_t total = 0;
+    auto slice = [&](uint64_t want, uint64_t& got) {
+        got = 0;
+        DosResult r = fs.guarded(input, output, DiskArea::data, [&] {
+            uint64_t part = 0;
+            DosResult step = fs.copy_data(in, out, want - got, part);
+            got += part;
+            return step;
+        });
+        total += got;
+        if (r == DosResult::read_fault) return kCopyReadInput;
+        return r == DosResult::ok ? kCopyOk : kCopyWrite;
+    };
     for (;;) {
         uint64_t size = 0;
         if (fs.guarded(input, DiskArea::data, IoSide::read, [&] { return fs.file_size(in, size); }) != DosResult::ok)
             return kCopyReadInput;
-        if (total >= size) return kCopyOk;
+        if (total >= size) break;
         while (total < size) {
             uint64_t want = std::min(kCopySlice, size - total), got = 0;
-            DosResult r = fs.guarded(input, output, DiskArea::data, [&] {
-                uint64_t part = 0;
-                DosResult step = fs.copy_data(in, out, want - got, part);
-                got += part;
-                return step;
-            });
-            total += got;
-            if (r == DosResult::read_fault) return kCopyReadInput;
-            if (r != DosResult::ok) return kCopyWrite;
+            if (int r = slice(want, got); r != kCopyOk) return r;
             if (got < want) return kCopyOk;  // the input became shorter
             // Between slices: a file of one slice is done before anyone could be told.
             if (progress && total < size) progress(total);
         }
+    }
+    // A size that may say less than the file holds (the kernel's own files): on to the end.
+    if (!fs.size_may_be_short(in)) return kCopyOk;
+    for (;;) {
+        uint64_t got = 0;
+        if (int r = slice(kCopySlice, got); r != kCopyOk) return r;
+        if (got < kCopySlice) return kCopyOk;
+        if (progress) progress(total);
     }
 }
 
 }  // namespace
 
 int copy_local_file(platform::DosFs& fs, const platform::EntryName& input, const platform::EntryName& output,
-                    const CopyOptions& options, const CopyProgress& progress) {
+                    const CopyOptions& options, const WorkProgress& progress) {
     std::unique_ptr<FileHandle> in;
     if (fs.guarded(input, DiskArea::directory, IoSide::read,
                    [&] { return fs.open_file(input, platform::OpenMode::read, in); }) != DosResult::ok)
@@ -62,7 +74,8 @@ int copy_local_file(platform::DosFs& fs, const platform::EntryName& input, const
     // the rename never takes an existing name anyway.
     if (options.replace && fs.same_file(*in, output)) return kCopyOpenOutput;
     std::unique_ptr<FileHandle> out;  // dropped unfinished, it takes its work file with it
-    if (fs.guarded(output, DiskArea::directory, IoSide::write, [&] { return fs.create_output(output, out); }) !=
+    platform::OutputFrom from{in.get(), options.move ? platform::OutputFrom::Role::move : platform::OutputFrom::Role::copy};
+    if (fs.guarded(output, DiskArea::directory, IoSide::write, [&] { return fs.create_output(output, out, from); }) !=
         DosResult::ok)
         return kCopyOpenOutput;
 

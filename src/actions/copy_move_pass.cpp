@@ -16,7 +16,7 @@ struct CopyErrorText {
     const char* text;
 };
 
-constexpr std::array<CopyErrorText, 7> kCopyErrorTexts = {{
+constexpr std::array<CopyErrorText, 8> kCopyErrorTexts = {{
     {1, "Error opening Input.  "},
     {2, "Error opening Output. "},
     {3, "Error Writing file.   "},
@@ -24,6 +24,7 @@ constexpr std::array<CopyErrorText, 7> kCopyErrorTexts = {{
     {5, "Error Reading Input.  "},
     {6, "Error Closing Output. "},
     {7, "Error deleting Input. "},
+    {8, "Not the file listed.  "},
 }};
 
 }  // namespace

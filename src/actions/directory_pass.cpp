@@ -243,9 +243,11 @@ std::optional<std::string> DirectoryWalk::output_of(const DirTreeNode* node) {
         platform::FindData found;
         bool there = s_.fs.entry_info(name, found, true) == platform::DosResult::ok;
         if (!there || !(found.attr & platform::kAttrDirectory)) {
+            // It takes the mode of the directory it comes from.
+            platform::EntryName from = platform::EntryName::in(tree::node_path(marked_base_, node->parent), node->host());
             if (there ||
                 s_.fs.guarded(name, platform::DiskArea::directory, platform::IoSide::write,
-                              [&] { return s_.fs.make_directory(name); }) != platform::DosResult::ok ||
+                              [&] { return s_.fs.make_directory(name, &from); }) != platform::DosResult::ok ||
                 s_.fs.entry_info(name, found, true) != platform::DosResult::ok) {
                 // Its files fail in the copy routine and are reported there.
                 show_box(mp_, kCreateTitle, kCreateText, path);

@@ -30,13 +30,15 @@ struct ResultText {
     int code;
     const char* text;
 };
-constexpr std::array<ResultText, 6> kEncryptTexts = {{
+constexpr std::array<ResultText, 8> kEncryptTexts = {{
     {kEncryptOpenInput, "error opening input."},
     {kEncryptCreateOutput, "error creating output."},
     {kEncryptAlready, "file already encrypted."},
     {kEncryptNotEncrypted, "file not encrypted."},
     {kEncryptVersion, "incorrect version."},
     {kEncryptBadPassword, "invalid password."},
+    {kEncryptNotListed, "not the file listed."},
+    {kEncryptLinked, "a link: not in place."},
 }};
 
 int hex_digit(char c) {
@@ -239,10 +241,10 @@ int encrypt_stream(ByteSource& in, ByteSink& out, const EncryptRequest& rq) {
 }
 
 int encrypt_file(platform::DosFs& fs, const platform::EntryName& input, const platform::EntryName& output,
-                 const EncryptRequest& request, std::optional<uint8_t> attr) {
-    FileSource in(fs, input);
+                 const EncryptRequest& request, std::optional<uint8_t> attr, const WorkProgress& progress) {
+    FileSource in(fs, input, progress);
     if (!in.open()) return kEncryptOpenInput;
-    OutputSink out(fs, output);  // dropped unfinished, it takes its work file with it
+    OutputSink out(fs, output, &in);  // dropped unfinished, it takes its work file with it
     if (out.open() != DosResult::ok) return kEncryptCreateOutput;
     int result = encrypt_stream(in, out, request);
     if (result != kEncryptOk) return result;

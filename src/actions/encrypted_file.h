@@ -40,6 +40,8 @@ enum EncryptResult : int {
     kEncryptAccessDenied = 9,
     kEncryptBadHandle = 10,
     kEncryptDiskFull = 11,
+    kEncryptNotListed = 12,  // in place: the name leads to another file than the one listed
+    kEncryptLinked = 13,     // in place: a link, or a file with other names
     kEncryptNoMemory = -1,
 };
 // The text the encrypt pass writes for a result code.
@@ -67,8 +69,10 @@ struct EncryptRequest {
 int encrypt_stream(ByteSource& in, ByteSink& out, const EncryptRequest& request);
 
 // The engine over files: the output is written whole and put in place (over the input itself
-// when both name one file) in one rename, with attr when given; on any failure no file changes.
+// when both name one file) in one rename, with attr when given; on any failure, or when progress
+// (which hears of the input's bytes done) ends the work, no file changes.
 int encrypt_file(platform::DosFs& fs, const platform::EntryName& input, const platform::EntryName& output,
-                 const EncryptRequest& request, std::optional<uint8_t> attr = std::nullopt);
+                 const EncryptRequest& request, std::optional<uint8_t> attr = std::nullopt,
+                 const WorkProgress& progress = {});
 
 }  // namespace kelpo::actions

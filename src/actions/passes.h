@@ -37,9 +37,10 @@ int prompt_disk_full(MarkProcessor& mp, panes::Pane& source, panes::Pane& destin
 std::string copy_error_text(int code);
 void show_copy_error(MarkProcessor& mp, int code);
 // Deletes the entry's name in directory whatever its attributes, which it leaves as they are
-// (other names may show the same file), and redraws the volume figures of its pane (and of the
-// other pane when both are on the same drive); false when the file stays.
-bool delete_entry_file(panes::Session& s, const std::string& directory, const panes::FileEntry& entry,
+// (other names may show the same file), while the name leads to the file listed, and redraws
+// the volume figures of its pane (and of the other pane when both are on the same drive); ok, or
+// why the file stays (entry_changed: another file has the name now).
+platform::DosResult delete_entry_file(panes::Session& s, const std::string& directory, const panes::FileEntry& entry,
                        bool in_path1);
 
 // 0 or 99.
@@ -61,7 +62,8 @@ void clear_pane_marks(panes::Session& s, panes::Pane& pane);
 
 // The output name of an entry: the path joined with the entry's name.
 std::string entry_path(const std::string& directory, const std::string& name);
-// The entry in directory by the host name it was listed with.
-platform::EntryName entry_name(const std::string& directory, const panes::FileEntry& entry);
+// The entry in directory by the host name it was listed with; as_listed: only while that name
+// leads to the file the listing showed (when it is known).
+platform::EntryName entry_name(const std::string& directory, const panes::FileEntry& entry, bool as_listed = false);
 
 }  // namespace kelpo::actions

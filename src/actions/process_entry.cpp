@@ -18,11 +18,36 @@ std::string entry_path(const std::string& directory, const std::string& name) {
     return toolkit::join_path(directory, name);
 }
 
-platform::EntryName entry_name(const std::string& directory, const FileEntry& entry) {
-    return platform::EntryName::in(toolkit::trim_right(directory), entry.host());
+platform::EntryName entry_name(const std::string& directory, const FileEntry& entry, bool as_listed) {
+    return platform::EntryName::in(toolkit::trim_right(directory), entry.host(), as_listed ? entry.id : platform::FileId{});
 }
 
 namespace {
+
+// Why the work on an entry is refused before it begins. In place, and before a move (which ends
+// in a delete), the name must still lead to the file that was listed; in place, it must be no
+// link and the file's only name, as replacing it would break the link into a copy.
+enum class Refusal { none, not_listed, linked };
+
+Refusal refusal(panes::Session& s, const FileEntry& e, const platform::EntryName& in, bool in_place) {
+    platform::FindData now;
+    if (s.fs.entry_info(in, now) != platform::DosResult::ok) return Refusal::none;  // the work fails on its own
+    if (e.id.known() && now.id != e.id) return Refusal::not_listed;
+    if (in_place && (now.is_link || now.links > 1)) return Refusal::linked;
+    return Refusal::none;
+}
+
+// The result code of a refusal, in the codes of the routine that would have done the work.
+int refusal_code(char action, Refusal why) {
+    bool linked = why == Refusal::linked;
+    switch (action) {
+        case 'E':
+        case 'D': return linked ? kEncryptLinked : kEncryptNotListed;
+        case 'S':
+        case 'U': return linked ? kSqueezeLinked : kSqueezeNotListed;
+        default: return kMoveNotListed;
+    }
+}
 
 bool output_exists(panes::Session& s, const Pane& destination, const FileEntry& e) {
     platform::FindData found;
@@ -40,7 +65,9 @@ int find_fitting_entry(MarkProcessor& mp, const Pane& destination, const panes::
     return -1;
 }
 
-void write_copy_line(MarkProcessor& mp, const FileEntry& e, char mark) {
+// Writes the line; returns the column of its size figure, which the figures of a long copy take
+// while it runs.
+int write_copy_line(MarkProcessor& mp, const FileEntry& e, char mark) {
     ProcessingState& st = mp.state;
     bool move = mark == 'M';
     int ordinal = move ? ++st.move_ordinal : ++st.copy_ordinal;
@@ -55,9 +82,11 @@ void write_copy_line(MarkProcessor& mp, const FileEntry& e, char mark) {
     line += e.name;
     line += ", ";
     if (e.name.size() < 13) line.append(13 - e.name.size(), ' ');
+    int figure_col = kLineCol + static_cast<int>(line.size());
     line += toolkit::format_figure(e.size, 13);
     line += " bytes.";
     write_progress_line(mp, line);
+    return figure_col;
 }
 
 // The terminal shows the figures at most every 50 ms (Ui::check_break), and each drawing of the
@@ -162,7 +191,8 @@ int process_entry(MarkProcessor& mp, char action, Pane& source, Pane& destinatio
         }
     }
 
-    if (action == 'C') write_copy_line(mp, *entry, entry->mark);
+    int figures_col = action == 'C' ? write_copy_line(mp, *entry, entry->mark) : kErrorCol;
+    FileProgress progress(mp, entry->size, figures_col);
     // The work goes by the host name the source was listed with, and the output takes it too.
     platform::EntryName in = entry_name(source.path, *entry);
     platform::EntryName out = entry_name(destination.path, *entry);
@@ -174,8 +204,17 @@ int process_entry(MarkProcessor& mp, char action, Pane& source, Pane& destinatio
     std::optional<uint8_t> work_attr;
     if (direction == 0 && !s.netbios_session) work_attr = attr;
 
+    Refusal refused = Refusal::none;
+    if (!s.netbios_session && (action != 'C' || entry->mark == 'M')) {
+        bool in_place = action != 'C' && s.fs.same_file(in, out);
+        // An output in place replaces the file listed, and only while the name leads to it.
+        if (in_place) out = entry_name(destination.path, *entry, true);
+        refused = refusal(s, *entry, in, in_place);
+    }
+
     int result = 0;
-    switch (action) {
+    switch (refused == Refusal::none ? action : 0) {
+        case 0: result = refusal_code(action, refused); break;  // nothing is done
         case 'C':
             if (s.netbios_session) {
                 result = netbios_copy_file(mp, *entry, entry_path(source.path, entry->name),
@@ -183,9 +222,9 @@ int process_entry(MarkProcessor& mp, char action, Pane& source, Pane& destinatio
             } else {
                 CopyOptions options;
                 options.replace = replace;
+                options.move = entry->mark == 'M';
                 if (direction == 0) options.attr = attr;
-                // Keeps the screen and Ctrl-C alive while a large file is copied.
-                result = copy_local_file(s.fs, in, out, options, [&s](uint64_t) { s.ui.check_break(); });
+                result = copy_local_file(s.fs, in, out, options, progress.call());
             }
             break;
         case 'E':
@@ -195,15 +234,15 @@ int process_entry(MarkProcessor& mp, char action, Pane& source, Pane& destinatio
             request.password = mp.password;
             request.key = &mp.crypt_key;
             request.encrypt_again = st.encrypt_again;
-            result = encrypt_file(s.fs, in, out, request, work_attr);
+            result = encrypt_file(s.fs, in, out, request, work_attr, progress.call());
             break;
         }
         case 'S':
             mp.last_squeeze = {};
             result = squeeze_file(s.fs, in, out, work_attr, &mp.last_squeeze,
-                                  [&mp](std::string_view note) { mp.squeeze_notes += note; });
+                                  [&mp](std::string_view note) { mp.squeeze_notes += note; }, progress.call());
             break;
-        case 'U': result = unsqueeze_file(s.fs, in, out, work_attr); break;
+        case 'U': result = unsqueeze_file(s.fs, in, out, work_attr, progress.call()); break;
         default: result = kCopyOpenInput; break;
     }
 
@@ -211,7 +250,7 @@ int process_entry(MarkProcessor& mp, char action, Pane& source, Pane& destinatio
 
     if (entry->mark == 'M' && result == 0 && !s.fs.same_file(in, out)) {
         // A move whose input stays is no success: the file now stands in both places.
-        if (delete_entry_file(s, source.path, *entry, &source == &s.pane1))
+        if (delete_entry_file(s, source.path, *entry, &source == &s.pane1) == platform::DosResult::ok)
             source.dir_space -= std::min(source.dir_space, entry->size);
         else
             result = kMoveDeleteInput;

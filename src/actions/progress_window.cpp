@@ -1,6 +1,8 @@
 // Progress windows, the keyboard interrupt and the Processing Error box.
 #include "actions/progress_window.h"
 
+#include <algorithm>
+
 #include "actions/passes.h"
 #include "toolkit/keys.h"
 #include "toolkit/text.h"
@@ -81,6 +83,37 @@ void write_progress_error(MarkProcessor& mp, std::string_view text, std::string_
 void count_failure(MarkProcessor& mp, std::string_view text) {
     panes::MarkRunReport& report = mp.s.last_run;
     if (report.failures++ == 0) report.first_error = toolkit::trim_right(std::string(text));
+}
+
+FileProgress::FileProgress(MarkProcessor& mp, uint64_t size, int col)
+    : mp_(mp), size_(size), row_(mp.state.progress_row), col_(std::min(col, kProgressRight - kWidth)),
+      start_ms_(mp.s.ui.system_clock.monotonic_ms()) {}
+
+FileProgress::~FileProgress() {
+    if (!shown_) return;
+    for (int i = 0; i < kWidth; ++i) mp_.s.ui.screen.set_cell(row_, col_ + i, covered_[i]);
+}
+
+void FileProgress::report(uint64_t done) {
+    toolkit::Ui& ui = mp_.s.ui;
+    int64_t now = ui.system_clock.monotonic_ms();
+    bool due = shown_ ? now - drawn_ms_ >= kIntervalMs : now - start_ms_ >= kDelayMs;
+    if (due && row_ >= kFirstLineRow) {
+        if (!shown_)
+            for (int i = 0; i < kWidth; ++i) covered_[i] = ui.screen.cell(row_, col_ + i);
+        shown_ = true;
+        drawn_ms_ = now;
+        std::string text = toolkit::format_figure(done, 13);
+        if (size_ > 0) {
+            uint64_t percent = std::min<uint64_t>(100, done * 100 / size_);
+            text += text.size() > 13 ? " " : "  ";  // room for the percentage up to 99 GB
+            text += toolkit::format_figure(percent, 3, false) + "%";
+        }
+        text.resize(kWidth, ' ');
+        const auto& c = ui.colors;
+        ui.screen.put_text(text, row_, col_, c[windo_oldinfo_for], c[windo_oldinfo_bck]);
+    }
+    ui.check_break();
 }
 
 int read_answer(toolkit::Ui& ui, int row, int col, int fg, int bg, int flags) {

@@ -57,6 +57,36 @@ void write_progress_error(MarkProcessor& mp, std::string_view text, std::string_
 // A failure of the run that shows no error text (a file that could not be deleted).
 void count_failure(MarkProcessor& mp, std::string_view text);
 
+// How far the work on one long file has come, on the file's line of the progress window: the
+// bytes done and the percentage of the file's size, in the window's colours, shown once the file
+// has taken half a second and then a few times a second; a fast file shows nothing. The cells the
+// figures covered come back when the file is done. Every report is also the work's safe point
+// (Ui::check_break: the screen kept up to date, Ctrl-C and a request to end answered).
+class FileProgress {
+public:
+    // The figures go at col of the current progress row.
+    FileProgress(MarkProcessor& mp, uint64_t size, int col = kErrorCol);
+    ~FileProgress();
+    FileProgress(const FileProgress&) = delete;
+    FileProgress& operator=(const FileProgress&) = delete;
+    void report(uint64_t done);
+    // The engines' progress call.
+    WorkProgress call() {
+        return [this](uint64_t done) { report(done); };
+    }
+
+    static constexpr int kWidth = 20;  // cells taken: the figures and blanks after them
+    static constexpr int64_t kDelayMs = 500, kIntervalMs = 250;
+
+private:
+    MarkProcessor& mp_;
+    uint64_t size_;
+    int row_, col_;
+    int64_t start_ms_, drawn_ms_ = 0;
+    bool shown_ = false;
+    platform::ScreenCell covered_[kWidth];
+};
+
 // 1 when the user asked to stop (stop_requested is then set), else 0. Answers a pending Ctrl-C
 // first (the quit question runs as the break handler) and brings the terminal up to date at most
 // every 50 ms.

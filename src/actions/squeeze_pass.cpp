@@ -26,9 +26,9 @@ int plain_copy(MarkProcessor& mp, const std::string& input_path, const std::stri
                const panes::FileEntry& entry) {
     CopyOptions options;
     options.replace = true;
-    panes::Session& s = mp.s;
-    return copy_local_file(s.fs, entry_name(input_path, entry), entry_name(output_path, entry), options,
-                           [&s](uint64_t) { s.ui.check_break(); });
+    FileProgress progress(mp, entry.size);
+    return copy_local_file(mp.s.fs, entry_name(input_path, entry), entry_name(output_path, entry), options,
+                           progress.call());
 }
 
 // The part of the input that squeezing saved, in percent (0 for an empty input).
@@ -75,13 +75,16 @@ int squeeze_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files, 
                 if (plain_copy(mp, input_path, output_path, entry) == kCopyOk) entry.mark = ' ';
             } else if (mark == 'S' && result == 0) {
                 const SqueezeFileReport& rep = mp.last_squeeze;
-                uint64_t new_size = rep.kept_input ? input_size : rep.output_bytes;
-                if (new_size > input_size) {
-                    // Never kept larger than the input: a plain copy takes its place.
-                    int copied = plain_copy(mp, input_path, output_path, entry);
-                    if (copied != kCopyOk) {
-                        write_progress_error(mp, copy_error_text(copied));
-                        entry.mark = 'B';
+                uint64_t new_size = rep.output_bytes;
+                if (rep.larger) {
+                    // Never kept larger than the input: in place the input stays, elsewhere a
+                    // plain copy takes the place of the squeezed form.
+                    if (!rep.in_place) {
+                        int copied = plain_copy(mp, input_path, output_path, entry);
+                        if (copied != kCopyOk) {
+                            write_progress_error(mp, copy_error_text(copied));
+                            entry.mark = 'B';
+                        }
                     }
                     new_size = input_size;
                 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 
@@ -21,7 +22,7 @@ struct ResultText {
     int code;
     const char* text;
 };
-constexpr std::array<ResultText, 13> kSqueezeTexts = {{
+constexpr std::array<ResultText, 15> kSqueezeTexts = {{
     {kSqueezeWrite, "error writing output."},
     {kSqueezeOpenInput, "can't open input file."},
     {kSqueezeOpenOutput, "can't open output file."},
@@ -34,30 +35,102 @@ constexpr std::array<ResultText, 13> kSqueezeTexts = {{
     {kUnsqueezeChecksum, "checksum error."},
     {kUnsqueezeRename, "error during rename."},
     {kUnsqueezeDamaged, "damaged squeezed file."},
+    {kSqueezeNotListed, "not the file listed."},
+    {kSqueezeLinked, "a link: not in place."},
     {kSqueezeNoMemory, "not enough memory."},
 }};
 
 constexpr int kMaxNodes = 2 * kSqueezeSymbols - 1;  // 257 leaves, up to 256 internal nodes
 constexpr int kMaxCodeLength = 16;
 
-// The run-length coder: calls emit for each byte of the stream. Its state runs on across blocks.
+// Eight bytes as one little-endian word, and back.
+inline uint64_t load_le64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    return v;
+}
+inline void store_le64(uint8_t* p, uint64_t v) {
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    std::memcpy(p, &v, 8);
+}
+// The top bit of every byte of v that is 0, and nothing else (no carry crosses a byte).
+inline uint64_t zero_bytes(uint64_t v) {
+    constexpr uint64_t k7F = 0x7F7F7F7F7F7F7F7Full;
+    return ~(((v & k7F) + k7F) | v | k7F);
+}
+
+// The run-length coder. Its state runs on across blocks. Where the bytes hold no repeat marker
+// and no byte belongs to a run of three or more, the stream is the bytes themselves (a pair is
+// coded as itself): such stretches go eight bytes at a time to literals(p), everything else a
+// stream byte at a time to emit(b), with the length of a run found a word at a time.
 class RunLengthCoder {
 public:
-    template <typename Emit>
-    void feed(const uint8_t* p, size_t n, Emit&& emit) {
-        int prev = prev_;
-        unsigned run = run_;
-        for (size_t i = 0; i < n; ++i) {
-            int c = p[i];
-            if (c == prev) {
-                if (run < 255) {
-                    ++run;
+    template <typename Literals, typename Emit>
+    void feed(const uint8_t* p, size_t n, Literals&& literals, Emit&& emit) {
+        constexpr uint64_t kMarkers = 0x9090909090909090ull;
+        static_assert(kRepeatMarker == 0x90);
+        size_t i = 0;
+        while (i + 10 <= n) {
+            // A run reaching into the word from before it goes on with its first byte; runs that
+            // start in the word's last two bytes reach into the two bytes after it.
+            if (prev_ < 0 || p[i] != prev_) {
+                uint64_t a = load_le64(p + i), b = load_le64(p + i + 1), c = load_le64(p + i + 2);
+                uint64_t triples = zero_bytes((a ^ b) | (b ^ c));  // byte j: a run of three starts at i + j
+                uint64_t markers = zero_bytes(a ^ kMarkers);
+                if ((triples | markers) == 0) {
+                    // A byte pending before the word can only be the first of a pair: it goes as
+                    // it is.
+                    flush(prev_, run_, emit);
+                    prev_ = -1;
+                    run_ = 0;
+                    literals(p + i);
+                    i += 8;
                     continue;
                 }
-                flush(prev, run, emit);  // a run of 255: the next one starts with this byte
-                run = 1;
+            }
+            i = bytes(p, i, i + 8, n, emit);
+        }
+        bytes(p, i, n, n, emit);
+    }
+    // Every stream byte through emit.
+    template <typename Emit>
+    void feed(const uint8_t* p, size_t n, Emit&& emit) {
+        feed(p, n, [&emit](const uint8_t* q) {
+            for (int k = 0; k < 8; ++k) emit(q[k]);
+        }, emit);
+    }
+    template <typename Emit>
+    void finish(Emit&& emit) {
+        flush(prev_, run_, emit);
+        prev_ = -1;
+        run_ = 0;
+    }
+
+private:
+    // A byte at a time from i to at least stop, and on to the end of a run going on there (so
+    // that no run reaches past the position returned), within n.
+    template <typename Emit>
+    size_t bytes(const uint8_t* p, size_t i, size_t stop, size_t n, Emit& emit) {
+        int prev = prev_;
+        unsigned run = run_;
+        while (i < n) {
+            int c = p[i];
+            if (c == prev) {
+                size_t m = equal_bytes(p, i, n, static_cast<uint8_t>(c));
+                i += m;
+                while (m > 0) {
+                    if (run == 255) {
+                        flush(prev, run, emit);  // a run of 255: the next one starts with this byte
+                        run = 0;
+                    }
+                    unsigned take = static_cast<unsigned>(std::min<size_t>(m, 255 - run));
+                    run += take;
+                    m -= take;
+                }
                 continue;
             }
+            if (i >= stop) break;
             flush(prev, run, emit);
             if (c == kRepeatMarker) {
                 // The marker is never run-coded; it starts no run either.
@@ -69,18 +142,21 @@ public:
                 prev = c;
                 run = 1;
             }
+            ++i;
         }
         prev_ = prev;
         run_ = run;
+        return i;
     }
-    template <typename Emit>
-    void finish(Emit&& emit) {
-        flush(prev_, run_, emit);
-        prev_ = -1;
-        run_ = 0;
+    // How many bytes from i on are c (at least one), a word at a time.
+    static size_t equal_bytes(const uint8_t* p, size_t i, size_t n, uint8_t c) {
+        const uint64_t all = 0x0101010101010101ull * c;
+        size_t m = 0;
+        for (; i + m + 8 <= n; m += 8)
+            if (uint64_t x = load_le64(p + i + m) ^ all) return m + (static_cast<size_t>(std::countr_zero(x)) >> 3);
+        while (i + m < n && p[i + m] == c) ++m;
+        return m;
     }
-
-private:
     template <typename Emit>
     static void flush(int prev, unsigned run, Emit& emit) {
         if (run == 0) return;
@@ -203,7 +279,9 @@ void put16(uint8_t* p, uint16_t v) {
 // Bytes gathered for the sink, written out in blocks of kSqueezeBuffer.
 class OutBuffer {
 public:
-    explicit OutBuffer(ByteSink& sink) : sink_(sink), buf_(new (std::nothrow) uint8_t[kSqueezeBuffer + 2048]) {}
+    // The slack past kSqueezeBuffer takes what one slice of the coder or decoder may add.
+    static constexpr size_t kSlack = 32 * 1024;
+    explicit OutBuffer(ByteSink& sink) : sink_(sink), buf_(new (std::nothrow) uint8_t[kSqueezeBuffer + kSlack]) {}
     bool ok() const { return buf_ != nullptr; }
     uint8_t* at() { return buf_.get() + pos_; }
     void advance(size_t n) { pos_ += n; }
@@ -250,40 +328,55 @@ std::string squeeze_error_text(int code) {
     return "Unknown error = " + std::to_string(code);
 }
 
-std::vector<uint8_t> run_length_stream(std::string_view bytes) {
+std::vector<uint8_t> run_length_stream(std::string_view bytes, size_t piece) {
     std::vector<uint8_t> out;
     RunLengthCoder rl;
     auto emit = [&](uint8_t b) { out.push_back(b); };
-    rl.feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), emit);
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    for (size_t at = 0; at < bytes.size(); at += piece) rl.feed(p + at, std::min(piece, bytes.size() - at), emit);
     rl.finish(emit);
     return out;
 }
 
-int squeeze_stream(ByteSource& in, ByteSink& out, SqueezeReport* report, const SqueezeNote& note) {
-    std::unique_ptr<uint8_t[]> inbuf(new (std::nothrow) uint8_t[kSqueezeBuffer]);
-    auto tree = std::unique_ptr<CodeTree>(new (std::nothrow) CodeTree());
-    OutBuffer ob(out);
-    if (!inbuf || !tree || !ob.ok()) return kSqueezeNoMemory;
-    SqueezeReport rep;
+namespace {
 
-    // First pass: the counts of the stream's bytes, and the checksum of the file's.
-    uint32_t counts[kSqueezeSymbols] = {};
-    uint16_t checksum = 0;
+// The first pass: the counts of the stream's bytes (the end of file counted once), the checksum
+// of the file's bytes and their number. Literal stretches are counted in four tables, so that
+// equal bytes close together do not wait on one another's count.
+int count_pass(ByteSource& in, uint8_t* buf, uint64_t (&counts)[kSqueezeSymbols], uint16_t& checksum,
+               uint64_t& bytes) {
+    // Emptied into counts after every block: no count of a file of any size wraps round.
+    uint32_t lanes[4][256] = {};
+    auto gather = [&] {
+        for (int s = 0; s < 256; ++s) counts[s] += lanes[0][s] + lanes[1][s] + lanes[2][s] + lanes[3][s];
+        std::memset(lanes, 0, sizeof lanes);
+    };
+    std::fill(std::begin(counts), std::end(counts), 0);
     RunLengthCoder rl;
-    auto count = [&counts](uint8_t b) { ++counts[b]; };
+    auto one = [&lanes](uint8_t b) { ++lanes[0][b]; };
+    auto eight = [&lanes](const uint8_t* p) {
+        for (int k = 0; k < 8; ++k) ++lanes[k & 3][p[k]];
+    };
+    checksum = 0;
+    bytes = 0;
     for (;;) {
         size_t got = 0;
-        if (!in.read(inbuf.get(), kSqueezeBuffer, got)) return kSqueezeReadInput;
-        checksum = static_cast<uint16_t>(checksum + OutBuffer::byte_sum(inbuf.get(), got));
-        rep.input_bytes += got;
-        rl.feed(inbuf.get(), got, count);
+        if (!in.read(buf, kSqueezeBuffer, got)) return kSqueezeReadInput;
+        checksum = static_cast<uint16_t>(checksum + OutBuffer::byte_sum(buf, got));
+        bytes += got;
+        rl.feed(buf, got, eight, one);
+        gather();
         if (got < kSqueezeBuffer) break;
     }
-    rl.finish(count);
+    rl.finish(one);
+    gather();
     counts[kSqueezeEof] = 1;
-    CodeTree& t = *tree;
-    for (int s = 0; s < kSqueezeSymbols; ++s) t.weight[s] = static_cast<uint16_t>(std::min<uint32_t>(counts[s], 0xFFFF));
+    return kSqueezeOk;
+}
 
+// A code of at most 16 bits from the counts, scaled down while any code comes out longer.
+void build_code(CodeTree& t, const uint64_t (&counts)[kSqueezeSymbols], SqueezeReport& rep, const SqueezeNote& note) {
+    for (int s = 0; s < kSqueezeSymbols; ++s) t.weight[s] = static_cast<uint16_t>(std::min<uint64_t>(counts[s], 0xFFFF));
     uint16_t ceiling = 0xFFFF;
     for (int attempt = 0;; ++attempt) {
         if (attempt > 0) {
@@ -293,10 +386,12 @@ int squeeze_stream(ByteSource& in, ByteSink& out, SqueezeReport* report, const S
         t.scale(ceiling);
         ceiling = static_cast<uint16_t>(ceiling / 2);
         t.build_tree();
-        if (t.assign_codes()) break;
+        if (t.assign_codes()) return;
     }
+}
 
-    // Header and the node table from the root down.
+// The header and the node table from the root down.
+int write_table(OutBuffer& ob, const CodeTree& t, uint16_t checksum) {
     int n = t.root >= kSqueezeSymbols ? t.root - (kSqueezeSymbols - 1) : 0;
     uint8_t* h = ob.at();
     put16(h, kSqueezeMagic);
@@ -313,54 +408,107 @@ int squeeze_stream(ByteSource& in, ByteSink& out, SqueezeReport* report, const S
         }
         if (ob.full() && ob.flush() != DosResult::ok) return kSqueezeWrite;
     }
+    return kSqueezeOk;
+}
 
-    // Second pass: the codes, from the lowest bit of each byte up.
-    if (!in.restart()) return kSqueezeOpenPass2;
-    uint64_t acc = 0;
-    unsigned nbits = 0;
-    bool failed = false;
-    auto emit = [&](uint8_t b) {
-        acc |= static_cast<uint64_t>(t.code[b]) << nbits;
-        nbits += t.length[b];
-        if (nbits >= 32) {
-            uint8_t* p = ob.at();
-            p[0] = static_cast<uint8_t>(acc);
-            p[1] = static_cast<uint8_t>(acc >> 8);
-            p[2] = static_cast<uint8_t>(acc >> 16);
-            p[3] = static_cast<uint8_t>(acc >> 24);
-            ob.advance(4);
-            acc >>= 32;
-            nbits -= 32;
-        }
-    };
-    RunLengthCoder rl2;
+// The codes packed from the lowest bit of each byte up, into a 64-bit word that goes out a whole
+// number of bytes at a time. Between calls at most 7 bits wait.
+class BitPacker {
+public:
+    explicit BitPacker(const CodeTree& t) {
+        for (int s = 0; s < kSqueezeSymbols; ++s) entry_[s] = t.code[s] | static_cast<uint32_t>(t.length[s]) << 16;
+    }
+    // One symbol, and out with the whole bytes.
+    void put_one(int symbol) {
+        add(symbol);
+        drain();
+    }
+    // Eight bytes of the file that are their own stream: three codes of at most 16 bits fit
+    // beside the 7 bits that may wait.
+    void put_eight(const uint8_t* p) {
+        add(p[0]), add(p[1]), add(p[2]);
+        drain();
+        add(p[3]), add(p[4]), add(p[5]);
+        drain();
+        add(p[6]), add(p[7]);
+        drain();
+    }
+    // The last bits, padded with zeros to a byte.
+    void finish() {
+        store_le64(out, acc_);
+        out += (nbits_ + 7) / 8;
+        acc_ = 0;
+        nbits_ = 0;
+    }
+    uint8_t* out = nullptr;  // 8 bytes of room are needed past it
+
+private:
+    void add(int symbol) {
+        uint32_t e = entry_[symbol];
+        acc_ |= static_cast<uint64_t>(e & 0xFFFF) << nbits_;
+        nbits_ += e >> 16;
+    }
+    void drain() {
+        store_le64(out, acc_);
+        unsigned whole = nbits_ >> 3;
+        out += whole;
+        acc_ >>= whole * 8;  // at most 55 bits wait, so whole < 8
+        nbits_ &= 7;
+    }
+    uint32_t entry_[kSqueezeSymbols];
+    uint64_t acc_ = 0;
+    unsigned nbits_ = 0;
+};
+
+// The second pass: the code of every stream byte and of the end of file.
+int code_pass(ByteSource& in, uint8_t* buf, OutBuffer& ob, const CodeTree& t) {
+    // A slice gives at most 2 symbols a byte of at most 16 bits each: within the buffer's slack.
+    constexpr size_t kSlice = 4096;
+    static_assert(kSlice * 4 + 16 <= OutBuffer::kSlack);
+    BitPacker bits(t);
+    RunLengthCoder rl;
+    auto one = [&bits](uint8_t b) { bits.put_one(b); };
+    auto eight = [&bits](const uint8_t* p) { bits.put_eight(p); };
     for (;;) {
         size_t got = 0;
-        if (!in.read(inbuf.get(), kSqueezeBuffer, got)) return kSqueezeReadInput;
-        // 128 bytes give at most 256 codes of at most 16 bits: each slice fits the output
-        // buffer's slack.
-        for (size_t at = 0; at < got && !failed; at += 128) {
-            rl2.feed(inbuf.get() + at, std::min<size_t>(128, got - at), emit);
-            if (ob.full()) failed = ob.flush() != DosResult::ok;
+        if (!in.read(buf, kSqueezeBuffer, got)) return kSqueezeReadInput;
+        for (size_t at = 0; at < got; at += kSlice) {
+            bits.out = ob.at();
+            rl.feed(buf + at, std::min(kSlice, got - at), eight, one);
+            ob.advance(static_cast<size_t>(bits.out - ob.at()));
+            if (ob.full() && ob.flush() != DosResult::ok) return kSqueezeWrite;
         }
-        if (failed) return kSqueezeWrite;
         if (got < kSqueezeBuffer) break;
     }
-    rl2.finish(emit);
-    acc |= static_cast<uint64_t>(t.code[kSqueezeEof]) << nbits;
-    nbits += t.length[kSqueezeEof];
-    while (nbits > 0) {
-        *ob.at() = static_cast<uint8_t>(acc);
-        ob.advance(1);
-        acc >>= 8;
-        nbits = nbits > 8 ? nbits - 8 : 0;
-        if (ob.full() && ob.flush() != DosResult::ok) return kSqueezeWrite;
-    }
-    if (ob.flush() != DosResult::ok) return kSqueezeWrite;
+    bits.out = ob.at();
+    rl.finish(one);
+    bits.put_one(kSqueezeEof);
+    bits.finish();
+    ob.advance(static_cast<size_t>(bits.out - ob.at()));
+    return ob.flush() == DosResult::ok ? kSqueezeOk : kSqueezeWrite;
+}
+
+}  // namespace
+
+int squeeze_stream(ByteSource& in, ByteSink& out, SqueezeReport* report, const SqueezeNote& note) {
+    std::unique_ptr<uint8_t[]> inbuf(new (std::nothrow) uint8_t[kSqueezeBuffer]);
+    auto tree = std::unique_ptr<CodeTree>(new (std::nothrow) CodeTree());
+    OutBuffer ob(out);
+    if (!inbuf || !tree || !ob.ok()) return kSqueezeNoMemory;
+    SqueezeReport rep;
+    uint64_t counts[kSqueezeSymbols];
+    uint16_t checksum = 0;
+    int r = count_pass(in, inbuf.get(), counts, checksum, rep.input_bytes);
+    if (r != kSqueezeOk) return r;
+    build_code(*tree, counts, rep, note);
+    if ((r = write_table(ob, *tree, checksum)) != kSqueezeOk) return r;
+    if (!in.restart()) return kSqueezeOpenPass2;
+    if ((r = code_pass(in, inbuf.get(), ob, *tree)) != kSqueezeOk) return r;
     rep.output_bytes = ob.written();
     if (report) *report = rep;
     return kSqueezeOk;
 }
+
 
 namespace {
 
@@ -482,29 +630,18 @@ struct DecodeTables {
     }
 };
 
-// Eight bytes as one little-endian word.
-inline uint64_t load_le64(const uint8_t* p) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
-    return v;
-}
-
 }  // namespace
 
-int unsqueeze_stream(ByteSource& src, ByteSink& out, uint64_t* written) {
-    std::unique_ptr<uint8_t[]> inbuf(new (std::nothrow) uint8_t[kSqueezeBuffer + 8]);
-    auto tables = std::unique_ptr<DecodeTables>(new (std::nothrow) DecodeTables());
-    OutBuffer ob(out);
-    if (!inbuf || !tables || !ob.ok()) return kSqueezeNoMemory;
-    InBuffer in(src, inbuf.get());
+namespace {
 
-    uint16_t magic = 0, checksum = 0, count = 0;
+// The header and the node table, the table checked whole before any output: kSqueezeOk with the
+// checksum and the number of nodes, or the result.
+int read_table(InBuffer& in, DecodeTables& t, uint16_t& checksum, int& n) {
+    uint16_t magic = 0, count = 0;
     if (!in.word(magic) || magic != kSqueezeMagic) return in.error() ? kSqueezeReadInput : kUnsqueezeNotSqueezed;
     if (!in.word(checksum) || !in.word(count)) return in.error() ? kSqueezeReadInput : kUnsqueezeDamaged;
-    int n = static_cast<int16_t>(count);
+    n = static_cast<int16_t>(count);
     if (n < 0 || n > 256) return kUnsqueezeDecodeSize;
-    DecodeTables& t = *tables;
     t.child[0][0] = t.child[0][1] = -(kSqueezeEof + 1);
     t.size = std::max(n, 1);
     for (int i = 0; i < n; ++i)
@@ -515,133 +652,164 @@ int unsqueeze_stream(ByteSource& src, ByteSink& out, uint64_t* written) {
         }
     if (!t.sound()) return kUnsqueezeDamaged;
     t.build_lookup();
-    if (out.open() != DosResult::ok) return kUnsqueezeCreateWork;
+    return kSqueezeOk;
+}
 
-    // The bits not yet decoded, the next at bit 0.
-    uint64_t acc = 0;
-    unsigned nbits = 0;
-    // Up to 63 bits, a byte at a time (the end of a block and of the input).
-    auto refill_slow = [&]() {
-        while (nbits <= 55) {
-            uint8_t b;
-            if (!in.byte(b)) return;
-            acc |= static_cast<uint64_t>(b) << nbits;
-            nbits += 8;
-        }
-    };
+// The decoding between symbols: the bits at hand (the next at bit 0), the run-length state and
+// whether the end has come. Each symbol writes at most 254 bytes at o.
+class Decoder {
+public:
+    Decoder(InBuffer& in, const DecodeTables& t, bool empty) : in_(in), t_(t), ended_(empty) {}
+    bool ended() const { return ended_; }
 
-    bool repeat_next = false;  // the last symbol was the repeat marker
-    uint8_t last = 0;          // the byte that a repeat repeats
-    bool ended = n == 0;       // no tree: no data bits, an empty file
-    // A symbol that is not a plain byte: the end, the marker, or what follows the marker.
-    auto special = [&](int sym, uint8_t*& o) {
-        if (sym == kSqueezeEof) {
-            ended = true;
-        } else if (repeat_next) {
-            repeat_next = false;
-            if (sym == 0) {
-                *o++ = kRepeatMarker;
+    // With 8 input bytes at hand: at least 56 bits, so four codes of up to 12 bits decode with
+    // no check of the input. True when the next code is such a code again; otherwise the bits
+    // at hand are topped up for the slow path (unless the end has come).
+    bool fast_path(uint8_t*& o) {
+        refill_fast();
+        for (int k = 0; k < 4; ++k) {
+            uint32_t e = t_.lookup[acc_ & kLookupMask];
+            if (!(e & kLeafFlag)) break;  // a longer code: the slow path
+            unsigned len = e >> 16;
+            acc_ >>= len;
+            nbits_ -= len;
+            if ((e & kPlainFlag) && !repeat_next_) {
+                last_ = static_cast<uint8_t>(e);
+                *o++ = last_;
             } else {
-                std::memset(o, last, static_cast<size_t>(sym - 1));
-                o += sym - 1;
+                special(static_cast<int>(e & 0x1FF), o);
+                if (ended_) return false;
             }
-        } else if (sym == kRepeatMarker) {
-            repeat_next = true;
-        } else {
-            last = static_cast<uint8_t>(sym);
-            *o++ = last;
         }
-    };
+        if (t_.lookup[acc_ & kLookupMask] & kLeafFlag) return true;
+        // Enough bits for any code of the squeezer's (16 at most); a deeper tree is walked one
+        // bit at a time.
+        if (in_.available() >= 8) refill_fast();
+        return false;
+    }
 
-    while (!ended) {
-        uint8_t* o = ob.at();
-        if (in.available() >= 8) {
-            // The fast path: at least 56 bits at hand, so four codes of up to 12 bits decode
-            // with no check of the input; each writes at most 254 bytes, within the output
-            // buffer's slack.
-            acc |= load_le64(in.at()) << nbits;
-            in.skip((63 - nbits) >> 3);
-            nbits |= 56;
-            for (int k = 0; k < 4; ++k) {
-                uint32_t e = t.lookup[acc & kLookupMask];
-                if (!(e & kLeafFlag)) break;  // a longer code: the way below
-                unsigned len = e >> 16;
-                acc >>= len;
-                nbits -= len;
-                if ((e & kPlainFlag) && !repeat_next) {
-                    last = static_cast<uint8_t>(e);
-                    *o++ = last;
-                } else {
-                    special(static_cast<int>(e & 0x1FF), o);
-                    if (ended) break;
-                }
-            }
-            ob.advance(static_cast<size_t>(o - ob.at()));
-            if (ob.full() && ob.flush() != DosResult::ok) return kUnsqueezeWrite;
-            if (ended) break;
-            if (t.lookup[acc & kLookupMask] & kLeafFlag) continue;
-            if (in.available() >= 8) {
-                // Enough bits for any code of the squeezer's (16 at most); a deeper tree takes
-                // the way below one bit at a time.
-                acc |= load_le64(in.at()) << nbits;
-                in.skip((63 - nbits) >> 3);
-                nbits |= 56;
-            }
-            o = ob.at();
-        }
-        // One symbol with every check: near the end of the input, or a code longer than 12.
-        if (nbits < 56) refill_slow();
-        uint32_t e = t.lookup[acc & kLookupMask];
+    // One symbol with every check: near the end of the input, or a code longer than 12 bits.
+    // False when the input ends inside a code.
+    bool slow_path(uint8_t*& o) {
+        if (nbits_ < 56) refill_slow();
+        uint32_t e = t_.lookup[acc_ & kLookupMask];
         int sym;
         if (e & kLeafFlag) {
             unsigned len = e >> 16;
-            if (len > nbits) break;  // the data stops inside a code
-            acc >>= len;
-            nbits -= len;
+            if (len > nbits_) return false;
+            acc_ >>= len;
+            nbits_ -= len;
             sym = static_cast<int>(e & 0x1FF);
         } else {
-            if (nbits < kLookupBits) break;
-            acc >>= kLookupBits;
-            nbits -= kLookupBits;
+            if (nbits_ < kLookupBits) return false;
+            acc_ >>= kLookupBits;
+            nbits_ -= kLookupBits;
             int node = static_cast<int>(e);
-            for (;;) {
-                if (nbits == 0) {
+            while (node >= 0) {
+                if (nbits_ == 0) {
                     refill_slow();
-                    if (nbits == 0) break;
+                    if (nbits_ == 0) return false;
                 }
-                int v = t.child[node][acc & 1];
-                acc >>= 1;
-                --nbits;
-                node = v;
-                if (v < 0) break;
+                node = t_.child[node][acc_ & 1];
+                acc_ >>= 1;
+                --nbits_;
             }
-            if (node >= 0) break;
             sym = ~node;
         }
         special(sym, o);
+        return true;
+    }
+
+private:
+    void refill_fast() {
+        acc_ |= load_le64(in_.at()) << nbits_;
+        in_.skip((63 - nbits_) >> 3);
+        nbits_ |= 56;
+    }
+    // Up to 63 bits, a byte at a time (the end of a block and of the input).
+    void refill_slow() {
+        while (nbits_ <= 55) {
+            uint8_t b;
+            if (!in_.byte(b)) return;
+            acc_ |= static_cast<uint64_t>(b) << nbits_;
+            nbits_ += 8;
+        }
+    }
+    // A symbol that is not a plain byte: the end, the marker, or what follows the marker.
+    void special(int sym, uint8_t*& o) {
+        if (sym == kSqueezeEof) {
+            ended_ = true;
+        } else if (repeat_next_) {
+            repeat_next_ = false;
+            if (sym == 0) {
+                *o++ = kRepeatMarker;
+            } else {
+                std::memset(o, last_, static_cast<size_t>(sym - 1));
+                o += sym - 1;
+            }
+        } else if (sym == kRepeatMarker) {
+            repeat_next_ = true;
+        } else {
+            last_ = static_cast<uint8_t>(sym);
+            *o++ = last_;
+        }
+    }
+
+    InBuffer& in_;
+    const DecodeTables& t_;
+    uint64_t acc_ = 0;
+    unsigned nbits_ = 0;
+    bool repeat_next_ = false;  // the last symbol was the repeat marker
+    uint8_t last_ = 0;          // the byte that a repeat repeats
+    bool ended_;                // the end code came (at once when there is no tree: an empty file)
+};
+
+}  // namespace
+
+int unsqueeze_stream(ByteSource& src, ByteSink& out, uint64_t* written) {
+    std::unique_ptr<uint8_t[]> inbuf(new (std::nothrow) uint8_t[kSqueezeBuffer + 8]);
+    auto tables = std::unique_ptr<DecodeTables>(new (std::nothrow) DecodeTables());
+    OutBuffer ob(out);
+    if (!inbuf || !tables || !ob.ok()) return kSqueezeNoMemory;
+    InBuffer in(src, inbuf.get());
+    uint16_t checksum = 0;
+    int n = 0;
+    if (int r = read_table(in, *tables, checksum, n); r != kSqueezeOk) return r;
+    if (out.open() != DosResult::ok) return kUnsqueezeCreateWork;
+
+    Decoder d(in, *tables, n == 0);
+    while (!d.ended()) {
+        uint8_t* o = ob.at();
+        bool again = in.available() >= 8 && d.fast_path(o);
+        // Data that stops at the end of the input without the end code (bits of a code cut off
+        // at the end are dropped) ends there as well: the checksum tells whether it all came.
+        bool cut = !again && !d.ended() && !d.slow_path(o);
         ob.advance(static_cast<size_t>(o - ob.at()));
         if (ob.full() && ob.flush() != DosResult::ok) return kUnsqueezeWrite;
+        if (cut) break;
     }
     if (in.error()) return kSqueezeReadInput;
-    if (!ended) return kUnsqueezeDamaged;
     if (ob.flush() != DosResult::ok) return kUnsqueezeWrite;
     if (written) *written = ob.written();
     return ob.sum() == checksum ? kSqueezeOk : kUnsqueezeChecksum;
 }
 
 int squeeze_file(platform::DosFs& fs, const platform::EntryName& input, const platform::EntryName& output,
-                 std::optional<uint8_t> attr, SqueezeFileReport* report, const SqueezeNote& note) {
-    FileSource in(fs, input);
+                 std::optional<uint8_t> attr, SqueezeFileReport* report, const SqueezeNote& note,
+                 const WorkProgress& progress) {
+    WorkProgress halves;  // the input is read twice
+    if (progress) halves = [&progress](uint64_t read) { progress(read / 2); };
+    FileSource in(fs, input, halves);
     if (!in.open()) return kSqueezeOpenInput;
-    OutputSink out(fs, output);  // dropped unfinished, it takes its work file with it
+    OutputSink out(fs, output, &in);  // dropped unfinished, it takes its work file with it
     if (out.open() != DosResult::ok) return kSqueezeOpenOutput;
     SqueezeFileReport rep;
     rep.in_place = fs.same_file(*in.handle(), output);
     int result = squeeze_stream(in, out, &rep, note);
     if (result != kSqueezeOk) return result;
     in.close();
-    if (rep.in_place && rep.output_bytes > rep.input_bytes) {
-        rep.kept_input = true;  // the input stays as it is
+    if (rep.output_bytes > rep.input_bytes) {
+        rep.larger = true;  // never put in place, not even for a moment
         out.discard();
     } else if (out.commit(attr) != DosResult::ok) {
         return kSqueezeWrite;
@@ -651,11 +819,11 @@ int squeeze_file(platform::DosFs& fs, const platform::EntryName& input, const pl
 }
 
 int unsqueeze_file(platform::DosFs& fs, const platform::EntryName& input, const platform::EntryName& output,
-                   std::optional<uint8_t> attr) {
-    FileSource in(fs, input);
+                   std::optional<uint8_t> attr, const WorkProgress& progress) {
+    FileSource in(fs, input, progress);
     if (!in.open()) return kUnsqueezeOpenInput;
     bool in_place = fs.same_file(*in.handle(), output);
-    OutputSink out(fs, output);  // created once the header is sound; dropped unless complete
+    OutputSink out(fs, output, &in);  // created once the header is sound; dropped unless complete
     int result = unsqueeze_stream(in, out);
     if (result != kSqueezeOk) return result;
     in.close();

@@ -38,15 +38,18 @@ enum SqueezeResult : int {
     kUnsqueezeWrite = 10,
     kUnsqueezeChecksum = 11,
     kUnsqueezeRename = 12,
-    kUnsqueezeDamaged = 13,  // a node table that leads outside itself or round in a circle, or data cut short
+    kUnsqueezeDamaged = 13,  // a header or node table cut short, or one that leads outside itself or round in a circle
     kSqueezeReadInput = 14,  // a read failed after the opening
+    kSqueezeNotListed = 15,  // in place: the name leads to another file than the one listed
+    kSqueezeLinked = 16,     // in place: a link, or a file with other names
     kSqueezeNoMemory = -1,
 };
 // The text the squeeze pass writes for a result code.
 std::string squeeze_error_text(int code);
 
-// The run-length stream of bytes, as the squeezer codes it (for tests and tools).
-std::vector<uint8_t> run_length_stream(std::string_view bytes);
+// The run-length stream of bytes, as the squeezer codes it (for tests and tools), given to the
+// coder in pieces of at most piece bytes as the squeezer's blocks would.
+std::vector<uint8_t> run_length_stream(std::string_view bytes, size_t piece = SIZE_MAX);
 
 struct SqueezeReport {
     int rescalings = 0;      // extra attempts at a code of at most 16 bits
@@ -59,20 +62,23 @@ using SqueezeNote = std::function<void(std::string_view)>;
 // The coder over streams. The input is read twice (restart between the passes).
 int squeeze_stream(ByteSource& in, ByteSink& out, SqueezeReport* report = nullptr, const SqueezeNote& note = {});
 // The decoder over streams. A damaged input never leads outside the coder's tables; it ends
-// with kUnsqueezeDamaged (or the checksum's result).
+// with kUnsqueezeDamaged (or the checksum's result). The data ends at the end code or at the end
+// of the input, whichever comes first; the checksum then decides.
 int unsqueeze_stream(ByteSource& in, ByteSink& out, uint64_t* written = nullptr);
 
 // The engines over files. The output is put in place (replacing an old file, or the input itself
-// when both name one file) in one rename once complete, with attr when given; on any failure no
-// file changes. In place, a squeezed form larger than the input is not kept (report says so).
+// when both name one file) in one rename once complete, with attr when given; on any failure, or
+// when progress ends the work, no file changes. A squeezed form larger than the input is never
+// put in place (report says so): in place the input stays, elsewhere the caller copies it.
+// progress hears of the input's bytes done (the squeezer's two passes count half each).
 struct SqueezeFileReport : SqueezeReport {
     bool in_place = false;
-    bool kept_input = false;  // in place, and the squeezed form was larger
+    bool larger = false;  // the squeezed form was larger than the input and was dropped
 };
 int squeeze_file(platform::DosFs& fs, const platform::EntryName& input, const platform::EntryName& output,
                  std::optional<uint8_t> attr = std::nullopt, SqueezeFileReport* report = nullptr,
-                 const SqueezeNote& note = {});
+                 const SqueezeNote& note = {}, const WorkProgress& progress = {});
 int unsqueeze_file(platform::DosFs& fs, const platform::EntryName& input, const platform::EntryName& output,
-                   std::optional<uint8_t> attr = std::nullopt);
+                   std::optional<uint8_t> attr = std::nullopt, const WorkProgress& progress = {});
 
 }  // namespace kelpo::actions

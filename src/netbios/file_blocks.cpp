@@ -24,6 +24,10 @@ int receive_within(SessionLink& link, void* buffer, uint16_t length, uint8_t tim
 
 int receive_exact(SessionLink& link, void* buffer, size_t size) {
     int rc = receive_within(link, buffer, static_cast<uint16_t>(size), link.receive_timeout);
+    while (rc == kNrcCancelled && link.woken) {
+        link.woken();
+        rc = receive_within(link, buffer, static_cast<uint16_t>(size), link.receive_timeout);
+    }
     if (rc == kNrcIncomplete) return kWrongSize;
     if (rc == kNrcOk && link.ncb.length != size) return kWrongSize;
     return rc;

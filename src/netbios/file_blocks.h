@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "netbios/ncb.h"
@@ -18,6 +19,9 @@ struct SessionLink {
     NCB& ncb;
     uint8_t session;
     uint8_t receive_timeout = 0;  // in units of 500 ms, as the NCB counts; 0: no time-out
+    // Takes what woke a receive (a key, a break, a signal) before the receive goes on; it may
+    // end the program. Without it a wake-up ends the receive with 0Bh.
+    std::function<void()> woken;
 };
 
 // The time-out of a receive that a request is waiting for: a peer that stalls this long is gone.

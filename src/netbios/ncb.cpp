@@ -2,9 +2,7 @@
 #include "netbios/ncb.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 namespace kelpo::netbios {
 
@@ -34,12 +32,11 @@ constexpr StatusCode kStatusCodes[] = {
     {NbtStatus::timed_out, kNrcTimeOut},
     {NbtStatus::cancelled, kNrcCancelled},
     {NbtStatus::name_deleted, kNrcNameDeleted},
+    {NbtStatus::name_conflict, kNrcNameConflict},
     {NbtStatus::bad_settings, kNrcNoEnvironment},
     {NbtStatus::open_failure, kNrcOpenFailure},
 };
 static_assert(std::size(kStatusCodes) == static_cast<size_t>(NbtStatus::open_failure) + 1);
-
-constexpr int kListenPollMs = 10;
 
 NbtName field_name(const uint8_t* field) {
     NbtName n;
@@ -53,6 +50,13 @@ void finish(NCB& ncb, uint8_t code) {
 }
 
 void clear(NCB& ncb) { std::memset(&ncb, 0, sizeof ncb); }
+
+constexpr int kTimeOutStepMs = 500;
+
+// The time-outs of a CALL or LISTEN become those of its session.
+void apply_timeouts(platform::NbtTransport& net, const NCB& ncb) {
+    if (ncb.rto || ncb.sto) net.set_timeouts(ncb.lsn, ncb.rto * kTimeOutStepMs, ncb.sto * kTimeOutStepMs);
+}
 
 void set_name(uint8_t* field, std::string_view text) {
     NbtName n = net_name(text);
@@ -92,7 +96,10 @@ void submit_ncb(platform::NbtTransport& net, NCB& ncb) {
     case kNcbCall: {
         int session = 0;
         st = net.call(field_name(ncb.callname), field_name(ncb.name), session);
-        if (st == NbtStatus::ok) ncb.lsn = static_cast<uint8_t>(session);
+        if (st == NbtStatus::ok) {
+            ncb.lsn = static_cast<uint8_t>(session);
+            apply_timeouts(net, ncb);
+        }
         break;
     }
     case kNcbListen: {
@@ -102,7 +109,10 @@ void submit_ncb(platform::NbtTransport& net, NCB& ncb) {
             ncb.pending = static_cast<uint32_t>(id);
             finish(ncb, kNrcPending);
             if (ncb.command & kNcbNoWait) return;
-            while (!poll_ncb(net, ncb)) std::this_thread::sleep_for(std::chrono::milliseconds(kListenPollMs));
+            if (!wait_ncb(net, ncb, -1)) {
+                net.cancel_listen(id);
+                finish(ncb, kNrcCancelled);
+            }
             return;
         }
         break;
@@ -114,6 +124,8 @@ void submit_ncb(platform::NbtTransport& net, NCB& ncb) {
     case kNcbReceive: {
         if (ncb.length > 0 && !ncb.host_buffer) return finish(ncb, kNrcBufferLength);
         size_t got = 0;
+        // A RECEIVE may bring a time-out of its own, which then stands for the session's.
+        if (ncb.rto) net.set_timeouts(ncb.lsn, ncb.rto * kTimeOutStepMs, ncb.sto * kTimeOutStepMs);
         st = net.receive(ncb.lsn, ncb.host_buffer, ncb.length, got);
         ncb.length = static_cast<uint16_t>(got);
         break;
@@ -146,9 +158,17 @@ bool poll_ncb(platform::NbtTransport& net, NCB& ncb) {
     if (st == NbtStatus::ok) {
         ncb.lsn = static_cast<uint8_t>(session);
         std::memcpy(ncb.callname, caller.data(), caller.size());
+        apply_timeouts(net, ncb);
     }
     finish(ncb, return_code(st));
     return true;
+}
+
+bool wait_ncb(platform::NbtTransport& net, NCB& ncb, int timeout_ms) {
+    if (poll_ncb(net, ncb)) return true;
+    if ((ncb.command & ~kNcbNoWait) != kNcbListen) return false;
+    net.wait_listen(static_cast<int>(ncb.pending), timeout_ms);
+    return poll_ncb(net, ncb);
 }
 
 int reset_adapter(platform::NbtTransport& net, int sessions, int commands) {
@@ -180,21 +200,26 @@ void delete_name(platform::NbtTransport& net, std::string_view name) {
 }
 
 int call_session(platform::NbtTransport& net, NCB& ncb, std::string_view remote, std::string_view local,
-                 uint8_t& session) {
+                 uint8_t& session, uint8_t rto, uint8_t sto) {
     clear(ncb);
     ncb.command = kNcbCall;
     set_name(ncb.callname, remote);
     set_name(ncb.name, local);
+    ncb.rto = rto;
+    ncb.sto = sto;
     submit_ncb(net, ncb);
     if (ncb.retcode == kNrcOk) session = ncb.lsn;
     return ncb.retcode;
 }
 
-void listen_session(platform::NbtTransport& net, NCB& ncb, std::string_view remote, std::string_view local) {
+void listen_session(platform::NbtTransport& net, NCB& ncb, std::string_view remote, std::string_view local,
+                    uint8_t rto, uint8_t sto) {
     clear(ncb);
     ncb.command = kNcbListen | kNcbNoWait;
     set_name(ncb.callname, remote);
     set_name(ncb.name, local);
+    ncb.rto = rto;
+    ncb.sto = sto;
     submit_ncb(net, ncb);
 }
 

@@ -48,7 +48,7 @@ enum NcbReturn : uint8_t {
     kNrcIncomplete = 0x06, kNrcBadSession = 0x08, kNrcSessionClosed = 0x0A, kNrcCancelled = 0x0B,
     kNrcDuplicateName = 0x0D, kNrcNameTableFull = 0x0E, kNrcSessionTableFull = 0x11,
     kNrcOpenRejected = 0x12, kNrcNoAnswer = 0x14, kNrcLocalNameNotFound = 0x15, kNrcNameInUse = 0x16,
-    kNrcNameDeleted = 0x17, kNrcSessionAborted = 0x18, kNrcBadAdapter = 0x23,
+    kNrcNameDeleted = 0x17, kNrcSessionAborted = 0x18, kNrcNameConflict = 0x19, kNrcBadAdapter = 0x23,
     kNrcAlreadyComplete = 0x24, kNrcCannotCancel = 0x26, kNrcNoEnvironment = 0x34,
     kNrcOpenFailure = 0xFC, kNrcPending = 0xFF,
 };
@@ -61,20 +61,34 @@ platform::NbtName net_name(std::string_view text);
 
 // Sets the adapter number to 0 and carries out the command. A wait command ends with its return
 // code in retcode and cmd_cplt; a no-wait LISTEN that waits leaves both at FFh.
+//
+// The waits of LISTEN, RECEIVE and SEND end early when the transport's wake (NbtTransport::
+// set_wake, e.g. with platform::console_wake) sees a key, a break, an end request or a signal:
+// the command then gives 0Bh (Command Cancelled) and nothing else changes (a RECEIVE delivers
+// nothing and the message comes whole with the next one; a SEND has sent nothing; a wait LISTEN
+// is withdrawn), so the caller lets the console take what came and may issue it again.
+// The receive and send time-outs of CALL and LISTEN (rto, sto, in steps of 500 ms, 0 for none)
+// become the session's: a RECEIVE that waits longer for its message gives 05h and the session
+// stays; a SEND that cannot go on for that long gives 05h and ends the session.
 void submit_ncb(platform::NbtTransport& net, NCB& ncb);
 // Brings a waiting command's block up to date; true once cmd_cplt is no longer FFh.
 bool poll_ncb(platform::NbtTransport& net, NCB& ncb);
+// Waits for a no-wait LISTEN without using the processor: true once it is complete (as poll_ncb),
+// false when timeout_ms ran out (negative: no limit) or the wake ended the wait; the listen then
+// still waits.
+bool wait_ncb(platform::NbtTransport& net, NCB& ncb, int timeout_ms);
 
 // RESET with the resource counts: sessions, commands and one name. Returns the return code.
 int reset_adapter(platform::NbtTransport& net, int sessions, int commands);
 int add_name(platform::NbtTransport& net, std::string_view name);
 // No-wait, with a block of its own; the result is not examined.
 void delete_name(platform::NbtTransport& net, std::string_view name);
-// On 0 the session number is stored in session.
+// On 0 the session number is stored in session. rto and sto: the session's time-outs (above).
 int call_session(platform::NbtTransport& net, NCB& ncb, std::string_view remote, std::string_view local,
-                 uint8_t& session);
-// Returns at once; poll_ncb(ncb) until it is true, then read retcode and lsn.
-void listen_session(platform::NbtTransport& net, NCB& ncb, std::string_view remote, std::string_view local);
+                 uint8_t& session, uint8_t rto = 0, uint8_t sto = 0);
+// Returns at once; poll_ncb(ncb) or wait_ncb(ncb) until it is true, then read retcode and lsn.
+void listen_session(platform::NbtTransport& net, NCB& ncb, std::string_view remote, std::string_view local,
+                    uint8_t rto = 0, uint8_t sto = 0);
 int send_message(platform::NbtTransport& net, NCB& ncb, uint8_t session, const void* buffer, uint16_t length);
 // ncb.length is then the count received; a shorter message leaves the rest of buffer as it was.
 int receive_message(platform::NbtTransport& net, NCB& ncb, uint8_t session, void* buffer, uint16_t length);

@@ -69,7 +69,10 @@ std::string trim_blanks(std::string_view text) {
 
 class Server {
 public:
-    Server(Session& s, platform::NbtTransport& net, const ServerSettings& cfg) : s_(s), net_(net), cfg_(cfg) {}
+    // A wait of the transport ends at a key, a break or a signal, so that they are seen at once.
+    Server(Session& s, platform::NbtTransport& net, const ServerSettings& cfg) : s_(s), net_(net), cfg_(cfg) {
+        net_.set_wake(platform::console_wake(s_.ui.console));
+    }
     // A server that goes away in any way (an end of the program included) leaves no session, no
     // pending listen and no name behind.
     ~Server() {
@@ -77,6 +80,7 @@ public:
         if (listening_) cancel_ncb(net_, listen_ncb_);
         if (name_added_) delete_name(net_, cfg_.server_name);
         if (window_open_) s_.ui.windows.close_window();
+        net_.set_wake({});
     }
 
     int run();
@@ -86,6 +90,9 @@ private:
     void show_state(const char* text);
     void show_reason(const std::string& reason);
     void ask_end();
+    // Takes what woke a receive: a break or a signal (the quit question or the end), and the keys,
+    // of which Esc asks to end the server while a request is awaited.
+    void take_wake();
     void serve_session(uint8_t session);
     // The next request word: 0, the return code, kWrongSize, or 05h once the logon time is over.
     int wait_for_request(SessionLink& link, Message<kRequestSize>& word);
@@ -108,6 +115,7 @@ private:
     NCB listen_ncb_{}, data_ncb_{};
     uint8_t session_ = 0;
     bool in_session_ = false, listening_ = false, name_added_ = false, window_open_ = false;
+    bool awaiting_request_ = false;
     bool logged_on_ = false;
     int64_t logon_deadline_ = 0;
     std::string reason_;
@@ -168,6 +176,14 @@ void Server::ask_end() {
     panes::end_program(s_, 0);
 }
 
+void Server::take_wake() {
+    s_.ui.check_break();
+    while (s_.ui.poll_input(0)) {
+        int key = s_.ui.read_key();
+        if (key == keys::Esc && awaiting_request_) ask_end();
+    }
+}
+
 int Server::run() {
     toolkit::Ui& ui = s_.ui;
     if (!cfg_.drives_given) {
@@ -209,7 +225,8 @@ void Server::serve_session(uint8_t session) {
     reason_.clear();
     listed_ = s_.pane1.path;
     logon_deadline_ = s_.ui.system_clock.monotonic_ms() + cfg_.logon_time_ms;
-    SessionLink link{net_, data_ncb_, session_, 0};
+    SessionLink link{net_, data_ncb_, session_, 0, {}};
+    link.woken = [this] { take_wake(); };
     while (serve_request(link)) {
     }
     hang_up_session(net_, data_ncb_, session_);
@@ -248,7 +265,9 @@ int Server::wait_for_request(SessionLink& link, Message<kRequestSize>& word) {
     link.receive_timeout = kRequestSlice;
     for (;;) {
         if (!logged_on_ && logon_deadline_ - s_.ui.system_clock.monotonic_ms() <= 0) return kNrcTimeOut;
+        awaiting_request_ = true;
         int rc = receive_exact(link, word.data(), word.size());
+        awaiting_request_ = false;
         if (rc != kNrcTimeOut) return rc;
         if (s_.ui.poll_input(0) && s_.ui.read_key() == keys::Esc) ask_end();
     }

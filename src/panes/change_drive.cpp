@@ -16,12 +16,13 @@ using config::ColorSlot;
 
 namespace {
 constexpr int kF10Number = 10;
+constexpr int kTop = 8, kLeft = 15, kBottom = 15, kRight = 45;  // the window's frame
 }  // namespace
 
 int ask_drive_letter(Session& s) {
     toolkit::Ui& ui = s.ui;
     const auto& c = ui.colors;
-    ui.windows.open_window(" Change Drive ", c[ColorSlot::windo_title], 8, 15, 15, 45, c[ColorSlot::windo_border_for],
+    ui.windows.open_window(" Change Drive ", c[ColorSlot::windo_title], kTop, kLeft, kBottom, kRight, c[ColorSlot::windo_border_for],
                            c[ColorSlot::windo_border_bck], c[ColorSlot::windo_background]);
     int hf = c[ColorSlot::windo_heading_for], hb = c[ColorSlot::windo_heading_bck];
     ui.screen.put_text("Active drive is " + s.active_pane->path.substr(0, 2), 10, 17, hf, hb);
@@ -29,8 +30,16 @@ int ask_drive_letter(Session& s) {
     int drive = 0;
     for (;;) {
         std::string text;
+        ui.editor.take_mouse = true;
         int key = ui.editor.edit_field('A', 1, text, toolkit::kFieldUpper, 12, 34, c[ColorSlot::windo_newinfo_for],
                                        c[ColorSlot::windo_newinfo_bck]);
+        if (key == keys::Mouse) {
+            // A click outside the window leaves it as Esc does; nothing else of the mouse acts here.
+            const platform::MouseEvent& e = ui.mouse();
+            bool outside = e.row < kTop || e.row > kBottom || e.col < kLeft || e.col > kRight;
+            if (e.kind == platform::MouseEvent::Kind::kClick && e.button == 0 && outside) break;
+            continue;
+        }
         if (key == keys::Esc) break;
         int ch = text.empty() ? ' ' : std::toupper(static_cast<unsigned char>(text[0]));
         int typed = ch - 64;

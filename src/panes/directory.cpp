@@ -71,6 +71,7 @@ EntryRef make_entry(const platform::FindData& d) {
     e->size = d.size;
     e->name = d.name;
     e->host_name = d.host_name;
+    e->id = d.id;
     return e;
 }
 

@@ -99,7 +99,7 @@ void stamp_field(Session& s, FileEntry* entry, bool is_date) {
     Start start = begin_field(s, entry);
     if (start == Start::stay) return;
     if (!entry) {
-        if (start == Start::edit) s.last_key = s.ui.read_key();
+        if (start == Start::edit) s.last_key = s.ui.read_key(true);
         end_field(s, entry, is_date ? 3 : 4);
         return;
     }
@@ -109,6 +109,7 @@ void stamp_field(Session& s, FileEntry* entry, bool is_date) {
     std::string old = is_date ? pane_date_text(entry->date) : pane_time_text(entry->time);
     std::string typed = old;
     if (start == Start::edit) {
+        s.ui.editor.take_mouse = true;
         s.last_key = s.ui.editor.edit_field('A', is_date ? 8 : 7, typed, 0, row, col, c[scrn_newinfo_for],
                                             c[scrn_newinfo_bck]);
         s.ui.screen.clear_message_row(22);
@@ -130,7 +131,7 @@ void name_field(Session& s, FileEntry* entry) {
     Start start = begin_field(s, entry);
     if (start == Start::stay) return;
     if (!entry) {
-        if (start == Start::edit) s.last_key = s.ui.read_key();
+        if (start == Start::edit) s.last_key = s.ui.read_key(true);
         end_field(s, entry, 2);
         return;
     }
@@ -141,6 +142,7 @@ void name_field(Session& s, FileEntry* entry) {
     std::string old = entry->name;
     std::string typed = old;
     if (start == Start::edit) {
+        s.ui.editor.take_mouse = true;
         s.last_key = s.ui.editor.edit_field('A', 12, typed, 0, row, col, c[scrn_newinfo_for], c[scrn_newinfo_bck]);
         s.ui.screen.clear_message_row(22);
         typed = toolkit::trim_right(typed);
@@ -170,7 +172,7 @@ void attr_field(Session& s, FileEntry* entry, int field) {
     Start start = begin_field(s, entry);
     if (start == Start::stay) return;
     if (field < 5 || field > 9 || !entry) {
-        if (start == Start::edit) s.last_key = s.ui.read_key();
+        if (start == Start::edit) s.last_key = s.ui.read_key(true);
         end_field(s, entry, field);
         return;
     }
@@ -182,6 +184,7 @@ void attr_field(Session& s, FileEntry* entry, int field) {
     if (start == Start::edit) {
         s.ui.screen.show_prompt_line(22, "HIT < + > to turn on attribute  OR  < - > to turn off");
         s.ui.screen.put_text(was_on ? f.on : f.off, row, f.col, c[scrn_newinfo_for], c[scrn_newinfo_bck]);
+        s.ui.editor.take_mouse = true;
         s.last_key = s.ui.editor.edit_field('A', 1, typed, 0, platform::kHiddenCursorRow, 1, c[scrn_newinfo_for],
                                             c[scrn_newinfo_bck]);
         s.ui.screen.clear_message_row(22);

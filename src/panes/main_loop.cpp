@@ -80,6 +80,7 @@ void main_loop_step(Session& s) {
     } else {
         pane.cmd_mode = true;
         std::string text = s.command_text;
+        s.ui.editor.take_mouse = true;
         s.last_key = s.ui.editor.edit_field('A', 63, text, 0, 20, 3, s.ui.colors[scrn_newinfo_for],
                                             s.ui.colors[scrn_newinfo_bck]);
         s.command_text = toolkit::trim_right(toolkit::trim_left(text));
@@ -104,6 +105,7 @@ void main_loop_step(Session& s) {
             if (!s.active_pane->cmd_mode) pane_mode(s);
             return;
         case k::F7: pane_mode(s); return;
+        case k::Mouse: pane_mouse(s, true); return;
         case k::CtrlPgUp: s.history.recall_from_history(s.ui, -1, s.command_text); return;
         case k::CtrlPgDn: s.history.recall_from_history(s.ui, 1, s.command_text); return;
         default:
@@ -152,6 +154,7 @@ void dispatch_pane_key(Session& s, FileEntry* entry) {
         case k::CtrlPgDn: cursor_last(s); return;
         case k::F6: switch_pane(s, true); return;
         case k::F7: return;
+        case k::Mouse: pane_mouse(s, false); return;
         default: dispatch_common_key(s, entry); return;
     }
 }

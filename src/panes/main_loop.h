@@ -11,5 +11,8 @@ void pane_mode(Session& s);
 void dispatch_pane_key(Session& s, FileEntry* entry);
 void toggle_display(Session& s);
 void toggle_scan(Session& s);
+// Acts on the mouse event just read (s.last_key is keys::Mouse), in pane mode or, with
+// from_command_line, from the command line (mouse.cpp).
+void pane_mouse(Session& s, bool from_command_line);
 
 }  // namespace kelpo::panes

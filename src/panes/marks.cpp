@@ -140,6 +140,7 @@ void mark_field(Session& s, FileEntry* entry) {
     } else {
         buffer = std::string(1, entry ? entry->mark : ' ');
         const auto& c = s.ui.colors;
+        s.ui.editor.take_mouse = true;
         s.last_key = s.ui.editor.edit_field('A', 1, buffer, toolkit::kFieldUpper, pane.cursor_row, col,
                                             c[ColorSlot::scrn_newinfo_for], c[ColorSlot::scrn_newinfo_bck]);
         s.ui.screen.clear_message_row(22);

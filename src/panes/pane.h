@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dosfs.h"
+
 namespace kelpo::panes {
 
 struct FileEntry {
@@ -19,6 +21,9 @@ struct FileEntry {
     // The name on the host the entry was read with: what everything done to the entry acts on,
     // so that an alias which moves to another file meanwhile never redirects the work.
     std::string host_name;
+    // The file the listing showed under that name (not known for one from a server): deleting
+    // the entry and work in place act only on it.
+    platform::FileId id;
     // The host name, or the DOS name for an entry that has none (one from a server).
     const std::string& host() const { return host_name.empty() ? name : host_name; }
     bool is_directory() const { return (attr & 0x10) != 0; }

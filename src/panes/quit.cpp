@@ -47,7 +47,7 @@ void quit_prompt(Session& s) {
         scr.hide_cursor();
         int key;
         try {
-            key = s.ui.read_key();
+            key = s.ui.read_choice_key(22);
         } catch (...) {
             s.in_quit_prompt = false;
             throw;

@@ -38,6 +38,7 @@ enum class DosResult : int {
     write_fault = 29,
     read_fault = 30,
     sharing_violation = 32,
+    entry_changed = 34,      // the name leads to another file than the one listed (DOS: wrong disk)
     disk_full = 39,
     file_exists = 80,
     path_too_long = 206,
@@ -69,7 +70,19 @@ std::optional<DeviceError> device_error_of(DosResult r, int drive, DiskArea area
 
 inline constexpr size_t kMaxDosPath = 63;  // "X:\..." of a directory
 
-// One found directory entry, as the 43-byte search record carries it.
+// Which file a directory entry is: the device, inode and kind of the name itself (of a link,
+// the link's own), as a listing saw it (the kind tells apart an inode number that a new entry of
+// another kind took meanwhile). Not known (0) for an entry that no listing showed.
+struct FileId {
+    uint64_t dev = 0;
+    uint64_t ino = 0;
+    uint32_t kind = 0;  // the file type bits of the mode
+    bool known() const { return ino != 0; }
+    bool operator==(const FileId&) const = default;
+};
+
+// One found directory entry, as the 43-byte search record carries it (and, beside the record,
+// what the host tells of it).
 struct FindData {
     uint8_t attr = 0;
     uint16_t time = 0;
@@ -77,6 +90,9 @@ struct FindData {
     uint64_t size = 0;     // 64-bit inside; the record carries it capped at FFFFFFFFh
     std::string name;      // DOS 8.3 name, upper case (or the alias)
     std::string host_name; // the name on the host
+    FileId id;             // the name itself
+    bool is_link = false;  // the name is a symbolic link
+    uint32_t links = 1;    // names of the file (of a link: of the link)
 };
 // The search record: 21 reserved bytes, attribute, time, date, size (little-endian), name.
 std::array<uint8_t, 43> to_search_record(const FindData& d);
@@ -91,6 +107,7 @@ struct ScanEntry {
     bool is_dir = false;
     bool is_link = false;
     uint64_t size = 0;      // of a file
+    FileId id;              // of a file (not known for a directory or a link)
 };
 
 struct VolumeInfo {
@@ -131,13 +148,34 @@ struct EntryName {
     EntryName(const char* dos_path) : path(dos_path) {}
     EntryName(std::string_view dos_path) : path(dos_path) {}
     EntryName(const std::string& dos_path) : path(dos_path) {}
-    static EntryName in(std::string_view dos_dir, std::string_view host_name) {
+    static EntryName in(std::string_view dos_dir, std::string_view host_name, FileId listed = {}) {
         EntryName e(dos_dir);
         e.host = host_name;
+        e.listed = listed;
         return e;
     }
     std::string path;  // the whole DOS path; the directory's when host is set
     std::string host;  // empty: the last component of path is a DOS name
+    // The file the listing showed there, when known: removing the entry, and an output that
+    // replaces it, act only while the name still leads to that file (else entry_changed).
+    FileId listed;
+};
+
+// What an output is made from (create_output), for its permissions. A copy takes the file's
+// permission bits less the umask's, as cp does; an output that takes the file's place (a move,
+// or an output in place, whose target is that file itself) keeps its mode, owner and group
+// (where the process may set them) and its other extended attributes. With no file, an output
+// that replaces a file keeps that file's, as in place; a new one is made as any new file. While
+// it is written an output is never more open than it will be (its owner's alone where it keeps
+// more than permission bits), and its mode is set before anyone can see it.
+struct OutputFrom {
+    enum class Role {
+        made_from,  // in place when the target is the file itself, else as a copy
+        copy,       // never the file itself
+        move,       // takes the file's place elsewhere
+    };
+    FileHandle* file = nullptr;
+    Role role = Role::made_from;
 };
 
 // A path as a user typed it, taken apart against the names of its directories (DosFs::resolve_typed).
@@ -152,7 +190,9 @@ struct TypedPath {
 // What commit_output does with a finished output.
 struct OutputCommit {
     bool replace = false;             // an existing file of the name goes at the rename
-    std::optional<uint8_t> attr;      // attributes set before the rename (else archive only)
+    // Attributes set before the rename; else those of the file whose mode the output keeps, or
+    // archive only.
+    std::optional<uint8_t> attr;
 };
 
 // The view of the host through drive letters. Every path component is matched, ignoring case,
@@ -244,12 +284,14 @@ public:
     DosResult set_stamp(const EntryName& name, uint16_t date, uint16_t time);
 
     // The new directory's host name is the name as given (typed, in its case, or the host name
-    // of EntryName::in).
-    DosResult make_directory(const EntryName& name);
+    // of EntryName::in). With like, it takes that directory's permission bits less the umask's,
+    // keeping its owner's own (so that it can be filled); else it is made as any new directory.
+    DosResult make_directory(const EntryName& name, const EntryName* like = nullptr);
     DosResult remove_directory(const EntryName& name);
     // Removes the name alone (a link, one name of a hard-linked file); the file's mode,
     // attributes and dates are never changed. A read-only file is refused (access_denied), as
-    // DOS does, unless even_read_only.
+    // DOS does, unless even_read_only; a name that no longer leads to the file listed
+    // (EntryName::listed) is entry_changed.
     DosResult remove_file(const EntryName& name, bool even_read_only = false);
     // Within one drive; never replaces another entry. A target of EntryName::in takes that host
     // name (a move into another directory keeps "notes.markdown"); a typed one its text.
@@ -262,11 +304,15 @@ public:
                           CreateMode mode = CreateMode::replace);
     // An output that is never partial under its name: written under a hidden work name in the
     // target's directory, and put in place by commit_output. Until then the target is left as
-    // it is; dropping the handle (or discard) removes the work file.
-    DosResult create_output(const EntryName& target, std::unique_ptr<FileHandle>& out);
-    // Sets the attributes, then renames the work file over the target (file_exists when the
-    // target exists and replace is not set; access_denied when it is a directory). The handle
-    // is closed either way; on failure the work file is gone and the target unchanged.
+    // it is; dropping the handle (or discard) removes the work file. An output in place of
+    // from's file is refused (access_denied) when that name is a link or the file has other
+    // names, as replacing it would break the link into a copy; one whose target is listed is
+    // made only while the name leads to that file (else entry_changed).
+    DosResult create_output(const EntryName& target, std::unique_ptr<FileHandle>& out, const OutputFrom& from = {});
+    // Sets the mode, owner and attributes, then renames the work file over the target
+    // (file_exists when the target exists and replace is not set; access_denied when it is a
+    // directory; entry_changed when an output in place finds another file at the name). The
+    // handle is closed either way; on failure the work file is gone and the target unchanged.
     DosResult commit_output(std::unique_ptr<FileHandle>& out, const OutputCommit& how);
     DosResult read_file(FileHandle& f, void* buf, size_t len, size_t& got);
     // Writes all of buf unless an error stops it; put says how much went out.
@@ -274,6 +320,9 @@ public:
     DosResult close_file(std::unique_ptr<FileHandle>& f);
     DosResult seek_file(FileHandle& f, int64_t offset, SeekFrom from, uint64_t& position);
     DosResult file_size(FileHandle& f, uint64_t& size);
+    // Whether the file may hold more than its size says: one with no storage of its own, as the
+    // kernel's file systems (/proc, /sys) show theirs, is read to its end whatever its size.
+    bool size_may_be_short(FileHandle& f);
     DosResult truncate_file(FileHandle& f, uint64_t size);
     // Copies up to max_bytes from the input's position to the output's (copy_file_range, else
     // read and write); copied says how much, holes counted. Holes of a sparse input stay holes.

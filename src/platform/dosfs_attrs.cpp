@@ -13,7 +13,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/dosfs_internal.h"
 
@@ -157,6 +160,62 @@ DosResult write_attributes(int fd, uint8_t attr) {
     if (want_ro && new_mode != mode)
         if (int err = change_mode(fd, new_mode)) return dos_result_from_errno(err, IoSide::write);
     return DosResult::ok;
+}
+
+mode_t process_umask() {
+    static const mode_t mask = [] {
+        // From /proc, which reads it without changing it; else set and put back at once (the
+        // view's own threads make outputs only with kOutputMode, which no umask can open up).
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8) & 0777);
+        mode_t m = ::umask(022);
+        ::umask(m);
+        return m;
+    }();
+    return mask;
+}
+
+bool copy_extended_attributes(int from_fd, int to_fd) {
+    // By the descriptor; an O_PATH one (EBADF) through its path under /proc.
+    std::string path;
+    auto list = [&](char* buf, size_t size) {
+        ssize_t n = flistxattr(from_fd, buf, size);
+        if (n < 0 && errno == EBADF) {
+            path = fd_path(from_fd);
+            n = listxattr(path.c_str(), buf, size);
+        }
+        return n;
+    };
+    auto get = [&](const char* name, void* buf, size_t size) {
+        return path.empty() ? fgetxattr(from_fd, name, buf, size) : getxattr(path.c_str(), name, buf, size);
+    };
+    std::vector<char> names;
+    ssize_t n = list(nullptr, 0);
+    for (int tries = 0; n > 0 && tries < 4; ++tries) {
+        names.resize(static_cast<size_t>(n));
+        n = list(names.data(), names.size());
+        if (n >= 0 || errno != ERANGE) break;
+        n = list(nullptr, 0);  // more names meanwhile
+    }
+    if (n <= 0) return false;
+    names.resize(static_cast<size_t>(n));
+    bool copied = false;  // the stored bits
+    std::vector<char> value;
+    for (size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1) {
+        const char* name = names.data() + at;
+        if (!*name) continue;
+        ssize_t len = get(name, nullptr, 0);
+        if (len < 0) continue;
+        value.resize(static_cast<size_t>(len));
+        len = get(name, value.data(), value.size());
+        // What the process may not set (another's security label, a trusted name) stays behind.
+        if (len >= 0 && fsetxattr(to_fd, name, value.data(), static_cast<size_t>(len), 0) == 0 &&
+            std::strcmp(name, kAttrName) == 0)
+            copied = true;
+    }
+    return copied;
 }
 
 }  // namespace detail

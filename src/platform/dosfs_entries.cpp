@@ -48,7 +48,7 @@ int set_times_fd(int fd, const struct timespec times[2]) {
 
 }  // namespace detail
 
-DosResult DosFs::make_directory(const EntryName& name) {
+DosResult DosFs::make_directory(const EntryName& name, const EntryName* like) {
     impl_->drop_seen();
     detail::Target t;
     DosResult r = impl_->target(name, t, true);
@@ -57,9 +57,17 @@ DosResult DosFs::make_directory(const EntryName& name) {
     if (name.host.empty() && !is_valid_83(t.name)) return DosResult::path_not_found;
     // A directory that could not be entered is not made.
     if (new_dos_length(t) > kMaxDosPath) return DosResult::path_too_long;
+    // Made with like's permission bits (the umask takes its share), its owner's own kept so that
+    // the directory can be filled.
+    mode_t mode = 0777;
+    detail::Target from;
+    struct stat model {};
+    if (like && impl_->target(*like, from) == DosResult::ok && impl_->stat_target(from, model) == DosResult::ok &&
+        S_ISDIR(model.st_mode))
+        mode = (model.st_mode & (0777 | S_ISVTX)) | S_IRWXU;
     detail::Fd dir(impl_->open_dir(t));
     if (!dir.ok()) return dir_failure(dir.get());
-    if (::mkdirat(dir.get(), t.name.c_str(), 0777) != 0) return dos_result_from_errno(errno, IoSide::write);
+    if (::mkdirat(dir.get(), t.name.c_str(), mode) != 0) return dos_result_from_errno(errno, IoSide::write);
     impl_->note_created(t.dir_host, t.name, true);
     return DosResult::ok;
 }
@@ -97,6 +105,7 @@ DosResult DosFs::remove_file(const EntryName& name, bool even_read_only) {
     if (!dir.ok()) return dir_failure(dir.get());
     struct stat st {};
     if (fstatat(dir.get(), t.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return dos_result_from_errno(errno);
+    if (name.listed.known() && detail::file_id(st) != name.listed) return DosResult::entry_changed;  // another file took the name since the listing
     if (S_ISDIR(st.st_mode)) return DosResult::access_denied;
     // Read-only, as DOS has it; a link is only a name and always goes.
     if (!even_read_only && !S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR)) return DosResult::access_denied;

@@ -66,6 +66,7 @@ int take_work_name(Make make, std::string& out) {
 
 detail::HostFile::~HostFile() {
     if (fd >= 0) ::close(fd);
+    if (like_fd >= 0) ::close(like_fd);
     if (dir_fd >= 0) {
         if (!work.empty()) ::unlinkat(dir_fd, work.c_str(), 0);  // never put in place
         ::close(dir_fd);
@@ -169,7 +170,57 @@ int link_unnamed(int fd, int dir_fd, const std::string& name) {
 
 }  // namespace
 
-DosResult DosFs::create_output(const EntryName& target, std::unique_ptr<FileHandle>& out) {
+namespace {
+
+bool same_id(const struct stat& st, const FileId& id) { return detail::file_id(st) == id; }
+
+// Gives a finished output its mode, owner, group and extended attributes, and the DOS bits on
+// top, before it is put in place; stored: something that a search reads as stored bits may
+// have been written.
+DosResult give_mode(detail::HostFile& h, const OutputCommit& how, bool& stored) {
+    stored = false;
+    detail::Fd like(h.like_fd);
+    h.like_fd = -1;
+    if (!like.ok() && !h.copy_mode && how.replace) {
+        // Made from no file: the one it replaces lends it its own, as if in place.
+        struct stat there {};
+        if (fstatat(h.dir_fd, h.target.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(there.st_mode))
+            like = detail::Fd(::openat(h.dir_fd, h.target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    }
+    mode_t mode = h.copy_mode ? *h.copy_mode : 0666 & ~detail::process_umask();
+    struct stat model {}, own {};
+    if (like.ok() && fstat(like.get(), &model) == 0 && fstat(h.fd, &own) == 0) {
+        mode = model.st_mode & 07777;
+        bool owner = own.st_uid == model.st_uid, group = own.st_gid == model.st_gid;
+        if (!owner || !group) {
+            if (fchown(h.fd, model.st_uid, model.st_gid) == 0)
+                owner = group = true;
+            else if (!group && fchown(h.fd, static_cast<uid_t>(-1), model.st_gid) == 0)
+                group = true;
+        }
+        // A set-id bit goes only with the owner or the group it was given for.
+        if (!owner) mode &= ~mode_t(S_ISUID);
+        if (!group) mode &= ~mode_t(S_ISGID);
+        stored = detail::copy_extended_attributes(like.get(), h.fd);
+    }
+    bool mode_as_made = true;  // the output still has h.made_mode
+    if (how.attr && *how.attr != kAttrArchive) {
+        DosResult r = detail::write_attributes(h.fd, *how.attr);
+        if (r != DosResult::ok) return r;
+        stored = true;
+        mode_as_made = !(*how.attr & kAttrReadOnly);
+    }
+    if (how.attr) mode = (*how.attr & kAttrReadOnly) ? mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH) : mode | S_IWUSR;
+    if (mode_as_made && !like.ok() && mode == h.made_mode) return DosResult::ok;
+    // Where the file system keeps no modes, the output stays as it was made: never more open.
+    if (fchmod(h.fd, mode) != 0 && errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP)
+        return dos_result_from_errno(errno, IoSide::write);
+    return DosResult::ok;
+}
+
+}  // namespace
+
+DosResult DosFs::create_output(const EntryName& target, std::unique_ptr<FileHandle>& out, const OutputFrom& from) {
     out.reset();
     detail::Target t;
     detail::Fd dir;
@@ -179,18 +230,63 @@ DosResult DosFs::create_output(const EntryName& target, std::unique_ptr<FileHand
     f->host = t.host();
     f->target = t.name;
     f->dir_host = t.dir_host;
+    // What is at the target now, where it matters: an output in place of the file it is made
+    // from, or one that replaces a listed file.
+    auto* model = from.file ? dynamic_cast<detail::HostFile*>(from.file) : nullptr;
+    if (model && model->fd < 0) model = nullptr;
+    struct stat made_from {};
+    if (model && !model->seen_valid && fstat(model->fd, &made_from) != 0) return dos_result_from_errno(errno);
+    if (model && model->seen_valid) made_from = model->seen;
+    bool keeps = model && from.role == OutputFrom::Role::move;
+    if ((model && from.role == OutputFrom::Role::made_from) || target.listed.known()) {
+        struct stat there {};
+        bool exists = fstatat(dir.get(), t.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0;
+        if (target.listed.known() && (!exists || !same_id(there, target.listed))) return DosResult::entry_changed;
+        if (target.listed.known()) f->replaces = target.listed;
+        bool itself = false;
+        if (exists && model) {
+            struct stat led = there;
+            itself = (!S_ISLNK(there.st_mode) || impl_->stat_target(t, led) == DosResult::ok) && same_id(led, detail::file_id(made_from));
+        }
+        if (itself) {
+            // In place: never through a link, nor over one name of several.
+            if (S_ISLNK(there.st_mode) || there.st_nlink > 1) return DosResult::access_denied;
+            f->replaces = detail::file_id(there);
+            keeps = true;
+        }
+    }
+    if (keeps) {
+        f->like_fd = ::fcntl(model->fd, F_DUPFD_CLOEXEC, 0);
+        if (f->like_fd < 0) return dos_result_from_errno(errno);
+    } else if (model) {
+        f->copy_mode = made_from.st_mode & 0777 & ~detail::process_umask();
+    }
     // An unnamed file where the file system has them: it has no name at all until it is
-    // complete, so that not even a kill leaves anything behind. Else a hidden work name.
+    // complete, so that not even a kill leaves anything behind. Else a hidden work name. Either
+    // is made its owner's alone, and never more open than it will be while it is written.
+    const mode_t as_made = detail::kOutputMode & ~detail::process_umask();
+    f->made_mode = as_made;
     if (can_link_unnamed()) {
-        f->fd = impl_->take_pooled_output(dir.get());
-        if (f->fd < 0) f->fd = ::openat(dir.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        // One made ahead may have the mode a copy takes already (the one the last copy took);
+        // one more open than this output may be while it is written is closed up at once.
+        mode_t want = f->copy_mode ? *f->copy_mode : as_made;
+        f->fd = impl_->take_pooled_output(dir.get(), want, f->made_mode);
+        if (f->fd >= 0 && (f->made_mode & ~want) != 0) {
+            if (::fchmod(f->fd, want) != 0) return dos_result_from_errno(errno, IoSide::write);
+            f->made_mode = want;
+        }
+        if (f->fd < 0) {
+            f->made_mode = as_made;
+            f->fd = ::openat(dir.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, detail::kOutputMode);
+        }
     }
     if (f->fd >= 0) {
         f->unnamed = true;
     } else {
         int err = take_work_name(
             [&](const std::string& name) {
-                f->fd = ::openat(dir.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+                f->fd = ::openat(dir.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
+                                 detail::kOutputMode);
                 return f->fd >= 0 ? 0 : errno;
             },
             f->work);
@@ -208,8 +304,15 @@ DosResult DosFs::commit_output(std::unique_ptr<FileHandle>& out, const OutputCom
         return DosResult::invalid_handle;
     }
     DosResult r = DosResult::ok;
-    bool wrote_bits = how.attr && *how.attr != kAttrArchive;
-    if (wrote_bits) r = detail::write_attributes(h->fd, *how.attr);
+    if (h->replaces.known()) {
+        // Only over the file it was made to replace.
+        struct stat there {};
+        if (fstatat(h->dir_fd, h->target.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(there.st_mode) ||
+            !same_id(there, h->replaces))
+            r = DosResult::entry_changed;
+    }
+    bool wrote_bits = false;
+    if (r == DosResult::ok) r = give_mode(*h, how, wrote_bits);
     bool there = false;
     struct stat linked {};  // the new file once linked in (its change time is the link's)
     bool linked_plain = false;
@@ -316,6 +419,14 @@ DosResult DosFs::file_size(FileHandle& f, uint64_t& size) {
     h->seen_valid = true;
     size = static_cast<uint64_t>(h->seen.st_size);
     return DosResult::ok;
+}
+
+bool DosFs::size_may_be_short(FileHandle& f) {
+    auto* h = dynamic_cast<detail::HostFile*>(&f);  // looks, and changes nothing the handle saw
+    if (!h || h->fd < 0) return false;
+    struct stat st = h->seen;
+    if (!h->seen_valid && fstat(h->fd, &st) != 0) return false;
+    return S_ISREG(st.st_mode) && st.st_blocks == 0;
 }
 
 DosResult DosFs::truncate_file(FileHandle& f, uint64_t size) {

@@ -129,9 +129,11 @@ private:
 // One worker thread that makes unnamed outputs (O_TMPFILE) ahead in the directory outputs
 // were last made in, so that a run copying many files there finds each one ready. An output
 // made ahead is the one the caller would have made there itself: the same directory (by device
-// and inode), the same flags and mode, at most kLifeMs old (what the directory gives a new
-// file, its group or default ACL, cannot have changed much since). Nothing made ahead is ever
-// named: what is not taken is closed and vanishes.
+// and inode), the same flags and mode (kOutputMode), at most kLifeMs old (what the directory
+// gives a new file, its group or default ACL, cannot have changed much since). It is then given
+// the mode the last output asked for, which the next one most likely wants too (a run copies
+// files alike), so that its caller need not set it; still unnamed, no one else can open it.
+// Nothing made ahead is ever named: what is not taken is closed and vanishes.
 class OutputPool {
 public:
     static constexpr long kLifeMs = 1000;
@@ -141,8 +143,9 @@ public:
     OutputPool& operator=(const OutputPool&) = delete;
     // An output made ahead in the directory open as dir_fd (dir: its state), or -1 when none is
     // ready; asked for a directory other than the last, the worker moves there (dir_fd is
-    // duplicated, not taken over).
-    int take(int dir_fd, const struct stat& dir);
+    // duplicated, not taken over). want: the mode this output is to have, which the next ones
+    // are given; mode: the one the output taken has.
+    int take(int dir_fd, const struct stat& dir, mode_t want, mode_t& mode);
     // Everything made ahead goes, and nothing more is made until the next take.
     void drop();
 
@@ -270,6 +273,19 @@ uint8_t attributes_from(uint8_t stored, const struct stat& st, std::string_view 
 // Writes attributes to the open entry fd (any kind of descriptor, O_PATH too).
 DosResult write_attributes(int fd, uint8_t attr);
 
+// Which file a state is of.
+inline FileId file_id(const struct stat& st) {
+    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<uint32_t>(st.st_mode & S_IFMT)};
+}
+
+// The mode an output has until it is put in place: open to its owner alone.
+inline constexpr mode_t kOutputMode = 0600;
+// The process's umask (it never changes it), read once.
+mode_t process_umask();
+// Copies the extended attributes of from_fd (O_PATH too) to the open file to_fd, each as far as
+// the process may set it; true when the stored attribute bits were among them.
+bool copy_extended_attributes(int from_fd, int to_fd);
+
 struct HostFile : FileHandle {
     int fd = -1;
     std::string host;
@@ -284,6 +300,14 @@ struct HostFile : FileHandle {
     std::string work;
     std::string target;
     std::string dir_host;
+    // Its mode, set as it is put in place: those of like_fd's file (mode, owner, group and
+    // extended attributes; a move, in place) or copy_mode (a copy), else as a new file's.
+    int like_fd = -1;
+    std::optional<mode_t> copy_mode;
+    mode_t made_mode = 0;  // the mode it has now
+    // The file at the target that it replaces (in place, or listed): put in place only while the
+    // name still leads to it.
+    FileId replaces;
     ~HostFile() override;
 };
 
@@ -400,7 +424,8 @@ struct DosFs::Impl {
     // Outputs made ahead (DosFs::create_output), only while a hold lives: the worker is made at
     // the first output under a hold and stays; what it made goes at a pause and with the hold.
     mutable std::unique_ptr<detail::OutputPool> pool;
-    int take_pooled_output(int dir_fd) const;
+    // want and mode as OutputPool::take has them.
+    int take_pooled_output(int dir_fd, mode_t want, mode_t& mode) const;
     void drop_pool() const {
         if (pool) pool->drop();
     }

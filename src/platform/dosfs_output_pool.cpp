@@ -32,6 +32,7 @@ struct OutputPool::Shared {
     struct Ready {
         int fd;
         long long made_ns;
+        mode_t mode;
     };
     std::mutex mutex;
     std::condition_variable work;
@@ -39,6 +40,7 @@ struct OutputPool::Shared {
     dev_t dev = 0;
     ino_t ino = 0;
     unsigned place = 0;  // counts the moves to another directory
+    mode_t mode = 0;     // what the last output asked for
     bool failed = false;  // the last making there failed: none more until the next move
     std::deque<Ready> ready;
     std::vector<int> doomed;  // descriptors for the worker to close, off the caller's way
@@ -64,8 +66,11 @@ struct OutputPool::Shared {
             // open while a making uses it unlocked.
             int dir = dir_fd;
             unsigned at = place;
+            mode_t want = mode;
             lock.unlock();
-            int fd = ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+            int fd = ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, kOutputMode);
+            mode_t made_mode = kOutputMode & ~process_umask();
+            if (fd >= 0 && want != made_mode && ::fchmod(fd, want) == 0) made_mode = want;
             long long made = monotonic_ns();
             lock.lock();
             if (at != place) {
@@ -73,7 +78,7 @@ struct OutputPool::Shared {
             } else if (fd < 0) {
                 failed = true;  // the caller makes its own and meets the error itself
             } else {
-                ready.push_back({fd, made});
+                ready.push_back({fd, made, made_mode});
             }
         }
     }
@@ -104,20 +109,23 @@ OutputPool::~OutputPool() {
     for (int fd : shared_->doomed) ::close(fd);
 }
 
-int OutputPool::take(int dir_fd, const struct stat& dir) {
+int OutputPool::take(int dir_fd, const struct stat& dir, mode_t want, mode_t& mode) {
     Shared& s = *shared_;
     std::unique_lock lock(s.mutex);
     if (!s.thread.joinable()) return -1;
+    s.mode = want;
     if (s.dir_fd >= 0 && s.dev == dir.st_dev && s.ino == dir.st_ino) {
         long long now = monotonic_ns();
         int fd = -1;
         while (fd < 0 && !s.ready.empty()) {
             Shared::Ready r = s.ready.front();
             s.ready.pop_front();
-            if (now - r.made_ns <= kLifeMs * 1'000'000LL)
+            if (now - r.made_ns <= kLifeMs * 1'000'000LL) {
                 fd = r.fd;
-            else
+                mode = r.mode;
+            } else {
                 s.doomed.push_back(r.fd);
+            }
         }
         bool low = s.ready.size() <= kLowWater;
         lock.unlock();
@@ -146,7 +154,7 @@ void OutputPool::drop() {
 
 }  // namespace detail
 
-int DosFs::Impl::take_pooled_output(int dir_fd) const {
+int DosFs::Impl::take_pooled_output(int dir_fd, mode_t want, mode_t& mode) const {
     if (holds == 0) return -1;
     struct stat dir {};
     if (fstat(dir_fd, &dir) != 0) return -1;
@@ -155,7 +163,7 @@ int DosFs::Impl::take_pooled_output(int dir_fd) const {
     } catch (const std::bad_alloc&) {
         return -1;
     }
-    return pool->take(dir_fd, dir);
+    return pool->take(dir_fd, dir, want, mode);
 }
 
 }  // namespace kelpo::platform

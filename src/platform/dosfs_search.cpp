@@ -97,6 +97,13 @@ uint8_t through_link(const detail::Drive& d, const std::string& rel, struct stat
     return kAttrArchive;
 }
 
+// Which file the name itself is, from its own state (a link's, not what it leads to).
+void fill_identity(const struct stat& own, FindData& out) {
+    out.id = detail::file_id(own);
+    out.is_link = S_ISLNK(own.st_mode);
+    out.links = static_cast<uint32_t>(own.st_nlink);
+}
+
 // The fields of a found entry from its state and stored bits.
 void fill_found(uint8_t stored, const struct stat& st, const std::string& host, FindData& out) {
     out.attr = detail::attributes_from(stored, st, host);
@@ -124,6 +131,7 @@ bool describe_entry(const Drive& d, int dir_fd, const std::string& dir_rel, cons
     else if (fstatat(dir_fd, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     uint8_t stored = 0;
+    fill_identity(st, out);
     if (S_ISLNK(st.st_mode)) {
         stored = through_link(d, rel_join(dir_rel, host), st);
     } else {
@@ -261,6 +269,7 @@ DosResult DosFs::entry_info(const EntryName& name, FindData& out, bool dos_name)
     }
     struct stat st {};
     if (fstat(fd.get(), &st) != 0) return dos_result_from_errno(errno);
+    fill_identity(st, out);
     uint8_t stored = S_ISLNK(st.st_mode) ? through_link(*t.drive, t.rel(), st)
                                          : detail::read_stored_bits_fd(fd.get(), S_ISDIR(st.st_mode));
     fill_found(stored, st, t.name, out);

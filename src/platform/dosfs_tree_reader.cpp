@@ -104,6 +104,7 @@ void TreeReader::Impl::read(Job& job) {
             s.is_dir = S_ISDIR(st.st_mode);
             s.is_link = S_ISLNK(st.st_mode);
             if (S_ISREG(st.st_mode)) s.size = static_cast<uint64_t>(st.st_size);
+            if (!s.is_dir && !s.is_link) s.id = detail::file_id(st);
         }
         job.entries.push_back(std::move(s));
     }

@@ -35,11 +35,20 @@ bool HeadlessConsole::poll_key(int timeout_ms) {
     return false;
 }
 
+bool HeadlessConsole::wake_pending() {
+    settle_front();
+    if (end_signal_ || break_pending_) return true;
+    if (!script_.empty() && script_.front().kind == Step::kKey) return true;
+    poll_key(1);
+    return false;
+}
+
 int HeadlessConsole::read_key() {
     for (;;) {
         settle_front();
         if (!script_.empty() && script_.front().kind == Step::kKey) {
             int key = script_.front().value;
+            if (key == kMouseKey) set_mouse(script_.front().mouse);
             script_.pop_front();
             if (before_key) before_key(video());
             return key;

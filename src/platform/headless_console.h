@@ -22,7 +22,7 @@ public:
     // clock may be null; with a TestClock, waiting advances it.
     explicit HeadlessConsole(TestClock* clock = nullptr) : clock_(clock) {}
 
-    void push_key(int key) { script_.push_back({Step::kKey, key}); }
+    void push_key(int key) { script_.push_back({Step::kKey, key, {}}); }
     void push_keys(std::initializer_list<int> keys) {
         for (int k : keys) push_key(k);
     }
@@ -30,14 +30,18 @@ public:
     void push_text(const std::string& text) {
         for (unsigned char c : text) push_key(c);
     }
+    // A mouse event: read_key gives kMouseKey for it, and mouse() the event.
+    void push_mouse(const MouseEvent& e) {
+        script_.push_back({Step::kKey, kMouseKey, e});
+    }
     // The user does nothing for ms milliseconds.
-    void push_wait(int ms) { script_.push_back({Step::kWait, ms}); }
+    void push_wait(int ms) { script_.push_back({Step::kWait, ms, {}}); }
     // A Ctrl-C break request at this point of the script.
-    void push_break() { script_.push_back({Step::kBreak, 0}); }
+    void push_break() { script_.push_back({Step::kBreak, 0, {}}); }
     // The program is asked to end by a signal (SIGTERM, SIGHUP, ...) at this point of the script.
-    void push_end(int signal) { script_.push_back({Step::kEnd, signal}); }
+    void push_end(int signal) { script_.push_back({Step::kEnd, signal, {}}); }
     // The terminal reports that it gained (true) or lost the focus at this point of the script.
-    void push_focus(bool in) { script_.push_back({Step::kFocus, in ? 1 : 0}); }
+    void push_focus(bool in) { script_.push_back({Step::kFocus, in ? 1 : 0, {}}); }
     bool script_empty() const { return script_.empty(); }
     size_t keys_left() const { return script_.size(); }
 
@@ -51,6 +55,8 @@ public:
     int read_key() override;
     bool take_break() override;
     int end_request() override;
+    // A key, a break or an end at the front of the script; a wait there uses up a millisecond.
+    bool wake_pending() override;
     void beep() override { ++beeps_; }
     void report_focus() override { focus_reported_ = true; }
     bool focused() override {
@@ -75,6 +81,7 @@ private:
     struct Step {
         enum Kind { kKey, kWait, kBreak, kEnd, kFocus } kind;
         int value;
+        MouseEvent mouse{};
     };
     void settle_front();
     static constexpr int kCtrlL = 12;

@@ -2,6 +2,7 @@
 // an extended key is 2700 + its scan code (the toolkit names them in toolkit/keys.h).
 #include "platform/key_decoder.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -162,6 +163,10 @@ int KeyDecoder::next_key() {
     int k = keys_.front();
     keys_.pop_front();
     if (break_) --keys_before_break_;
+    if (k == kMouseKey && !mouse_events_.empty()) {
+        mouse_ = mouse_events_.front();
+        mouse_events_.pop_front();
+    }
     return k;
 }
 
@@ -178,7 +183,10 @@ bool KeyDecoder::take_break() {
 }
 
 void KeyDecoder::discard_from(size_t n) {
-    if (keys_.size() > n) keys_.resize(n);
+    if (keys_.size() > n) {
+        keys_.resize(n);
+        mouse_events_.resize(static_cast<size_t>(std::count(keys_.begin(), keys_.end(), kMouseKey)));
+    }
     if (break_ && keys_before_break_ > n) keys_before_break_ = n;
 }
 
@@ -257,8 +265,81 @@ void KeyDecoder::feed_utf8(uint8_t b) {
     emit(unicode_to_cp437(cp));
 }
 
+void KeyDecoder::mouse_report(int button, int col, int row, bool press) {
+    if (!press || (button & 32)) return;  // a release, or motion
+    MouseEvent e;
+    e.row = row;
+    e.col = col;
+    e.shift = (button & 4) != 0;
+    int b = button & ~(4 | 8 | 16);
+    if (b == 64 || b == 65) {
+        e.kind = b == 64 ? MouseEvent::Kind::kWheelUp : MouseEvent::Kind::kWheelDown;
+    } else if (b >= 0 && b <= 2) {
+        e.button = b;
+        if (b == 0) {
+            MouseEvent at = e;
+            bool again = last_click_ms_ >= 0 && now_ms_ - last_click_ms_ <= kDoubleClickMs &&
+                         last_click_.row == row && last_click_.col == col;
+            if (again) {
+                e.kind = MouseEvent::Kind::kDoubleClick;
+                last_click_ms_ = -1;  // a third press starts afresh
+            } else {
+                last_click_ = at;
+                last_click_ms_ = now_ms_;
+            }
+        }
+    } else {
+        return;  // more buttons, or wheel steps sideways
+    }
+    mouse_events_.push_back(e);
+    emit(kMouseKey);
+}
+
+// The bytes of a mouse report: true while b belongs to one (whether it ends it or not).
+bool KeyDecoder::feed_mouse(uint8_t b) {
+    constexpr size_t kLongest = 24;
+    std::string_view p = pending_;
+    if (p.size() >= 3 && p.substr(0, 3) == "\x1b[<") {
+        if (b != 'M' && b != 'm' && (b == ';' || (b >= '0' && b <= '9')) && p.size() < kLongest) {
+            pending_ += static_cast<char>(b);
+            return true;
+        }
+        if (b == 'M' || b == 'm') {
+            int v[3] = {0, 0, 0};
+            int n = 0;
+            bool ok = true;
+            for (char c : p.substr(3)) {
+                if (c == ';') {
+                    if (++n > 2) ok = false;
+                } else if (n <= 2 && v[n] < 100000) {
+                    v[n] = v[n] * 10 + (c - '0');
+                }
+            }
+            pending_.clear();
+            if (ok && n == 2) mouse_report(v[0], v[1], v[2], b == 'M');
+            return true;
+        }
+        pending_.clear();  // not a report after all: dropped, and b taken afresh
+        feed_byte(b);
+        return true;
+    }
+    if (p.size() >= 3 && p.substr(0, 3) == "\x1b[M") {
+        pending_ += static_cast<char>(b);
+        if (pending_.size() < 6) return true;
+        auto at = [&](size_t i) { return static_cast<uint8_t>(pending_[i]) - 32; };
+        int button = at(3), col = at(4), row = at(5);
+        pending_.clear();
+        // The old form has no release of its own button: 3 is "released".
+        if (button >= 0 && (button & 3) != 3 && col > 0 && row > 0) mouse_report(button, col, row, true);
+        return true;
+    }
+    return false;
+}
+
 void KeyDecoder::feed_escape(uint8_t b) {
+    if (feed_mouse(b)) return;
     pending_ += static_cast<char>(b);
+    if (pending_ == "\x1b[<" || pending_ == "\x1b[M") return;  // a mouse report begins
     if (pending_ == "\033[I" || pending_ == "\033[O") {
         focused_ = b == 'I';
         pending_.clear();

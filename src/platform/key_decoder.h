@@ -10,7 +10,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/console.h"
+
 namespace kelpo::platform {
+
+// Two presses of the left button on one cell within this time are a double click.
+inline constexpr int kDoubleClickMs = 400;
 
 // One escape sequence that some terminal sends for a key.
 struct KeySequence {
@@ -48,6 +53,8 @@ public:
     }
     // The wait for the rest of an escape or UTF-8 sequence has run out.
     void expire();
+    // The time of the input fed next (monotonic milliseconds), for telling double clicks.
+    void set_time(int64_t ms) { now_ms_ = ms; }
 
     // Inside a sequence that may still go on; the caller waits briefly and then expires it.
     bool waiting() const { return !pending_.empty(); }
@@ -57,6 +64,10 @@ public:
     // Keys typed after a Ctrl-C wait until the break has been taken.
     bool has_key() const { return !keys_.empty() && !break_due(); }
     int next_key();  // 0 when none
+    // The event of the kMouseKey that next_key gave last. Mouse reports come as xterm's SGR
+    // (1006) ones, ESC [ < button ; column ; row M (press) or m (release), or as its older
+    // ESC [ M and three bytes; presses and wheel steps are events, releases and motion are not.
+    const MouseEvent& mouse() const { return mouse_; }
     // True once after Ctrl-C arrived (it is no key) and the keys typed before it have been read;
     // then cleared. So a key typed just before Ctrl-C is never taken as the answer to the quit
     // question, and the keys typed after it are.
@@ -78,6 +89,8 @@ private:
     void feed_escape(uint8_t b);
     void feed_utf8(uint8_t b);
     void emit(int key) { keys_.push_back(key); }
+    bool feed_mouse(uint8_t b);
+    void mouse_report(int button, int col, int row, bool press);
 
     bool utf8_;
     std::string pending_;  // an unfinished escape sequence (starting with ESC) or UTF-8 character
@@ -90,6 +103,12 @@ private:
     bool focused_ = true;
     size_t keys_before_break_ = 0;  // keys queued ahead of the pending break
     std::unordered_map<int, int> codes_;
+
+    std::deque<MouseEvent> mouse_events_;  // one for each kMouseKey in keys_
+    MouseEvent mouse_;
+    int64_t now_ms_ = 0;
+    MouseEvent last_click_{};  // the last left click, for a double click
+    int64_t last_click_ms_ = -1;
 };
 
 }  // namespace kelpo::platform

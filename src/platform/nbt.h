@@ -31,9 +31,10 @@ enum class NbtStatus : uint8_t {
     no_such_session,
     session_closed,        // the peer hung up
     session_broken,        // the connection failed, or the peer broke the session protocol
-    timed_out,             // the name server did not answer
-    cancelled,
+    timed_out,             // the name server did not answer, or a session's time-out ran out
+    cancelled,             // a wait was woken (NbtWake), or a listen was cancelled
     name_deleted,          // the local name of a waiting listen was deleted
+    name_conflict,         // another node has taken the local name over
     bad_settings,          // a KELPO_NBT_* setting cannot be read
     open_failure,          // the transport's sockets cannot be opened
 };
@@ -55,6 +56,20 @@ NbtSettings nbt_settings_from_environment();
 // "a.b.c.d" to a host-order address; nullopt for anything else.
 std::optional<uint32_t> parse_ipv4(const std::string& text);
 
+class Console;
+
+// What ends a wait of the transport before its own event (a listen waiting for its call, a
+// receive waiting for its message, a send waiting for room): input on descriptor (the
+// terminal's), a signal the console answers (its handlers wake the transport), or pending
+// returning true (a key the console has read ahead, a break, an end request). The wait then
+// gives cancelled; the caller lets the console take what came and waits again.
+struct NbtWake {
+    int descriptor = -1;
+    std::function<bool()> pending;
+};
+// The wake of a transport used under console. The console must outlive the transport's waits.
+NbtWake console_wake(Console& console);
+
 class NbtTransport {
 public:
     virtual ~NbtTransport() = default;
@@ -72,11 +87,24 @@ public:
     virtual NbtStatus listen(const NbtName& remote, const NbtName& local, int& id) = 0;
     // pending while listen id still waits; else its result, with the session and the caller.
     virtual NbtStatus poll_listen(int id, int& session, NbtName& caller) = 0;
+    // Waits until listen id no longer waits (ok: poll_listen then tells its result), at most
+    // timeout_ms (negative: no limit; then timed_out). cancelled when the wake ended the wait;
+    // the listen waits on.
+    virtual NbtStatus wait_listen(int id, int timeout_ms) = 0;
     virtual NbtStatus cancel_listen(int id) = 0;
-    // One session message of size bytes (at most 131071).
+    // One session message of size bytes (at most 131071). cancelled when the wake came before
+    // any of it went (the session goes on); timed_out when the peer took none of it for the
+    // session's send time-out, which ends the session.
     virtual NbtStatus send(int session, const uint8_t* data, size_t size) = 0;
     // The next message, or the rest of one that did not fit: received tells how many bytes came.
+    // cancelled (woken) or timed_out (the session's receive time-out) deliver nothing and keep
+    // the session: the next receive gets the message whole.
     virtual NbtStatus receive(int session, uint8_t* buffer, size_t capacity, size_t& received) = 0;
+    // The session's time-outs in milliseconds, 0 for none (the default): how long a receive waits
+    // for its message, and how long a send waits for the peer to take more of it.
+    virtual NbtStatus set_timeouts(int session, int receive_ms, int send_ms) = 0;
+    // What ends this transport's waits from now on (none by default).
+    virtual void set_wake(NbtWake wake) = 0;
     virtual NbtStatus hang_up(int session) = 0;
 };
 

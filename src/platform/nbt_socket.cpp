@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -48,14 +49,36 @@ void find_interface(uint32_t ip, uint32_t& own, uint32_t& bcast) {
     ::freeifaddrs(list);
 }
 
-int udp_socket(uint32_t ip, uint16_t port, bool broadcast) {
+// How many UDP sockets of this network hold exactly ip:port, from the kernel's table (the
+// address as the kernel prints it: the network-order word in hex).
+int udp_holders(uint32_t ip, uint16_t port) {
+    FILE* f = std::fopen("/proc/net/udp", "re");
+    if (!f) return -1;
+    char line[512];
+    int count = 0;
+    unsigned want = htonl(ip);
+    while (std::fgets(line, sizeof line, f)) {
+        unsigned a, p;
+        if (std::sscanf(line, " %*u: %8X:%4X", &a, &p) == 2 && a == want && p == port) ++count;
+    }
+    std::fclose(f);
+    return count;
+}
+
+// The port of a node's address is its alone: a second copy on the same address must fail to
+// open rather than share it. SO_REUSEADDR is still set, so that the socket can sit beside one on
+// the wildcard address (nmbd's) or share a broadcast address (every socket there gets each
+// broadcast); with it the kernel would let a second socket bind the very same address and take
+// its unicasts, so an exclusive socket looks for another holder of its address and port.
+int udp_socket(uint32_t ip, uint16_t port, bool broadcast, bool exclusive) {
     int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
     int one = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     if (broadcast) ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
     sockaddr_in a = endpoint(ip, port);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        (exclusive && port != 0 && udp_holders(ip, port) > 1)) {
         ::close(fd);
         return -1;
     }
@@ -69,7 +92,7 @@ SocketTransport::~SocketTransport() {
     // Every name still owned is given back once, so that a peer or the name server does not
     // keep it after the program has ended.
     for (auto& [name, owned] : names_) {
-        if (!owned.registered || client_fd_ < 0) continue;
+        if (!owned.registered || owned.conflict || client_fd_ < 0) continue;
         uint8_t flags = p_node() ? 0 : kFlagBroadcast;
         auto pk = build_name_request(next_id(), kOpRelease, flags, name, ont(), own_ip_, 0);
         send_to(client_fd_, pk, endpoint(p_node() ? settings_.wins : bcast_, settings_.name_port));
@@ -81,6 +104,7 @@ SocketTransport::~SocketTransport() {
     close_fd(client_fd_);
     close_fd(listen_fd_);
     close_fd(wake_fd_);
+    close_fd(listen_done_fd_);
 }
 
 void SocketTransport::stop() {
@@ -96,6 +120,12 @@ void SocketTransport::wake() {
     [[maybe_unused]] ssize_t n = ::write(wake_fd_, &one, sizeof one);
 }
 
+void SocketTransport::note_listen_done() {
+    if (listen_done_fd_ < 0) return;
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(listen_done_fd_, &one, sizeof one);
+}
+
 NbtStatus SocketTransport::open_locked() {
     if (opened_) return NbtStatus::ok;
     if (!settings_.error.empty()) return NbtStatus::bad_settings;
@@ -103,14 +133,15 @@ NbtStatus SocketTransport::open_locked() {
     if (own_ip_ == 0) own_ip_ = 0x7F000001;
     if (settings_.bcast) bcast_ = settings_.bcast;
     if (bcast_ == 0) bcast_ = 0xFFFFFFFF;
-    name_fd_ = udp_socket(settings_.bind, settings_.name_port, false);
+    name_fd_ = udp_socket(settings_.bind, settings_.name_port, false, true);
     // A socket bound to one address hears no broadcasts: a B-node listens on the broadcast
     // address as well.
     if (name_fd_ >= 0 && !p_node() && settings_.bind != 0)
-        bcast_fd_ = udp_socket(bcast_, settings_.name_port, false);
-    client_fd_ = udp_socket(settings_.bind, 0, true);
+        bcast_fd_ = udp_socket(bcast_, settings_.name_port, false, false);
+    client_fd_ = udp_socket(settings_.bind, 0, true, false);
     wake_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    bool ok = name_fd_ >= 0 && client_fd_ >= 0 && wake_fd_ >= 0 &&
+    listen_done_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    bool ok = name_fd_ >= 0 && client_fd_ >= 0 && wake_fd_ >= 0 && listen_done_fd_ >= 0 &&
               (p_node() || settings_.bind == 0 || bcast_fd_ >= 0);
     if (ok) {
         sockaddr_in a{};
@@ -123,6 +154,7 @@ NbtStatus SocketTransport::open_locked() {
         close_fd(bcast_fd_);
         close_fd(client_fd_);
         close_fd(wake_fd_);
+        close_fd(listen_done_fd_);
         return NbtStatus::open_failure;
     }
     opened_ = true;
@@ -192,7 +224,7 @@ NbtStatus SocketTransport::reset(int max_sessions, int max_names) {
     sessions_.clear();
     listens_.clear();
     for (auto& [name, owned] : names_)
-        if (owned.registered) queue_release(name);
+        if (owned.registered && !owned.conflict) queue_release(name);
     names_.clear();
     max_sessions_ = max_sessions > 0 ? max_sessions : kDefaultSessions;
     max_names_ = max_names > 0 ? max_names : kDefaultNames;
@@ -272,10 +304,12 @@ NbtStatus SocketTransport::delete_name(const NbtName& name) {
     std::lock_guard<std::mutex> lock(mu_);
     auto it = names_.find(name);
     if (it == names_.end() || !it->second.registered) return NbtStatus::local_name_not_found;
+    // A name in conflict is another node's now: releasing it would speak for that node.
+    if (!it->second.conflict) queue_release(name);
     names_.erase(it);
-    queue_release(name);
     for (auto& [id, l] : listens_)
         if (l.local == name && l.result == NbtStatus::pending) l.result = NbtStatus::name_deleted;
+    note_listen_done();
     return NbtStatus::ok;
 }
 
@@ -283,7 +317,7 @@ bool SocketTransport::resolve(const NbtName& remote, uint32_t& ip) {
     {
         std::lock_guard<std::mutex> lock(mu_);
         auto it = names_.find(remote);
-        if (it != names_.end() && it->second.registered) {
+        if (it != names_.end() && it->second.registered && !it->second.conflict) {
             ip = settings_.bind ? settings_.bind : own_ip_;
             return true;
         }
@@ -292,7 +326,8 @@ bool SocketTransport::resolve(const NbtName& remote, uint32_t& ip) {
     bool found = false;
     auto take = [&](const NamePacket& r, uint32_t from, int&) {
         if (r.opcode != kOpQuery || (p_node() && from != settings_.wins)) return false;
-        if (r.rcode != kRcodeOk) return p_node();  // the name server knows no such name
+        // The name server knows no such name (nmbd says so with a NULL record): that is final.
+        if (r.rcode != kRcodeOk) return p_node();
         if (!r.has_address || r.address == 0 || r.record_type != kTypeNb) return false;
         ip = r.address;
         found = true;
@@ -349,7 +384,8 @@ void SocketTransport::service() {
             std::vector<Incoming> keep;
             for (size_t i = 0; i < incoming_.size(); ++i) {
                 // Connections accepted just now were not polled yet.
-                bool alive = i >= polled || !fds[first_incoming + i].revents || on_incoming(incoming_[i]);
+                bool alive = incoming_[i].fd >= 0 &&
+                             (i >= polled || !fds[first_incoming + i].revents || on_incoming(incoming_[i]));
                 if (alive) keep.push_back(std::move(incoming_[i]));
             }
             incoming_.swap(keep);
@@ -357,7 +393,7 @@ void SocketTransport::service() {
         int64_t now = now_ms();
         std::vector<Incoming> keep;
         for (auto& in : incoming_) {
-            if (now >= in.deadline) close_fd(in.fd);
+            if (in.fd < 0 || now >= in.deadline) close_fd(in.fd);
             else keep.push_back(std::move(in));
         }
         incoming_.swap(keep);
@@ -380,7 +416,7 @@ void SocketTransport::run_timers() {
     resends_.swap(keep);
     if (!p_node()) return;
     for (auto& [name, owned] : names_) {
-        if (!owned.registered || now < owned.refresh_at) continue;
+        if (!owned.registered || owned.conflict || now < owned.refresh_at) continue;
         auto pk = build_name_request(next_id(), kOpRefresh, kFlagRd, name, ont(), own_ip_, owned.ttl);
         send_to(client_fd_, pk, endpoint(settings_.wins, settings_.name_port));
         owned.refresh_at = now + int64_t{owned.ttl} * 500;
@@ -401,21 +437,41 @@ void SocketTransport::on_datagram(int fd) {
     on_name_packet(pk, from);
 }
 
+void SocketTransport::mark_conflict_locked(OwnedName& owned, const NbtName& name) {
+    owned.conflict = true;
+    for (auto& [id, l] : listens_)
+        if (l.local == name && l.result == NbtStatus::pending) l.result = NbtStatus::name_conflict;
+    note_listen_done();
+}
+
+// A NAME CONFLICT DEMAND: the name server (or, on a broadcast network, the node that found two
+// owners) tells this node that a name it holds is not its own.
+void SocketTransport::on_name_response(const NamePacket& pk, const sockaddr_in& from) {
+    if (pk.opcode != kOpRegistration || pk.rcode != kRcodeCftErr || !pk.has_record || pk.record_scoped) return;
+    if (p_node() && ntohl(from.sin_addr.s_addr) != settings_.wins) return;
+    std::lock_guard<std::mutex> lock(mu_);
+    auto owned = find_owned_locked(pk.record_name);
+    if (owned != names_.end()) mark_conflict_locked(owned->second, owned->first);
+}
+
 void SocketTransport::on_name_packet(const NamePacket& pk, const sockaddr_in& from) {
-    if (pk.response || !pk.has_question || pk.question_scoped) return;
+    if (pk.response) return on_name_response(pk, from);
+    if (!pk.has_question || pk.question_scoped) return;
     bool broadcast = (pk.flags & kFlagBroadcast) != 0;
     // A P-node takes no part in broadcasts; a node-status query is answered whatever its flags
     // say (nbtscan marks its unicast query as a broadcast).
     if (p_node() && broadcast && pk.question_type != kTypeNbstat) return;
     std::lock_guard<std::mutex> lock(mu_);
     auto owned = find_owned_locked(pk.question);
-    bool ours = owned != names_.end();
+    // A name in conflict is listed in the node status, with its flag, and otherwise not spoken for.
+    bool listed = owned != names_.end();
+    bool ours = listed && !owned->second.conflict;
     if (pk.opcode == kOpQuery && pk.question_type == kTypeNb && ours && !pk.has_record) {
         send_to(name_fd_, build_name_response(pk.id, kOpQuery, kFlagAa | (pk.flags & kFlagRd), kRcodeOk, pk.question,
                                               ont(), own_ip_, kRegistrationTtl),
                 from);
     } else if (pk.opcode == kOpQuery && pk.question_type == kTypeNbstat && !pk.has_record &&
-               (ours || pk.question == wildcard_name())) {
+               (listed || pk.question == wildcard_name())) {
         std::vector<StatusEntry> list;
         for (auto& [name, o] : names_)
             if (o.registered)
@@ -429,7 +485,7 @@ void SocketTransport::on_name_packet(const NamePacket& pk, const sockaddr_in& fr
                                                   pk.question, ont(), own_ip_, 0),
                     from);
         } else {
-            owned->second.conflict = true;  // another node overwrote it
+            mark_conflict_locked(owned->second, owned->first);  // another node overwrote it
         }
     }
 }

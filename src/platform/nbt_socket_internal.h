@@ -32,8 +32,10 @@ constexpr int kUcastTries = 3, kUcastWaitMs = 2000;
 constexpr int kMaxWackWaitMs = 60000;
 constexpr int kConnectWaitMs = 5000;
 constexpr int kSessionAnswerWaitMs = 10000;
-constexpr int kIncomingRequestWaitMs = 5000;
-constexpr int kStallMs = 30000;  // a message that stops half-way for this long ends its session
+// A connection that sends no session request within this is closed; when kMaxIncoming are being
+// read, the oldest makes way for a new one.
+constexpr int kIncomingRequestWaitMs = 2000;
+constexpr int kStallMs = 30000;  // a message that stops half-way, either way, for this long ends its session
 constexpr int kMaxRetargets = 3;
 constexpr uint32_t kRegistrationTtl = 300000;
 constexpr int kDefaultSessions = 6, kDefaultNames = 16;
@@ -57,6 +59,11 @@ inline void close_fd(int& fd) {
     if (fd >= 0) ::close(fd);
     fd = -1;
 }
+
+// How a wait for a socket ended.
+enum class WaitEnd { ready, woken, timed_out };
+// Waits for events on fd until deadline (now_ms; 0: none) or until wake (null: none) ends it.
+WaitEnd wait_event(int fd, short events, int64_t deadline, const NbtWake* wake);
 
 // Names from the network are compared as NetBIOS-over-TCP/IP peers do (nmbd among them pads
 // with blanks and ignores case): without regard to case, trailing blanks and trailing NULs alike;
@@ -97,12 +104,14 @@ struct Listen {
 struct Session {
     int fd = -1;
     SessionReader reader;
-    bool ended = false;  // the peer closed, or the connection failed
+    bool ended = false;    // the peer closed, or the connection failed
+    bool aborted = false;  // a send ran out of time: the session is over
+    int receive_ms = 0, send_ms = 0;
 };
 
 struct Incoming {
     int fd = -1;
-    int64_t deadline = 0;
+    int64_t since = 0, deadline = 0;
     std::vector<uint8_t> data;
 };
 
@@ -124,10 +133,13 @@ public:
     NbtStatus call(const NbtName& remote, const NbtName& local, int& session) override;
     NbtStatus listen(const NbtName& remote, const NbtName& local, int& id) override;
     NbtStatus poll_listen(int id, int& session, NbtName& caller) override;
+    NbtStatus wait_listen(int id, int timeout_ms) override;
     NbtStatus cancel_listen(int id) override;
     NbtStatus send(int session, const uint8_t* data, size_t size) override;
     NbtStatus receive(int session, uint8_t* buffer, size_t capacity, size_t& received) override;
     NbtStatus hang_up(int session) override;
+    NbtStatus set_timeouts(int session, int receive_ms, int send_ms) override;
+    void set_wake(NbtWake wake) override { wake_ = std::move(wake); }
 
 private:
     bool p_node() const { return settings_.wins != 0; }
@@ -136,6 +148,7 @@ private:
     bool open_listener_locked();
     void stop();
     void wake();
+    void note_listen_done();  // a waiting listen has its result
     uint16_t next_id() { return static_cast<uint16_t>(++transaction_); }
     void send_to(int fd, const std::vector<uint8_t>& packet, const sockaddr_in& to);
     // Sends packet tries times, wait_ms apart, to to; hands each answer with the packet's id to
@@ -148,10 +161,13 @@ private:
     // The registered name that a name from the network means, or the end of the table.
     std::map<NbtName, OwnedName>::iterator find_owned_locked(const NbtName& name);
     int free_session_number_locked() const;
+    // The name is another node's now: no longer answered for, and waiting listens on it end.
+    void mark_conflict_locked(OwnedName& owned, const NbtName& name);
 
     void service();
     void on_datagram(int fd);
     void on_name_packet(const NamePacket& pk, const sockaddr_in& from);
+    void on_name_response(const NamePacket& pk, const sockaddr_in& from);
     void on_accept(int listen_fd);
     bool on_incoming(Incoming& in);  // false: done with it (closed or handed on)
     void answer_session_request(Incoming& in);
@@ -164,6 +180,8 @@ private:
     uint32_t own_ip_ = 0, bcast_ = 0;
     uint16_t client_port_ = 0;
     int name_fd_ = -1, bcast_fd_ = -1, client_fd_ = -1, listen_fd_ = -1, wake_fd_ = -1;
+    int listen_done_fd_ = -1;  // readable once a waiting listen may have its result
+    NbtWake wake_;             // the caller's thread only
     std::thread thread_;
     std::atomic<bool> stopping_{false};
     std::atomic<uint32_t> transaction_{0};

@@ -36,43 +36,48 @@ bool is_wildcard(const NbtName& n) {
 }
 
 
-// A session socket as the reader sees it: blocking between messages, bounded inside one (the
-// socket's receive time-out is the stall limit, so each read stays one system call).
+// A session socket as the reader sees it. Each read tries the socket first and waits only when
+// it has nothing: for the next message until the receive time-out (if any) or the wake, inside
+// one at most the stall limit as well.
 class FdSource : public ByteSource {
 public:
-    explicit FdSource(int fd) : fd_(fd) {}
+    FdSource(int fd, int64_t deadline, const NbtWake& wake) : fd_(fd), deadline_(deadline), wake_(wake) {}
     long read(uint8_t* out, size_t max, bool mid_message) override {
-        while (true) {
-            ssize_t n = ::recv(fd_, out, max, 0);
-            if (n >= 0) return static_cast<long>(n);
-            if (errno == EINTR) continue;
-            if ((errno == EAGAIN || errno == EWOULDBLOCK) && !mid_message) continue;
-            return -1;
-        }
+        iovec iov{out, max};
+        return receive(&iov, 1, mid_message);
     }
-
     long read2(uint8_t* first, size_t first_max, uint8_t* second, size_t second_max, bool mid_message) override {
         iovec iov[2] = {{first, first_max}, {second, second_max}};
-        msghdr msg{};
-        msg.msg_iov = iov;
-        msg.msg_iovlen = second_max ? 2 : 1;
-        while (true) {
-            ssize_t n = ::recvmsg(fd_, &msg, 0);
-            if (n >= 0) return static_cast<long>(n);
-            if (errno == EINTR) continue;
-            if ((errno == EAGAIN || errno == EWOULDBLOCK) && !mid_message) continue;
-            return -1;
-        }
+        return receive(iov, second_max ? 2 : 1, mid_message);
     }
 
 private:
+    long receive(iovec* iov, size_t count, bool mid_message) {
+        msghdr msg{};
+        msg.msg_iov = iov;
+        msg.msg_iovlen = count;
+        while (true) {
+            ssize_t n = ::recvmsg(fd_, &msg, MSG_DONTWAIT);
+            if (n >= 0) return static_cast<long>(n);
+            if (errno == EINTR) continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) return kReadFailed;
+            int64_t stall = mid_message ? now_ms() + kStallMs : 0;
+            bool stall_first = stall && (!deadline_ || stall < deadline_);
+            switch (wait_event(fd_, POLLIN, stall_first ? stall : deadline_, &wake_)) {
+            case WaitEnd::ready: break;
+            case WaitEnd::woken: return kReadWoken;
+            case WaitEnd::timed_out: return stall_first ? kReadFailed : kReadTimedOut;
+            }
+        }
+    }
+
     int fd_;
+    int64_t deadline_;
+    const NbtWake& wake_;
 };
 
 void tune_session_socket(int fd) {
     int one = 1, idle = 60, interval = 10, count = 3;
-    timeval stall{kStallMs / 1000, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &stall, sizeof stall);
     ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one);
     // The request and answer that open a session leave the kernel delaying its ACKs for a reply
     // to carry them; a peer that then streams messages would wait on those ACKs (Nagle), so the
@@ -157,6 +162,7 @@ NbtStatus SocketTransport::call(const NbtName& remote, const NbtName& local, int
         if (st != NbtStatus::ok) return st;
         auto it = names_.find(local);
         if (it == names_.end() || !it->second.registered) return NbtStatus::local_name_not_found;
+        if (it->second.conflict) return NbtStatus::name_conflict;
         if (static_cast<int>(sessions_.size()) >= max_sessions_) return NbtStatus::session_table_full;
     }
     uint32_t ip;
@@ -231,6 +237,7 @@ NbtStatus SocketTransport::listen(const NbtName& remote, const NbtName& local, i
     if (st != NbtStatus::ok) return st;
     auto it = names_.find(local);
     if (it == names_.end() || !it->second.registered) return NbtStatus::local_name_not_found;
+    if (it->second.conflict) return NbtStatus::name_conflict;
     size_t waiting = 0;
     for (auto& [n, l] : listens_) waiting += l.result == NbtStatus::pending;
     if (static_cast<int>(sessions_.size() + waiting) >= max_sessions_) return NbtStatus::session_table_full;
@@ -255,6 +262,36 @@ NbtStatus SocketTransport::poll_listen(int id, int& session, NbtName& caller) {
     return st;
 }
 
+NbtStatus SocketTransport::wait_listen(int id, int timeout_ms) {
+    int64_t deadline = timeout_ms >= 0 ? now_ms() + timeout_ms : 0;
+    while (true) {
+        {
+            std::lock_guard<std::mutex> lock(mu_);
+            auto it = listens_.find(id);
+            if (it == listens_.end()) return NbtStatus::cancelled;
+            if (it->second.result != NbtStatus::pending) return NbtStatus::ok;
+        }
+        switch (wait_event(listen_done_fd_, POLLIN, deadline, &wake_)) {
+        case WaitEnd::ready: {
+            uint64_t count;
+            [[maybe_unused]] ssize_t n = ::read(listen_done_fd_, &count, sizeof count);
+            break;
+        }
+        case WaitEnd::woken: return NbtStatus::cancelled;
+        case WaitEnd::timed_out: return NbtStatus::timed_out;
+        }
+    }
+}
+
+NbtStatus SocketTransport::set_timeouts(int session, int receive_ms, int send_ms) {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto it = sessions_.find(session);
+    if (it == sessions_.end()) return NbtStatus::no_such_session;
+    it->second->receive_ms = std::max(0, receive_ms);
+    it->second->send_ms = std::max(0, send_ms);
+    return NbtStatus::ok;
+}
+
 NbtStatus SocketTransport::cancel_listen(int id) {
     std::lock_guard<std::mutex> lock(mu_);
     auto it = listens_.find(id);
@@ -271,14 +308,16 @@ NbtStatus SocketTransport::cancel_listen(int id) {
 }
 
 NbtStatus SocketTransport::send(int session, const uint8_t* data, size_t size) {
-    int fd;
+    Session* s;
     {
         std::lock_guard<std::mutex> lock(mu_);
         auto it = sessions_.find(session);
         if (it == sessions_.end()) return NbtStatus::no_such_session;
-        if (it->second->ended) return it->second->reader.broken() ? NbtStatus::session_broken : NbtStatus::session_closed;
-        fd = it->second->fd;
+        s = it->second.get();
+        if (s->aborted) return NbtStatus::session_broken;
+        if (s->ended) return s->reader.broken() ? NbtStatus::session_broken : NbtStatus::session_closed;
     }
+    // The session record stays while its owner, this thread, uses it.
     if (size > kMaxSessionLength) return NbtStatus::session_broken;
     uint8_t head[kSessionHeaderSize];
     build_session_header(kSessionMessage, static_cast<uint32_t>(size), head);
@@ -287,13 +326,29 @@ NbtStatus SocketTransport::send(int session, const uint8_t* data, size_t size) {
     msg.msg_iov = iov;
     msg.msg_iovlen = 2;
     size_t total = sizeof head + size;
-    // One write for header and payload; a rest that did not fit follows.
+    bool started = false;
+    // One write for header and payload; a rest that did not fit follows. Once part of the
+    // message is out, the wake no longer stops it: only the whole message keeps the stream whole.
     while (total > 0) {
-        ssize_t n = ::sendmsg(fd, &msg, MSG_NOSIGNAL);
+        ssize_t n = ::sendmsg(s->fd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n < 0) {
             if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                int limit = s->send_ms ? s->send_ms : kStallMs;
+                switch (wait_event(s->fd, POLLOUT, now_ms() + limit, started ? nullptr : &wake_)) {
+                case WaitEnd::ready: continue;
+                case WaitEnd::woken: return NbtStatus::cancelled;
+                case WaitEnd::timed_out:
+                    // Part of a message may be out: nothing can follow it on this stream.
+                    ::shutdown(s->fd, SHUT_RDWR);
+                    s->aborted = true;
+                    return s->send_ms ? NbtStatus::timed_out : NbtStatus::session_broken;
+                }
+            }
+            s->ended = true;
             return errno == EPIPE ? NbtStatus::session_closed : NbtStatus::session_broken;
         }
+        started = true;
         total -= static_cast<size_t>(n);
         size_t k = static_cast<size_t>(n);
         while (msg.msg_iovlen > 0 && k >= msg.msg_iov[0].iov_len) {
@@ -317,9 +372,9 @@ NbtStatus SocketTransport::receive(int session, uint8_t* buffer, size_t capacity
         auto it = sessions_.find(session);
         if (it == sessions_.end()) return NbtStatus::no_such_session;
         s = it->second.get();
+        if (s->aborted) return NbtStatus::session_broken;
     }
-    // The session record stays while its owner, this thread, uses it.
-    FdSource source(s->fd);
+    FdSource source(s->fd, s->receive_ms ? now_ms() + s->receive_ms : 0, wake_);
     NbtStatus st = s->reader.receive(source, buffer, capacity, received);
     if (st == NbtStatus::session_closed || st == NbtStatus::session_broken) s->ended = true;
     return st;
@@ -339,13 +394,25 @@ void SocketTransport::on_accept(int listen_fd) {
     while (true) {
         int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) return;
-        if (incoming_.size() >= kMaxIncoming) {
-            ::close(fd);
-            continue;
+        size_t open = 0;
+        for (auto& in : incoming_) open += in.fd >= 0;
+        if (open >= kMaxIncoming) {
+            // Peers that connect and then say nothing must not keep real callers out: the oldest
+            // of those that have sent nothing yet (else the oldest of all) makes way. Its entry
+            // goes with the service loop's next sweep.
+            Incoming* oldest = nullptr;
+            for (auto& in : incoming_) {
+                if (in.fd < 0) continue;
+                if (!oldest || (in.data.empty() && !oldest->data.empty()) ||
+                    (in.data.empty() == oldest->data.empty() && in.since < oldest->since))
+                    oldest = &in;
+            }
+            close_fd(oldest->fd);
         }
         Incoming in;
         in.fd = fd;
-        in.deadline = now_ms() + kIncomingRequestWaitMs;
+        in.since = now_ms();
+        in.deadline = in.since + kIncomingRequestWaitMs;
         incoming_.push_back(std::move(in));
     }
 }
@@ -389,7 +456,7 @@ void SocketTransport::answer_session_request(Incoming& in) {
     if (parse_session_request(in.data.data() + kSessionHeaderSize, in.data.size() - kSessionHeaderSize, called,
                               called_scoped, calling, calling_scoped)) {
         auto owned = find_owned_locked(called);
-        if (called_scoped || owned == names_.end()) {
+        if (called_scoped || owned == names_.end() || owned->second.conflict) {
             answer[4] = kCalledNotPresent;
         } else {
             Listen* match = nullptr;
@@ -416,6 +483,7 @@ void SocketTransport::answer_session_request(Incoming& in) {
                     match->caller = calling;
                     match->result = NbtStatus::ok;
                     in.fd = -1;
+                    note_listen_done();
                     return;
                 }
                 close_fd(in.fd);

@@ -2,6 +2,7 @@
 #include "platform/nbt_test_transport.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace kelpo::platform {
@@ -118,6 +119,47 @@ NbtStatus TestNbtTransport::poll_listen(int id, int& session, NbtName& caller) {
     return st;
 }
 
+template <typename Done>
+NbtStatus TestNbtTransport::wait_locked(std::unique_lock<std::mutex>& lock, int timeout_ms, Done done) {
+    using Clock = std::chrono::steady_clock;
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!done()) {
+        if (wake_.pending) {
+            // The wake looks at the console, which is not the network's to lock.
+            lock.unlock();
+            bool woken = wake_.pending();
+            lock.lock();
+            if (woken && !done()) return NbtStatus::cancelled;
+        }
+        auto slice = Clock::now() + std::chrono::milliseconds(1);
+        if (timeout_ms > 0 && deadline < slice) slice = deadline;
+        if (!wake_.pending && timeout_ms <= 0)
+            net_.changed.wait(lock, done);
+        else
+            net_.changed.wait_until(lock, slice, done);
+        if (!done() && timeout_ms > 0 && Clock::now() >= deadline) return NbtStatus::timed_out;
+    }
+    return NbtStatus::ok;
+}
+
+NbtStatus TestNbtTransport::wait_listen(int id, int timeout_ms) {
+    std::unique_lock<std::mutex> lock(net_.mu);
+    if (!listens_.count(id)) return NbtStatus::cancelled;
+    if (timeout_ms == 0) return listens_[id].result == NbtStatus::pending ? NbtStatus::timed_out : NbtStatus::ok;
+    return wait_locked(lock, timeout_ms, [&] {
+        auto it = listens_.find(id);
+        return it == listens_.end() || it->second.result != NbtStatus::pending;
+    });
+}
+
+NbtStatus TestNbtTransport::set_timeouts(int session, int receive_ms, int) {
+    std::lock_guard<std::mutex> lock(net_.mu);
+    auto it = sessions_.find(session);
+    if (it == sessions_.end()) return NbtStatus::no_such_session;
+    it->second.receive_ms = std::max(0, receive_ms);
+    return NbtStatus::ok;
+}
+
 NbtStatus TestNbtTransport::cancel_listen(int id) {
     std::lock_guard<std::mutex> lock(net_.mu);
     return listens_.erase(id) ? NbtStatus::ok : NbtStatus::cancelled;
@@ -139,8 +181,17 @@ NbtStatus TestNbtTransport::receive(int session, uint8_t* buffer, size_t capacit
     received = 0;
     auto it = sessions_.find(session);
     if (it == sessions_.end()) return NbtStatus::no_such_session;
+    int receive_ms = it->second.receive_ms;
+    // The session may go while the lock is given up for the wake.
+    auto ready = [&] {
+        auto i = sessions_.find(session);
+        return i == sessions_.end() || !i->second.inbox.empty() || i->second.closed;
+    };
+    NbtStatus st = wait_locked(lock, receive_ms > 0 ? receive_ms : -1, ready);
+    if (st != NbtStatus::ok) return st;
+    it = sessions_.find(session);
+    if (it == sessions_.end()) return NbtStatus::no_such_session;
     Session& s = it->second;
-    net_.changed.wait(lock, [&] { return !s.inbox.empty() || s.closed; });
     if (s.inbox.empty()) return NbtStatus::session_closed;
     auto& m = s.inbox.front();
     size_t n = std::min(capacity, m.size() - s.offset);

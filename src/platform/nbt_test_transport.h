@@ -1,6 +1,7 @@
 // The test transport: adapters in one process joined by an in-memory network, with the name
 // table, listens and sessions of the socket transport and none of its sockets. A receive with no
-// message waits until one comes or the peer hangs up, so two threads can play the two ends.
+// message waits until one comes, the peer hangs up, the session's receive time-out runs out or
+// the wake's pending says so (asked every millisecond), so two threads can play the two ends.
 #pragma once
 
 #include <condition_variable>
@@ -34,10 +35,13 @@ public:
     NbtStatus call(const NbtName& remote, const NbtName& local, int& session) override;
     NbtStatus listen(const NbtName& remote, const NbtName& local, int& id) override;
     NbtStatus poll_listen(int id, int& session, NbtName& caller) override;
+    NbtStatus wait_listen(int id, int timeout_ms) override;
     NbtStatus cancel_listen(int id) override;
     NbtStatus send(int session, const uint8_t* data, size_t size) override;
     NbtStatus receive(int session, uint8_t* buffer, size_t capacity, size_t& received) override;
     NbtStatus hang_up(int session) override;
+    NbtStatus set_timeouts(int session, int receive_ms, int send_ms) override;
+    void set_wake(NbtWake wake) override { wake_ = std::move(wake); }
 
     NbtStatus reset_result = NbtStatus::ok;  // what reset reports (an adapter that cannot open)
     int resets = 0;
@@ -55,7 +59,11 @@ private:
         std::deque<std::vector<uint8_t>> inbox;
         size_t offset = 0;  // of the front message, already delivered
         bool closed = false;
+        int receive_ms = 0;
     };
+    // Waits on the network until done() or the wake or deadline ends it (cancelled, timed_out).
+    template <typename Done>
+    NbtStatus wait_locked(std::unique_lock<std::mutex>& lock, int timeout_ms, Done done);
     int open_session_locked(TestNbtTransport* peer, int peer_session);
     void end_sessions_locked();
 
@@ -65,6 +73,7 @@ private:
     std::map<int, Listen> listens_;
     int next_listen_ = 0;
     std::map<int, Session> sessions_;
+    NbtWake wake_;
 };
 
 }  // namespace kelpo::platform

@@ -10,7 +10,7 @@ namespace {
 
 constexpr size_t kHeaderSize = 12;
 constexpr size_t kMaxEncodedName = 255;  // the whole name with its scope labels
-constexpr size_t kReadBuffer = 64 * 1024;
+constexpr size_t kReadBuffer = 4096;  // for skipping keep-alives
 
 uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 uint32_t get32(const uint8_t* p) {
@@ -146,6 +146,8 @@ bool parse_name_packet(const uint8_t* data, size_t size, NamePacket& pk) {
         } else if (pk.record_type == kTypeNbstat) {
             if (rdlength < 1 || rdlength < 1 + 18u * rd[0]) return false;
             pk.status_names = rd[0];
+        } else if (pk.record_type == kTypeNull) {
+            // What a name server (nmbd) puts in a negative answer to a query; nothing to read.
         } else {
             return false;
         }
@@ -253,25 +255,26 @@ bool parse_session_request(const uint8_t* body, size_t size, NbtName& called, bo
     return end2 == size;
 }
 
-SessionReader::SessionReader() : buf_(kReadBuffer) {}
-
-bool SessionReader::fill(ByteSource& source, bool mid_message) {
-    if (ended_) return false;
-    // More is read only when what is buffered does not complete a header or a message, so the
-    // few bytes left go to the front and each read gets the whole buffer.
+long SessionReader::fill(ByteSource& source, size_t max, bool mid_message) {
+    if (ended_) return 0;
     if (head_ > 0) {
         std::memmove(buf_.data(), buf_.data() + head_, buffered());
         tail_ -= head_;
         head_ = 0;
     }
-    long n = source.read(buf_.data() + tail_, buf_.size() - tail_, mid_message);
-    if (n <= 0 || static_cast<size_t>(n) > buf_.size() - tail_) {
-        ended_ = true;
-        broken_ = n != 0;  // an error, or a source that claims more than it was given room for
-        return false;
-    }
-    tail_ += static_cast<size_t>(n);
-    return true;
+    if (buf_.size() < tail_ + max) buf_.resize(tail_ + max);
+    long n = source.read(buf_.data() + tail_, max, mid_message);
+    if (n > static_cast<long>(max)) n = ByteSource::kReadFailed;  // a source claiming more than it had room for
+    if (n == 0 || n == ByteSource::kReadFailed) ended_ = true;
+    if (n > 0) tail_ += static_cast<size_t>(n);
+    return n;
+}
+
+NbtStatus SessionReader::fail(long r) {
+    if (r == ByteSource::kReadWoken) return NbtStatus::cancelled;
+    if (r == ByteSource::kReadTimedOut) return NbtStatus::timed_out;
+    ended_ = broken_ = true;
+    return NbtStatus::session_broken;
 }
 
 NbtStatus SessionReader::receive(ByteSource& source, uint8_t* buffer, size_t capacity,
@@ -279,15 +282,23 @@ NbtStatus SessionReader::receive(ByteSource& source, uint8_t* buffer, size_t cap
     received = 0;
     if (broken_) return NbtStatus::session_broken;
     while (!in_message_) {
-        while (buffered() < kSessionHeaderSize) {
-            bool between = buffered() == 0;
-            if (!fill(source, !between)) {
-                if (broken_ || !between) {
-                    broken_ = true;
-                    return NbtStatus::session_broken;
-                }
-                return NbtStatus::session_closed;
+        if (skipping_ > 0) {
+            // A keep-alive is skipped whole, however long it claims to be.
+            if (buffered() == 0) {
+                long r = fill(source, std::min<size_t>(skipping_, kReadBuffer), true);
+                if (r <= 0) return fail(r);
             }
+            size_t n = std::min<size_t>(buffered(), skipping_);
+            head_ += n;
+            skipping_ -= static_cast<uint32_t>(n);
+            continue;
+        }
+        if (buffered() < kSessionHeaderSize) {
+            bool between = buffered() == 0;
+            long r = fill(source, kSessionHeaderSize - buffered(), !between);
+            if (r == 0 && between) return NbtStatus::session_closed;
+            if (r <= 0) return fail(r);
+            continue;
         }
         uint8_t type;
         uint32_t length;
@@ -297,21 +308,12 @@ NbtStatus SessionReader::receive(ByteSource& source, uint8_t* buffer, size_t cap
             return NbtStatus::session_broken;
         }
         head_ += kSessionHeaderSize;
-        remaining_ = length;
         if (type == kSessionKeepAlive) {
-            // Skipped whole, however long it claims to be.
-            while (remaining_ > 0) {
-                if (buffered() == 0 && !fill(source, true)) {
-                    broken_ = true;
-                    return NbtStatus::session_broken;
-                }
-                size_t n = std::min<size_t>(buffered(), remaining_);
-                head_ += n;
-                remaining_ -= static_cast<uint32_t>(n);
-            }
-            continue;
+            skipping_ = length;
+        } else {
+            remaining_ = length;
+            in_message_ = true;
         }
-        in_message_ = true;
     }
     while (remaining_ > 0 && received < capacity) {
         size_t room = std::min<size_t>(capacity - received, remaining_);
@@ -321,24 +323,28 @@ NbtStatus SessionReader::receive(ByteSource& source, uint8_t* buffer, size_t cap
             head_ += n;
             received += n;
             remaining_ -= static_cast<uint32_t>(n);
-        } else {
-            if (ended_) {
-                broken_ = true;
-                return NbtStatus::session_broken;
-            }
-            // The next header comes along only with the read that ends this message.
-            head_ = tail_ = 0;
-            size_t lookahead = room == remaining_ ? kSessionHeaderSize : 0;
-            long n = source.read2(buffer + received, room, buf_.data(), lookahead, true);
-            if (n <= 0 || static_cast<size_t>(n) > room + lookahead) {
-                ended_ = broken_ = true;
-                return NbtStatus::session_broken;
-            }
-            size_t direct = std::min(static_cast<size_t>(n), room);
-            received += direct;
-            remaining_ -= static_cast<uint32_t>(direct);
-            tail_ = static_cast<size_t>(n) - direct;
+            continue;
         }
+        if (ended_) return fail(ByteSource::kReadFailed);
+        // The next header comes along only with the read that ends this message.
+        head_ = tail_ = 0;
+        size_t lookahead = room == remaining_ ? kSessionHeaderSize : 0;
+        if (buf_.size() < lookahead) buf_.resize(lookahead);
+        long n = source.read2(buffer + received, room, buf_.data(), lookahead, true);
+        if (n <= 0 || static_cast<size_t>(n) > room + lookahead) {
+            if ((n == ByteSource::kReadWoken || n == ByteSource::kReadTimedOut) && received > 0) {
+                // Given back: the next receive starts the message's delivery again from here.
+                buf_.assign(buffer, buffer + received);
+                tail_ = received;
+                remaining_ += static_cast<uint32_t>(received);
+                received = 0;
+            }
+            return fail(n > 0 ? ByteSource::kReadFailed : n);
+        }
+        size_t direct = std::min(static_cast<size_t>(n), room);
+        received += direct;
+        remaining_ -= static_cast<uint32_t>(direct);
+        tail_ = static_cast<size_t>(n) - direct;
     }
     if (remaining_ > 0) return NbtStatus::incomplete;
     in_message_ = false;

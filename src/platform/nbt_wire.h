@@ -33,7 +33,7 @@ enum NameFlag : uint8_t { kFlagBroadcast = 0x01, kFlagRa = 0x08, kFlagRd = 0x10,
                           kFlagAa = 0x40 };
 enum NameRcode : uint8_t { kRcodeOk = 0, kRcodeFmtErr = 1, kRcodeSrvErr = 2, kRcodeNamErr = 3,
                            kRcodeImpErr = 4, kRcodeRfsErr = 5, kRcodeActErr = 6, kRcodeCftErr = 7 };
-enum RecordType : uint16_t { kTypeNb = 0x20, kTypeNbstat = 0x21 };
+enum RecordType : uint16_t { kTypeNull = 0x0A, kTypeNb = 0x20, kTypeNbstat = 0x21 };
 constexpr uint16_t kClassIn = 1;
 // NB_FLAGS and node-status NAME_FLAGS.
 constexpr uint16_t kNbGroup = 0x8000, kNbOntP = 0x2000, kNameActive = 0x0400,
@@ -111,10 +111,14 @@ bool parse_session_request(const uint8_t* body, size_t size, NbtName& called, bo
                            NbtName& calling, bool& calling_scoped);
 
 // Where a session's bytes come from. read returns the count read (at least 1), 0 at the end of
-// the stream, -1 on an error or when a message stalls; mid_message tells a read inside a message
-// (which may give up after a while) from the wait for the next one.
+// the stream, or one of the failures below; mid_message tells a read inside a message (which
+// may give up after a while) from the wait for the next one.
 class ByteSource {
 public:
+    static constexpr long kReadFailed = -1;    // an error, or a message that stalled
+    static constexpr long kReadWoken = -2;     // the wait was woken (NbtWake)
+    static constexpr long kReadTimedOut = -3;  // the receive time-out ran out
+
     virtual ~ByteSource() = default;
     virtual long read(uint8_t* out, size_t max, bool mid_message) = 0;
     // One read that fills first (up to first_max) and then second (up to second_max).
@@ -122,25 +126,29 @@ public:
 };
 
 // Splits the stream into session messages, skipping keep-alives. A message longer than the
-// buffer fills it and its rest comes with the next receive. A payload that is not buffered yet
-// is read straight into the caller's buffer together with the next header, so a stream of
-// messages is copied once, as a plain stream is.
+// buffer fills it and its rest comes with the next receive. Headers are read on their own (or
+// with the payload before them) and payloads straight into the caller's buffer, so a message
+// is copied once, as a plain stream is. A receive that is woken or times out delivers nothing:
+// what it had read of the message is kept and comes with the next receive.
 class SessionReader {
 public:
-    SessionReader();
     // ok: the message (or its rest) is complete; incomplete: the buffer is full and more of the
     // message follows; session_closed: the stream ended between messages; session_broken: it
-    // ended inside one, failed, or carried a packet that has no place in a session.
+    // ended inside one, failed, or carried a packet that has no place in a session; cancelled
+    // or timed_out: the source was woken or timed out.
     NbtStatus receive(ByteSource& source, uint8_t* buffer, size_t capacity, size_t& received);
     bool broken() const { return broken_; }
 
 private:
-    bool fill(ByteSource& source, bool mid_message);  // reads more into buf_; false at end or error
+    // Reads at most max more bytes into buf_: the count, 0 at the end, or a ByteSource failure.
+    long fill(ByteSource& source, size_t max, bool mid_message);
     size_t buffered() const { return tail_ - head_; }
+    NbtStatus fail(long r);  // the status of a read that gave r <= 0 inside a packet
 
     std::vector<uint8_t> buf_;
     size_t head_ = 0, tail_ = 0;
     uint32_t remaining_ = 0;  // bytes of the current message not yet delivered
+    uint32_t skipping_ = 0;   // bytes of a keep-alive not yet read
     bool in_message_ = false;
     bool ended_ = false;      // the source reported its end
     bool broken_ = false;

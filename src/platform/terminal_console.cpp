@@ -24,6 +24,19 @@ namespace {
 
 TerminalConsole* g_open_console = nullptr;  // the console that holds the terminal now, if any
 constexpr const char* kFallbackTerminal = "xterm";
+// xterm's mouse reporting: presses and releases (1000), in the SGR form (1006), which has no
+// limit of column and is sent whole in ASCII. Terminals without the SGR form report in the old
+// one, which the key decoder reads as well.
+constexpr const char* kMouseOn = "\033[?1000h\033[?1006h";
+constexpr const char* kMouseOff = "\033[?1006l\033[?1000l";
+
+// Whether the program takes the mouse: on a terminal whose terminfo has mouse reports, unless
+// KELPO_MOUSE=0 leaves it to the terminal (its own selection).
+bool mouse_wanted() {
+    const char* v = std::getenv("KELPO_MOUSE");
+    if (v && std::strcmp(v, "0") == 0) return false;
+    return terminfo::capability("kmous") != nullptr;
+}
 
 std::terminate_handler g_previous_terminate = nullptr;
 
@@ -72,6 +85,7 @@ bool TerminalConsole::open(FILE* in, FILE* out, const char* term) {
     escdelay_ = get_escdelay();
 
     bind_terminfo_keys();
+    mouse_wanted_ = mouse_wanted();
     display_.set_size(LINES, COLS);
     g_resized = 0;
     g_break_signal = 0;
@@ -83,6 +97,7 @@ void TerminalConsole::close() {
     if (!suspended_) {
         // Taken back from a child but not drawn since: curses runs again first, so that it can end.
         if (isendwin()) doupdate();
+        set_mouse_reporting(false);
         send_focus_mode(false);
         display_.prepare_hand_over(false);
         display_.send(out_fd_);
@@ -108,6 +123,12 @@ void TerminalConsole::apply_new_size() {
     display_.invalidate();
 }
 
+void TerminalConsole::set_mouse_reporting(bool on) {
+    if (on == mouse_reporting_) return;
+    display_.add_output(on ? kMouseOn : kMouseOff);
+    mouse_reporting_ = on;
+}
+
 void TerminalConsole::repaint() {
     // Something else may have written to the terminal: nothing of its state is taken for granted.
     display_.invalidate();
@@ -125,25 +146,25 @@ void TerminalConsole::update() {
         curses_pending_ = false;
         doupdate();
         display_.forget_terminal_state();
+        set_mouse_reporting(mouse_wanted_);
+        send_focus_mode(focus_wanted_);
     }
     if (too_small())
         display_.draw_too_small();
     else
         display_.draw(video());
     display_.send(out_fd_);
-    if (focus_wanted_ && !focus_on_) send_focus_mode(true);
 }
 
 void TerminalConsole::send_focus_mode(bool on) {
     if (focus_on_ == on) return;
-    std::string_view mode = on ? "\033[?1004h" : "\033[?1004l";
-    // A report that is lost here only means the terminal counts as focused.
-    if (::write(out_fd_, mode.data(), mode.size()) < 0) return;
+    display_.add_output(on ? "\033[?1004h" : "\033[?1004l");
     focus_on_ = on;
 }
 
 void TerminalConsole::report_focus() {
     focus_wanted_ = true;
+    // Sent with the next update; one after a child takes the terminal back sends it again.
     if (screen_ && !suspended_ && !curses_pending_) send_focus_mode(true);
 }
 
@@ -159,8 +180,9 @@ void TerminalConsole::beep() {
 
 void TerminalConsole::suspend() {
     if (!screen_ || suspended_) return;
-    // The child gets a cursor it can see, plain attributes and the cursor at the bottom left,
-    // and no focus reports it did not ask for.
+    // The child gets a cursor it can see, plain attributes, the cursor at the bottom left and
+    // no mouse or focus reports.
+    set_mouse_reporting(false);
     send_focus_mode(false);
     display_.prepare_hand_over(true);
     display_.send(out_fd_);

@@ -32,6 +32,8 @@ public:
     int read_key() override;
     bool take_break() override;
     int end_request() override { return g_end_signal; }
+    int wake_descriptor() const override { return screen_ ? in_fd_ : -1; }
+    bool wake_pending() override { return redraw_due() || input_state() != 0; }
     void beep() override;
     void report_focus() override;
     bool focused() override;
@@ -42,6 +44,8 @@ private:
     enum class Wait { kReadable, kTimeout, kInterrupted };
 
     void bind_terminfo_keys();
+    // The terminal's mouse reporting on (in SGR form) or off, with the next output.
+    void set_mouse_reporting(bool on);
     void apply_new_size();
     // The screen cannot be shown: what is typed now is typed blind.
     bool too_small() const { return display_.too_small(); }
@@ -88,6 +92,8 @@ private:
     bool focus_on_ = false;      // the terminal has been told to report the focus
     int escdelay_ = kDefaultEscDelayMs;
     int dead_reads_ = 0;
+    bool mouse_wanted_ = false;     // the terminal reports the mouse, and KELPO_MOUSE is not 0
+    bool mouse_reporting_ = false;  // as last sent
 
     TerminalScreen display_;
 

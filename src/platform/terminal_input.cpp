@@ -38,6 +38,9 @@ void TerminalConsole::bind_terminfo_keys() {
         }
         if (code >= KEY_MIN) decoder_.bind_code(code, key);
     }
+    // Mouse reports come to the key decoder as bytes: curses would take their first bytes as its
+    // mouse key and read the rest in its own way.
+    if (const char* kmous = terminfo::capability("kmous")) define_key(kmous, 0);
 }
 
 TerminalConsole::Wait TerminalConsole::wait_readable(int timeout_ms) {
@@ -88,6 +91,7 @@ void TerminalConsole::pump() {
     if (!decoder_.waiting() && !readable_now()) return;
     size_t queued_before = decoder_.queued();
     bool got = false;
+    decoder_.set_time(clock_->monotonic_ms());
     for (;;) {
         int c = wgetch(input_);
         if (c == ERR) {
@@ -157,7 +161,11 @@ int TerminalConsole::read_key() {
     for (;;) {
         if (redraw_due()) update();
         pump();
-        if (!too_small() && decoder_.has_key()) return decoder_.next_key();
+        if (!too_small() && decoder_.has_key()) {
+            int key = decoder_.next_key();
+            if (key == kMouseKey) set_mouse(decoder_.mouse());
+            return key;
+        }
         if (g_end_signal) return 0;
         if (redraw_due()) continue;
         wait_readable(1000);

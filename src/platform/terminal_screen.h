@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/terminal_colors.h"
 #include "platform/video_buffer.h"
@@ -22,8 +23,12 @@ namespace kelpo::platform {
 // keyboard. A repaint (a resize, the return from a child, Ctrl-L) writes every cell of the grid
 // exactly once and clears nothing first, so a terminal that cannot erase in a colour (no bce) is
 // not sent every blank twice. Only the part of a larger window beyond the grid is erased, in the
-// terminal's default colours, which every terminal erases with; where the terminal erases in the
-// current colour (bce), a long run of equal blanks is erased rather than written.
+// terminal's default colours, which every terminal erases with. A run of equal cells goes out as
+// one glyph and a repeat (rep) where the terminal has it; without it, where the terminal erases in
+// the current colour (bce), a long run of equal blanks is erased rather than written. Colours and
+// video attributes are sent as they change, not as whole pairs: a new foreground alone is one
+// setaf, and what changes together goes out as one SGR sequence where the terminal's strings are
+// ECMA-48 ones.
 class TerminalScreen {
 public:
     TerminalScreen() = default;
@@ -56,53 +61,72 @@ public:
     // Plain attributes and a visible cursor, for a terminal handed over; at_bottom also puts the
     // cursor on the last row, at the left.
     void prepare_hand_over(bool at_bottom);
+    // Adds bytes of the console's own to the output, as they are.
+    void add_output(std::string_view bytes) { out_ += bytes; }
     // Sends the output in one write and empties it.
     void send(int fd);
 
 private:
-    struct Look {
-        attr_t attrs = A_NORMAL;
-        short pair = 0;
-        bool operator==(const Look&) const = default;
-    };
+    // What the terminal writes with: colours -1 are its own, kUnknownColor not known.
+    using Look = CellStyle;
+    static constexpr int kUnknownColor = -2;
     // The terminfo strings the drawing uses (null when the terminal has none).
     struct Caps {
         const char *cup = nullptr, *cuf = nullptr, *hpa = nullptr, *el = nullptr, *ed = nullptr, *ech = nullptr,
                    *clear = nullptr, *civis = nullptr, *cnorm = nullptr, *cvvis = nullptr, *smam = nullptr,
-                   *rmam = nullptr;
+                   *rmam = nullptr, *setaf = nullptr, *setab = nullptr, *op = nullptr, *sgr0 = nullptr,
+                   *sgr = nullptr, *bold = nullptr, *blink = nullptr, *rev = nullptr,
+                   *rep = nullptr;  // rep: (character, count)
         bool am = false, xenl = false, msgr = false, bce = false;
+        bool reset_colors = false;  // sgr0 and sgr give the terminal's own colours back too
     };
 
     void setup_colors();
     void build_glyphs(bool utf8);
-    Look look_for(uint8_t attr);
-    short pair_for(int fg, int bg);
+    // Whether blanks in looks a and b look the same: a blank shows its background and no
+    // foreground, unless in reverse video.
+    static bool blank_alike(const Look& a, const Look& b);
+    // The look to write cell i with: its own, or for a blank the foreground the terminal has
+    // already (not under the cursor, where the terminal may show the cell's foreground).
+    Look write_look(ScreenCell cell, size_t i) const;
+    // Whether the terminal shows cell i of vb already.
+    bool shown(const VideoBuffer& vb, size_t i) const;
 
     // Rows and columns from 0.
     void render(const VideoBuffer& vb, bool full);
     void move_to(int row, int col);
+    // The cursor to where a glyph goes next.
+    void place_for_glyph(int row, int col);
     void put_cell(int row, int col, ScreenCell cell);
+    void wrote_through(int row, int last_col);
+    // How many cells from i on (to be written) look as cell i written in look l does.
+    int equal_run(const VideoBuffer& vb, size_t i, int row, int col, bool full, const Look& l) const;
+    bool repeat_pays(ScreenCell cell, int n) const;
+    bool erasable(ScreenCell cell, const Look& l, size_t i, int n) const;
     bool bridgeable(const VideoBuffer& vb, int row, int from, int to) const;
-    int erasable_run(const VideoBuffer& vb, size_t i, int col, bool full) const;
-    void set_look(Look l);
+    void set_look(const Look& l);
     void set_cursor_visibility(int vis);
 
     Caps caps_;
     int rows_ = 0, cols_ = 0;  // the terminal's size
     ColorMode mode_ = ColorMode::kMonochrome;
     bool has_blink_ = false;
-    std::array<Look, 256> looks_{};
-    std::array<bool, 256> look_known_{};
-    std::array<short, 256> pairs_{};  // by fg * 16 + bg; 0 = none yet
-    int next_pair_ = 1;
+    std::array<Look, 256> looks_{};  // of each attribute byte
     std::array<std::string, 256> glyphs_{};  // the bytes that show each code-page-437 character
 
     std::string out_;  // the output being built
     std::array<ScreenCell, kScreenRows * kScreenCols> shadow_{};
+    // The foreground each cell was sent with, which for a blank may not be its own.
+    std::array<int8_t, kScreenRows * kScreenCols> sent_fg_{};
+    int exact_cell_ = -1;  // the cell under the visible cursor; -1 none
     bool shadow_valid_ = false;
     bool too_small_shown_ = false;
     int cursor_vis_ = -1;            // visibility last sent; -1 unknown
     int at_row_ = -1, at_col_ = -1;  // where the terminal's cursor stands; -1 unknown
+    // The row whose last column was just written, on a terminal with automatic margins: the next
+    // glyph goes to the start of the row below, whether the terminal has wrapped already or
+    // waits for that glyph to wrap (xenl); -1 none.
+    int margin_row_ = -1;
     Look look_{};                    // the attributes the terminal writes with
     bool look_known_now_ = false;
 };

@@ -19,6 +19,12 @@ inline constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
 // The terminal has gone away: the program ends as on a hangup, unless an end is already asked for.
 void note_hangup();
 bool signal_pending();
+// A descriptor that turns readable whenever one of the console's handlers has run, so that a
+// wait on other descriptors (the NetBIOS transport's) ends for a signal without blocking
+// signals around it; -1 until a console has put its handlers in. Whoever wakes on it drains it
+// (drain_signal_wake) and then looks at the flags.
+int signal_wake_fd();
+void drain_signal_wake();
 
 // The console's handlers, put in on install() and the ones before them given back on restore().
 class ConsoleSignals {

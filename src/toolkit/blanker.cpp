@@ -96,7 +96,7 @@ void FieldEditor::run_screen_blanker() {
         }
         if (clock.ten_second_flag) clock.refresh_clock();
     }
-    ui.read_key();
+    ui.read_key(true);  // the mouse wakes the screen too; what woke it acts no further
 
     ui.colors[config::scrn_oldinfo_for] = saved_fg;
     ui.colors[config::scrn_oldinfo_bck] = saved_bg;

@@ -3,6 +3,7 @@
 #include "toolkit/field_editor.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "toolkit/keys.h"
 #include "toolkit/ui.h"
@@ -72,10 +73,11 @@ int FieldEditor::edit_field(char type, int length, std::string& text, int flags,
         ++cursor;
     };
 
+    const bool mouse = std::exchange(take_mouse, false);
     while (!done) {
         screen.set_cursor_pos(row, col + cursor);
         wait_for_key();
-        key = ui_.read_key();
+        key = ui_.read_key(mouse);
         const int size = static_cast<int>(work.size());
         if (keys::is_extended(key) || key == keys::Backspace) {
             switch (key) {

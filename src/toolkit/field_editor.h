@@ -26,6 +26,8 @@ public:
     // Blanks the screen until a key (which it consumes) is pressed (blanker.cpp).
     void run_screen_blanker();
 
+    // The next edit_field ends at a mouse event (keys::Mouse) too; each edit takes it back.
+    bool take_mouse = false;
     bool insert_mode = false;
     int field_start_offset = 0;
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <vector>
 
+#include "toolkit/keys.h"
 #include "toolkit/ui.h"
 #include "toolkit/view_buffer.h"
 
@@ -40,6 +41,7 @@ private:
 };
 
 enum class Action { up, down, page_up, page_down, left, right, tab, back_tab, leave };
+constexpr int kWheelLines = 3;
 
 // The keys by the byte the viewer reads: the scan code of an extended key, else the character,
 // so that an extended key and the character of the same code act alike.
@@ -219,7 +221,17 @@ int view_file(Ui& ui, platform::DosFs& fs, const platform::EntryName& file, std:
     for (;;) {
         ui.editor.wait_for_key();
         bool known = false;
-        Action a = action_for(ui.read_key(), known);
+        int key = ui.read_key(true);
+        if (key == keys::Mouse) {
+            // A step of the wheel moves three lines.
+            using Kind = platform::MouseEvent::Kind;
+            Kind kind = ui.mouse().kind;
+            if (kind != Kind::kWheelUp && kind != Kind::kWheelDown) continue;
+            for (int i = 0; i < kWheelLines; ++i) viewer.act(kind == Kind::kWheelUp ? Action::up : Action::down);
+            viewer.draw_markers();
+            continue;
+        }
+        Action a = action_for(key, known);
         if (!known) continue;
         if (!viewer.act(a)) break;
         viewer.draw_markers();

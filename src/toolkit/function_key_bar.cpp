@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "toolkit/keys.h"
 #include "toolkit/ui.h"
 
 namespace kelpo::toolkit {
@@ -36,6 +37,14 @@ void draw_function_key_bar(Ui& ui, const std::vector<std::string>& lines, int ke
     const config::ColorScheme& colors = ui.colors;
     std::string name = highlight_name(key_number);
     bool spoiled = name.empty();
+    auto label_key = [](std::string_view entry) {
+        bool shift = !entry.empty() && entry[0] == kShiftMark;
+        if (shift) entry.remove_prefix(1);
+        if (entry.size() < 2 || (entry[0] != 'F' && entry[0] != 'f')) return 0;
+        int n = leading_number(entry.substr(1, entry.find('=') - 1));
+        if (n < 1 || n > 10) return 0;
+        return (shift ? keys::ShiftF1 : keys::F1) + n - 1;
+    };
 
     for (const std::string& line_text : lines) {
         std::string_view line = line_text;
@@ -51,6 +60,16 @@ void draw_function_key_bar(Ui& ui, const std::vector<std::string>& lines, int ke
         else
             col = leading_number(line.substr(comma + 1, colon - comma - 1));
         col = std::clamp(col, 1, platform::kScreenCols);  // a bar too wide starts at the left edge
+        std::erase_if(ui.key_bar_labels, [row](const KeyBarLabel& l) { return l.row == row; });
+        for (size_t at = 0, c = static_cast<size_t>(col); at < entries.size();) {
+            size_t end = std::min(entries.find(';', at), entries.size());
+            std::string_view entry = entries.substr(at, end - at);
+            int last = static_cast<int>(c + entry.size()) - 1;
+            if (int key = label_key(entry); key && !entry.empty() && last <= platform::kScreenCols)
+                ui.key_bar_labels.push_back({row, static_cast<int>(c), std::string(entry), key});
+            c += entry.size() + 1;
+            at = end + 1;
+        }
 
         int fg = colors[ColorSlot::fun_for], bg = colors[ColorSlot::fun_bck];
         for (size_t i = 0; i < entries.size(); ++i, ++col) {

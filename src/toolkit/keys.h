@@ -14,6 +14,8 @@ inline constexpr int ShiftF1 = 2784, ShiftF2 = 2785, ShiftF3 = 2786, ShiftF4 = 2
 inline constexpr int Home = 2771, Up = 2772, PgUp = 2773, Left = 2775, Right = 2777, End = 2779,
                      Down = 2780, PgDn = 2781, Ins = 2782, Del = 2783;
 inline constexpr int CtrlEnd = 2817, CtrlPgDn = 2818, CtrlHome = 2819, CtrlPgUp = 2832;
+// A mouse event (Ui::mouse() tells which), for the reads that take the mouse: beyond every key.
+inline constexpr int Mouse = 4000;
 
 inline constexpr bool is_extended(int key) { return key >= kExtended; }
 // The scan code of an extended key, as the menus and list windows read it.

@@ -246,10 +246,36 @@ int ListWindows::list_run(int id) {
         draw_row(l, 0, true);
     };
 
+    // A mouse event: the key it stands for (Enter for a double click on an item, Esc for a click
+    // outside the window), or 0 when it has done all it does.
+    auto mouse_key = [&]() {
+        const platform::MouseEvent& e = ui_.mouse();
+        using Kind = platform::MouseEvent::Kind;
+        if (e.kind == Kind::kWheelUp || e.kind == Kind::kWheelDown) {
+            (e.kind == Kind::kWheelUp) ? move_up(l) : move_down(l);
+            return 0;
+        }
+        if (e.button != 0) return 0;
+        int bar = l.left + l.width - 1;
+        if (e.row < l.top || e.row > l.top + l.height || e.col < l.left || e.col > l.left + l.width) return +keys::Esc;
+        if (e.col == bar && e.row == l.top + 1) move_up(l);
+        if (e.col == bar && e.row == l.top + rows) move_down(l);
+        if (e.col <= l.left || e.col >= bar || e.row <= l.top || e.row > l.top + rows) return 0;
+        int item = l.first_visible + (e.row - l.top - 1);
+        if (item > l.last_item || is_separator(l, item)) return 0;
+        if (item != l.current_item) move_to(l, item, true);
+        return e.kind == Kind::kDoubleClick ? +keys::Enter : 0;
+    };
+
     draw_row(l, l.current_row, true);
     int result = -1;
     while (result < 0) {
-        int key = ui_.read_key();
+        int key = ui_.read_key(true);
+        if (key == keys::Mouse) {
+            search.clear();
+            key = mouse_key();
+            if (key == 0) continue;
+        }
         if (keys::is_extended(key)) {
             search.clear();
             switch (key) {

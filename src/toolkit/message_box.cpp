@@ -49,16 +49,34 @@ char hot_letter(std::string_view label) {
     return t + 1 < label.size() ? label[t + 1] : '\0';
 }
 
+std::string button_text(std::string_view label) {
+    size_t tilde = label.find('~');
+    return "< " + std::string(label.substr(0, tilde)) + std::string(label.substr(tilde + 1)) + " >";
+}
+
+constexpr int kFirstButtonCol = 22, kButtonGap = 2;
+
 void draw_buttons(Ui& ui, const BoxType& type, int selected, int row) {
-    int col = 22;
+    int col = kFirstButtonCol;
     for (int i = 0; i < type.count; ++i) {
         std::string_view label = type.buttons[static_cast<size_t>(i)].label;
         size_t tilde = label.find('~');
-        std::string shown = "< " + std::string(label.substr(0, tilde)) + std::string(label.substr(tilde + 1)) + " >";
+        std::string shown = button_text(label);
         ui.screen.put_text(shown, row, col, i == selected ? 15 : 7, 1);
         ui.screen.put_text(std::string(1, hot_letter(label)), row, col + 2 + static_cast<int>(tilde), 14, 1);
-        col += static_cast<int>(shown.size()) + 2;
+        col += static_cast<int>(shown.size()) + kButtonGap;
     }
+}
+
+// The button drawn at col of the button row, or -1.
+int button_at(const BoxType& type, int col) {
+    int left = kFirstButtonCol;
+    for (int i = 0; i < type.count; ++i) {
+        int width = static_cast<int>(button_text(type.buttons[static_cast<size_t>(i)].label).size());
+        if (col >= left && col < left + width) return i;
+        left += width + kButtonGap;
+    }
+    return -1;
 }
 
 }  // namespace
@@ -111,8 +129,19 @@ int message_box(Ui& ui, std::string_view title, std::string_view text, int type)
     int result = -1;
     while (result < 0) {
         draw_buttons(ui, box, selected, button_row);
-        int key = ui.read_key();
-        if (key == keys::Right || key == keys::Tab) {
+        int key = ui.read_key(true);
+        if (key == keys::Mouse) {
+            // A click on a button answers with it.
+            const platform::MouseEvent& e = ui.mouse();
+            int b = e.kind != platform::MouseEvent::Kind::kWheelUp && e.kind != platform::MouseEvent::Kind::kWheelDown &&
+                            e.button == 0 && e.row == button_row
+                        ? button_at(box, e.col)
+                        : -1;
+            if (b >= 0) {
+                selected = b;
+                result = box.buttons[static_cast<size_t>(b)].code;
+            }
+        } else if (key == keys::Right || key == keys::Tab) {
             selected = (selected + 1) % box.count;
         } else if (key == keys::Left || key == keys::ShiftTab) {
             selected = (selected + box.count - 1) % box.count;

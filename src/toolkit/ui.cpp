@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "toolkit/keys.h"
+
 namespace kelpo::toolkit {
 
 Ui::Ui(platform::Console& con, platform::Clock& clk)
@@ -38,11 +40,62 @@ void Ui::wait_for_input() {
     }
 }
 
-int Ui::read_key() {
-    wait_for_input();
-    int key = console.read_key();
-    idle.reset_idle();
-    return key;
+static_assert(keys::Mouse == platform::kMouseKey);
+
+int Ui::read_key(bool take_mouse) {
+    for (;;) {
+        wait_for_input();
+        int key = console.read_key();
+        idle.reset_idle();
+        if (key != keys::Mouse) return key;
+        const platform::MouseEvent& e = console.mouse();
+        if (e.kind == platform::MouseEvent::Kind::kClick && e.button == 0) {
+            if (int k = key_bar_key(e.row, e.col)) return k;
+        }
+        if (take_mouse) return key;
+    }
+}
+
+int shown_choice(std::string_view line, int col) {
+    auto at = static_cast<size_t>(col - 1);
+    if (col < 1 || at >= line.size() || line[at] == ' ') return 0;
+    size_t first = line.find_last_of(' ', at), last = line.find(' ', at);
+    first = first == std::string_view::npos ? 0 : first + 1;
+    std::string_view word = line.substr(first, (last == std::string_view::npos ? line.size() : last) - first);
+    size_t in = at - first;
+    if (size_t esc = word.find("<ESC>"); esc != std::string_view::npos && in >= esc && in < esc + 5) return keys::Esc;
+    for (size_t i = 0; i + 2 < word.size(); ++i) {
+        char c = word[i + 1];
+        bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (word[i] == '(' && word[i + 2] == ')' && letter) return c;
+    }
+    return 0;
+}
+
+int Ui::read_choice_key(int row) {
+    for (;;) {
+        int key = read_key(true);
+        if (key != keys::Mouse) return key;
+        const platform::MouseEvent& e = console.mouse();
+        if (e.kind != platform::MouseEvent::Kind::kClick || e.button != 0 || e.row != row) continue;
+        const platform::VideoBuffer& v = console.video();
+        std::string line;
+        for (int c = 1; c <= platform::kScreenCols; ++c) line += static_cast<char>(v.at(row, c).ch);
+        if (int k = shown_choice(line, e.col)) return k;
+    }
+}
+
+int Ui::key_bar_key(int row, int col) const {
+    const platform::VideoBuffer& v = console.video();
+    for (const KeyBarLabel& l : key_bar_labels) {
+        int len = static_cast<int>(l.text.size());
+        if (row != l.row || col < l.col || col >= l.col + len) continue;
+        // Covered by a window, or drawn over since: not the label any more.
+        for (int i = 0; i < len; ++i)
+            if (v.at(row, l.col + i).ch != static_cast<uint8_t>(l.text[static_cast<size_t>(i)])) return 0;
+        return l.key;
+    }
+    return 0;
 }
 
 void Ui::check_break() {

@@ -99,6 +99,24 @@ void UserMenuRunner::close_levels(size_t keep) {
     }
 }
 
+int UserMenuRunner::mouse_key(Level& level, int count) {
+    const platform::MouseEvent& e = ui_.mouse();
+    using Kind = platform::MouseEvent::Kind;
+    if (e.kind == Kind::kWheelUp) return keys::Up;
+    if (e.kind == Kind::kWheelDown) return keys::Down;
+    if (e.button != 0) return 0;
+    int right = level.left + kMenuWidth - 1;
+    if (e.row < level.top || e.row > level.top + count + 1 || e.col < level.left || e.col > right) return keys::Esc;
+    int index = e.row - level.top - 1;
+    if (index < 0 || index >= count || e.col == level.left || e.col == right) return 0;
+    if (index != level.item) {
+        draw_item(level, level.item, false);
+        level.item = index;
+        draw_item(level, level.item, true);
+    }
+    return e.kind == Kind::kDoubleClick ? keys::Enter : 0;
+}
+
 bool UserMenuRunner::run_user_menu(std::vector<std::string>& commands) {
     commands.clear();
     ui_.screen.hide_cursor();
@@ -127,7 +145,12 @@ bool UserMenuRunner::run_user_menu(std::vector<std::string>& commands) {
         const config::Menu& menu = *menu_at(level);
         int count = menu.item_count();
         ui_.editor.wait_for_key();
-        int b = key_byte(ui_.read_key());
+        int key = ui_.read_key(true);
+        if (key == keys::Mouse) {
+            key = mouse_key(level, count);
+            if (key == 0) continue;
+        }
+        int b = key_byte(key);
 
         int chosen = -1;
         if (b == keys::Enter) {

@@ -37,6 +37,9 @@ private:
     void draw_item(const Level& level, int index, bool current);
     void close_levels(size_t keep);
     std::string window_title(int depth) const;
+    // The key a mouse event stands for in the level (Esc for a click outside its window, Enter
+    // for a double click on an item, which a click selects); 0 for none.
+    int mouse_key(Level& level, int count);
 
     Ui& ui_;
     const config::UserMenu& menu_;

@@ -71,6 +71,12 @@ public:
     }
 
     DirTreeNode* current() const { return order_[static_cast<size_t>(current_)]; }
+    // The node shown on a row of the tree, or null.
+    DirTreeNode* node_at_row(int row) const {
+        if (row < kTreeTop || row > kTreeBottom) return nullptr;
+        size_t index = static_cast<size_t>(top_ + row - kTreeTop);
+        return index < order_.size() ? order_[index] : nullptr;
+    }
 
     void move_to(const DirTreeNode* target) {
         if (!target || target == current()) return;
@@ -285,7 +291,23 @@ DirTreeNode* show_dir_tree(toolkit::Ui& ui, DirTree& tree, const std::string& pa
     DirTreeNode* chosen = nullptr;
     for (;;) {
         ui.editor.wait_for_key();
-        int key = ui.read_key();
+        int key = ui.read_key(true);
+        if (key == keys::Mouse) {
+            // The wheel steps as Up and Down; a click selects the node on its row, a double click
+            // goes to it as Enter; a click above the window leaves as Esc.
+            const platform::MouseEvent& e = ui.mouse();
+            using Kind = platform::MouseEvent::Kind;
+            key = 0;
+            if (e.kind == Kind::kWheelUp || e.kind == Kind::kWheelDown) {
+                key = e.kind == Kind::kWheelUp ? keys::Up : keys::Down;
+            } else if (e.button == 0 && e.row < 4) {
+                key = keys::Esc;
+            } else if (DirTreeNode* n = e.button == 0 && e.col > 1 && e.col < 80 ? view.node_at_row(e.row) : nullptr) {
+                view.move_to(n);
+                if (e.kind == Kind::kDoubleClick) key = keys::Enter;
+            }
+            if (key == 0) continue;
+        }
         int code = keys::is_extended(key) ? keys::scan_code(key) : key;
         DirTreeNode* at = view.current();
         if (code == kEscKey) break;

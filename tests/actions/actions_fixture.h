@@ -134,6 +134,7 @@ struct ActionsFixture : ::testing::Test {
                 e->size = d.size;
                 e->name = d.name;
                 e->host_name = d.host_name;
+                e->id = d.id;
                 (e->is_directory() ? pane.dir_list : pane.file_list).push_back(e);
             }
             rc = dosfs.find_next(*h, d);

@@ -180,6 +180,14 @@ TEST_F(PassFixture, LargerSqueezedFormsAreNeverKept) {
     EXPECT_EQ(read_file(dst("E.BIN")), "");
     EXPECT_TRUE(shown("  0% compression"));
     EXPECT_EQ(names_in(dst()), (std::vector<std::string>{"E.BIN", "Q.BIN", "R.BIN"}));
+
+    // The engine never puts the larger form in place, not even until the plain copy takes its
+    // place: a stop between the two leaves no file larger than its input.
+    fs::remove(dst("R.BIN"));
+    actions::SqueezeFileReport rep;
+    EXPECT_EQ(actions::squeeze_file(dosfs, "C:\\SRC\\R.BIN", "C:\\DST\\R.BIN", std::nullopt, &rep), 0);
+    EXPECT_TRUE(rep.larger);
+    EXPECT_FALSE(fs::exists(dst("R.BIN")));
 }
 
 TEST_F(PassFixture, UnsqueezingAPlainFileCopiesIt) {
@@ -210,6 +218,34 @@ TEST_F(PassFixture, UnsqueezingAPlainFileCopiesIt) {
     EXPECT_TRUE(shown("checksum error."));
     EXPECT_EQ(read_file(dst("D.SQZ")), sq);
     EXPECT_EQ(names_in(dst()), (std::vector<std::string>{"D.SQZ", "P.TXT"}));
+}
+
+// A squeezed file whose data runs to the end of the file without the end code: un-squeezed in
+// place when its checksum is right; cut short, the checksum fails and the file stays as it was.
+TEST_F(PassFixture, SqueezedFileWithoutItsEndCode) {
+    // 'a' is 0, 'b' 10, the end 11; eight bits, no end code.
+    const std::string whole = hand_squeezed(byte_checksum("ababaa"), {{-('a' + 1), 1}, {-('b' + 1), -257}}, "01001000");
+    std::string cut;
+    {
+        std::string text = text_of(300);
+        actions::MemorySource in(text);
+        actions::MemorySink out;
+        ASSERT_EQ(actions::squeeze_stream(in, out), 0);
+        cut = out.str().substr(0, out.str().size() / 2);
+    }
+    write_file(dst("WHOLE.SQZ"), whole);
+    write_file(dst("CUT.SQZ"), cut);
+    load_both();
+    mark(session.pane2, "WHOLE.SQZ", 'U');
+    mark(session.pane2, "CUT.SQZ", 'U');
+    answer('O');
+    answer('O');
+    answer(keys::Enter);  // the Processing Error box
+    run();
+    EXPECT_EQ(read_file(dst("WHOLE.SQZ")), "ababaa");
+    EXPECT_TRUE(shown("checksum error."));
+    EXPECT_EQ(read_file(dst("CUT.SQZ")), cut);
+    EXPECT_EQ(names_in(dst()), (std::vector<std::string>{"CUT.SQZ", "WHOLE.SQZ"}));
 }
 
 TEST_F(PassFixture, RescalingIsShownInTheProgressWindow) {

@@ -76,6 +76,13 @@ TEST(EncryptedFile, FirstCharacterHasNoWeight) {
     // Only the first character differs: the check words agree, the data comes out wrong.
     EXPECT_EQ(crypt('D', enc, back, "Xpple"), kEncryptOk);
     EXPECT_NE(back, "top secret data");
+    // Encrypting the wrong data again with that password gives back the encrypted file itself,
+    // which the right password then decrypts (as the manual tells).
+    std::string again, plain;
+    ASSERT_EQ(crypt('E', back, again, "Xpple"), kEncryptOk);
+    EXPECT_EQ(again, enc);
+    ASSERT_EQ(crypt('D', again, plain, "apple"), kEncryptOk);
+    EXPECT_EQ(plain, "top secret data");
     // A later character differs: refused before anything is written.
     EXPECT_EQ(crypt('D', enc, back, "appla"), kEncryptBadPassword);
     EXPECT_TRUE(back.empty());

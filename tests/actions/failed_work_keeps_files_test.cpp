@@ -48,7 +48,9 @@ TEST_F(FailedWork, EntryThatCannotBeDeletedKeepsItsAttributes) {
     fs::create_directories(src("A.TXT") / "INSIDE");
     constexpr uint8_t kBits = platform::kAttrReadOnly | platform::kAttrHidden | platform::kAttrSystem;
     ASSERT_EQ(dosfs.set_attributes("C:\\SRC\\A.TXT", kBits), platform::DosResult::ok);
+    answer(keys::Enter);  // the Processing Error box
     run();
+    EXPECT_TRUE(seen("Not the file listed."));
     uint8_t attr = 0;
     ASSERT_EQ(dosfs.get_attributes("C:\\SRC\\A.TXT", attr), platform::DosResult::ok);
     EXPECT_EQ(attr & kBits, kBits);

@@ -88,6 +88,56 @@ TEST(SqueezedFile, RunLengthStreamOfEqualBytesAndMarkers) {
     EXPECT_LT(squeeze(std::string(1000, 'b')).size(), 40u);
 }
 
+// The run-length stream as the format defines it, a run at a time.
+std::vector<uint8_t> reference_stream(const std::string& in) {
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i < in.size();) {
+        auto b = static_cast<uint8_t>(in[i]);
+        if (b == kRepeatMarker) {
+            out.insert(out.end(), {kRepeatMarker, 0});
+            ++i;
+            continue;
+        }
+        size_t k = 1;
+        while (i + k < in.size() && static_cast<uint8_t>(in[i + k]) == b && k < 255) ++k;
+        if (k >= 3)
+            out.insert(out.end(), {b, kRepeatMarker, static_cast<uint8_t>(k)});
+        else
+            out.insert(out.end(), k, b);
+        i += k;
+    }
+    return out;
+}
+
+// Inputs full of what the coder must tell apart (pairs, runs of three and more, markers, runs
+// of markers) at every offset, given to it in pieces of every kind of size.
+TEST(SqueezedFile, RunLengthStreamMatchesTheFormatInEveryPiece) {
+    std::mt19937 g(5);
+    // Mostly text-like stretches without runs (the coder's fast way), now and then a run or a
+    // marker, and a stretch of nothing but runs and markers.
+    std::string mixed;
+    while (mixed.size() < 200000) {
+        unsigned pick = g() % 32;
+        if (pick == 0) mixed.append(1 + g() % 600, static_cast<char>('a' + g() % 3));
+        else if (pick == 1) mixed.append(1 + g() % 4, '\x90');
+        else mixed.push_back(static_cast<char>('a' + g() % 20));
+    }
+    std::string dense;
+    const char few[] = {'a', 'b', ' ', '\x90', '\0'};
+    while (dense.size() < 50000) dense.append(g() % 4 == 0 ? g() % 600 : 1 + g() % 3, few[g() % 5]);
+    std::string edges;  // runs about the longest one coded, each followed by text
+    for (size_t k : {2, 3, 254, 255, 256, 257, 509, 510, 511})
+        edges += std::string(k, 'r') + "abcdefghijklmnopqrstuvwxyz" + std::string(k, '\x90');
+    const std::string inputs[] = {mixed, dense, edges, random_bytes(50000, 6), std::string(1000, 'q'), "aab", "abba",
+                                  "xyzxyzbbbcdefghijklmnopqrstuvw"};  // a run of three ends where a word starts
+    for (size_t n = 0; n < std::size(inputs); ++n)
+        for (size_t piece : {size_t{1}, size_t{7}, size_t{8}, size_t{9}, size_t{100}, size_t{4096}, SIZE_MAX}) {
+            SCOPED_TRACE("input " + std::to_string(n) + ", pieces of " + std::to_string(piece));
+            const std::string& in = inputs[n];
+            EXPECT_TRUE(run_length_stream(in, piece) == reference_stream(in));
+        }
+}
+
 TEST(SqueezedFile, EmptyFileIsTheSixByteHeader) {
     EXPECT_EQ(squeeze(""), std::string("\x76\xFF\x00\x00\x00\x00", 6));
 }
@@ -160,7 +210,7 @@ TEST(SqueezedFile, DamagedInputsEndWithAResult) {
         {"reference past the table", with(6, 300), kUnsqueezeDamaged},
         {"leaf past the symbols", with(6, static_cast<uint16_t>(-300)), kUnsqueezeDamaged},
         {"circle to the root", with(6, 0), kUnsqueezeDamaged},
-        {"data cut short", good.substr(0, good.size() - 5), kUnsqueezeDamaged},
+        {"data cut short", good.substr(0, good.size() - 5), kUnsqueezeChecksum},
         {"checksum damaged", with(2, 0x1234), kUnsqueezeChecksum},
     };
     for (const auto& c : cases) {
@@ -190,37 +240,49 @@ TEST(SqueezedFile, FullOutputIsAWriteError) {
 // table and its 16-bit codes.
 TEST(SqueezedFile, DeepTreeDecodesBitByBit) {
     constexpr int kDepth = 40;
-    std::string sq;
-    auto put16 = [&](int v) {
-        sq.push_back(static_cast<char>(v & 0xFF));
-        sq.push_back(static_cast<char>((v >> 8) & 0xFF));
-    };
     std::string plain;
     for (int i = 0; i < 3000; ++i) plain.push_back(static_cast<char>('A' + (i * 7) % kDepth));
-    uint16_t sum = 0;
-    for (unsigned char c : plain) sum = static_cast<uint16_t>(sum + c);
-    put16(0xFF76);
-    put16(sum);
-    put16(kDepth);
-    for (int k = 0; k < kDepth; ++k) {
-        put16(-('A' + k + 1));                      // bit 0: the leaf of symbol 'A' + k
-        put16(k + 1 < kDepth ? k + 1 : -(256 + 1));  // bit 1: the next node, or the end of file
-    }
+    std::vector<std::pair<int, int>> nodes;
+    for (int k = 0; k < kDepth; ++k)
+        nodes.emplace_back(-('A' + k + 1), k + 1 < kDepth ? k + 1 : -(256 + 1));  // leaf 'A' + k; deeper, or the end
     std::string bits;
     for (unsigned char c : plain) bits += std::string(static_cast<size_t>(c - 'A'), '1') + "0";
     bits += std::string(kDepth, '1');
-    uint8_t byte = 0;
-    for (size_t i = 0; i < bits.size(); ++i) {
-        if (bits[i] == '1') byte = static_cast<uint8_t>(byte | 1u << (i % 8));
-        if (i % 8 == 7 || i + 1 == bits.size()) {
-            sq.push_back(static_cast<char>(byte));
-            byte = 0;
-        }
-    }
+    std::string sq = hand_squeezed(byte_checksum(plain), nodes, bits);
     std::string out;
     ASSERT_EQ(unsqueeze(sq, out), kSqueezeOk);
     EXPECT_TRUE(out == plain);
-    EXPECT_EQ(unsqueeze(sq.substr(0, sq.size() - 2), out), kUnsqueezeDamaged);
+    // Cut inside the end code (its 40 bits take the last five bytes): the data is whole. Cut
+    // into the data, the checksum fails.
+    ASSERT_EQ(unsqueeze(sq.substr(0, sq.size() - 2), out), kSqueezeOk);
+    EXPECT_TRUE(out == plain);
+    EXPECT_EQ(unsqueeze(sq.substr(0, sq.size() - 8), out), kUnsqueezeChecksum);
+}
+
+// Data that ends with the input rather than with the end code: what was decoded stands when the
+// checksum says so. The tree codes 'a' as 0, 'b' as 10 and the end as 11.
+TEST(SqueezedFile, EndOfTheInputEndsTheData) {
+    const std::vector<std::pair<int, int>> nodes = {{-('a' + 1), 1}, {-('b' + 1), -(256 + 1)}};
+    struct Case {
+        const char* name;
+        std::string bits;
+        std::string plain;  // what the checksum is of
+        int result;
+    };
+    const Case cases[] = {
+        {"with the end code", "01001000" "11", "ababaa", kSqueezeOk},
+        {"no end code, the last byte full", "01001000", "ababaa", kSqueezeOk},
+        {"no end code, a code cut off", "0100100" "1", "ababa", kSqueezeOk},
+        {"no end code, checksum wrong", "01001000", "ababa", kUnsqueezeChecksum},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        EXPECT_EQ(unsqueeze(hand_squeezed(byte_checksum(c.plain), nodes, c.bits), out), c.result);
+        if (c.result == kSqueezeOk) {
+            EXPECT_EQ(out, c.plain);
+        }
+    }
 }
 
 // Inputs over several of the engine's blocks, so that runs, codes and the bit stream cross from

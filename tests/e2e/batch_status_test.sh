@@ -56,10 +56,10 @@ if [ "$(id -u)" = 0 ] && unshare -m true 2>/dev/null; then
   batch_case "disk full, ignored" 2 "2 marked, 1 not done, 1 failed (Disk full)" \
     "unshare -m sh -c 'mount -t tmpfs -o size=100k none \"\$0\"/DST && exec \"\$@\"' $(printf %q "$drive")" \
     "COPY 'C:\\SRC\\*.*' 'C:\\DST'" "'Q' to Exit Copy" I "Processing Error" Enter
-  # A file that a user without rights cannot delete: the delete pass says nothing on the screen.
+  # A file that a user without rights cannot delete: the entry fails with its message and box.
   chmod 755 "$E2E_TMP"
-  batch_case "delete refused" 2 "kelpo: DEL C:\\SRC\\*.TXT: 1 marked, 1 failed (Error deleting file.)" \
-    "setpriv --reuid=nobody --regid=nogroup --clear-groups" "DEL 'C:\\SRC\\*.TXT'"
+  batch_case "delete refused" 2 "kelpo: DEL C:\\SRC\\*.TXT: 1 marked, 1 not done, 1 failed (Error deleting file.)" \
+    "setpriv --reuid=nobody --regid=nogroup --clear-groups" "DEL 'C:\\SRC\\*.TXT'" "Processing Error" Enter
   [ -e "$drive/SRC/A.TXT" ] || fail "delete refused: A.TXT is gone"
 else
   echo "disk full and delete cases skipped: they need root"

@@ -1,6 +1,7 @@
 // libFuzzer target: any bytes as what a peer sends on a session, read in pieces of the sizes the
-// first bytes pick into receive buffers of the sizes they pick. The reader must deliver exactly
-// the messages a plain walk of the stream finds, in order, and never write past a buffer.
+// first bytes pick into receive buffers of the sizes they pick, with every so many reads woken or
+// timed out instead. The reader must deliver exactly the messages a plain walk of the stream
+// finds, in order, whatever the wakes cut, and never write past a buffer.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -17,7 +18,10 @@ struct ChunkSource : ByteSource {
     const uint8_t* data;
     size_t size, pos = 0;
     size_t chunk;
+    unsigned interrupt_every = 0, reads = 0;
     long read(uint8_t* out, size_t max, bool) override {
+        if (interrupt_every && ++reads % interrupt_every == 0)
+            return reads / interrupt_every % 2 ? ByteSource::kReadWoken : ByteSource::kReadTimedOut;
         size_t n = std::min({max, size - pos, chunk});
         std::copy(data + pos, data + pos + n, out);
         pos += n;
@@ -25,7 +29,12 @@ struct ChunkSource : ByteSource {
     }
     long read2(uint8_t* a, size_t na, uint8_t* b, size_t nb, bool mid) override {
         long n = read(a, na, mid);
-        if (n == static_cast<long>(na) && nb > 0 && pos < size) n += read(b, nb, mid);
+        if (n == static_cast<long>(na) && nb > 0 && pos < size) {
+            unsigned every = interrupt_every;
+            interrupt_every = 0;  // one read of the source, one chance of a wake
+            n += read(b, nb, mid);
+            interrupt_every = every;
+        }
         return n;
     }
 };
@@ -50,12 +59,13 @@ std::vector<std::vector<uint8_t>> walk(const uint8_t* d, size_t n, bool& clean) 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 3) return 0;
+    if (size < 4) return 0;
     ChunkSource src;
     src.chunk = 1 + data[0] * 97u % 70000;
     size_t capacity = 1 + (static_cast<size_t>(data[1]) << 8 | data[2]) % 9000;
-    src.data = data + 3;
-    src.size = size - 3;
+    src.interrupt_every = data[3] % 4 ? data[3] % 4 + 1 : 0;  // never every read: no progress
+    src.data = data + 4;
+    src.size = size - 4;
     bool clean;
     auto expected = walk(src.data, src.size, clean);
     SessionReader reader;
@@ -66,6 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         size_t got = 99999999;
         NbtStatus st = reader.receive(src, buf.data(), buf.size(), got);
         if (got > capacity) std::abort();
+        if (st == NbtStatus::cancelled || st == NbtStatus::timed_out) {
+            if (got != 0) std::abort();  // nothing is delivered by an interrupted receive
+            continue;
+        }
         if (st == NbtStatus::ok || st == NbtStatus::incomplete) {
             message.insert(message.end(), buf.begin(), buf.begin() + got);
             if (st == NbtStatus::ok) {

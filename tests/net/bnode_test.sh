@@ -2,17 +2,7 @@
 # cannot take a name the first owns (16h), and its call reaches the first's listen.
 source "$(dirname "$0")/lib.sh" "$1"
 
-a=$(make_ns a); b=$(make_ns b); br=$(make_ns br)
-ip -n "$br" link add br0 type bridge
-ip -n "$br" link set br0 up
-for side in a b; do
-  ns="$NS_PREFIX$side"
-  ip -n "$br" link add "v$side" type veth peer name eth0 netns "$ns"
-  ip -n "$br" link set "v$side" master br0 up
-  ip -n "$ns" link set eth0 up
-done
-ip -n "$a" addr add 10.99.0.1/24 dev eth0
-ip -n "$b" addr add 10.99.0.2/24 dev eth0
+bridge_pair 10.99.0
 
 start_peer "$a" server KELPO_NBT_BIND=10.99.0.1 KELPO_NBT_BCAST=10.99.0.255 -- \
   add SRV-TEST serve SRV-TEST RCV-TEST hold "$NET_TMP/done"

@@ -55,6 +55,23 @@ make_ns() {
   echo "$ns"
 }
 
+# bridge_pair NET: namespaces a and b (their names in $a and $b) on a bridge kept in a third,
+# with addresses NET.1 and NET.2 on their eth0 (NET as "10.99.0").
+bridge_pair() {
+  local net="$1" side ns br
+  a=$(make_ns a); b=$(make_ns b); br=$(make_ns br)
+  ip -n "$br" link add br0 type bridge
+  ip -n "$br" link set br0 up
+  for side in a b; do
+    ns="$NS_PREFIX$side"
+    ip -n "$br" link add "v$side" type veth peer name eth0 netns "$ns"
+    ip -n "$br" link set "v$side" master br0 up
+    ip -n "$ns" link set eth0 up
+  done
+  ip -n "$a" addr add "$net.1/24" dev eth0
+  ip -n "$b" addr add "$net.2/24" dev eth0
+}
+
 # in_ns NS COMMAND...: runs COMMAND inside NS.
 in_ns() { local ns="$1"; shift; ip netns exec "$ns" "$@"; }
 

@@ -1,5 +1,6 @@
 # Standard tools see a B-node copy: nbtscan's and nmblookup's node-status queries list its names,
-# a broadcast name query finds it, and junk sent to its two ports changes nothing.
+# a broadcast name query finds it, and neither a second copy on its address nor junk sent to its
+# two ports changes that.
 source "$(dirname "$0")/lib.sh" "$1"
 command -v nbtscan >/dev/null || skip "no nbtscan (Debian package nbtscan)"
 command -v nmblookup >/dev/null || skip "no nmblookup (Debian package samba-common-bin)"
@@ -11,6 +12,11 @@ printf '[global]\n  lock directory = %s\n  state directory = %s\n  cache directo
 start_peer "$ns" copy KELPO_NBT_BIND=127.0.0.2 KELPO_NBT_BCAST=127.255.255.255 -- \
   add SRV-TEST add SECOND serve SRV-TEST RCV-TEST
 wait_line copy "listen FF"
+
+# A second copy on the same address cannot open the name port (FCh) and leaves it to the first,
+# which answers on below.
+run_peer "$ns" second KELPO_NBT_BIND=127.0.0.2 KELPO_NBT_BCAST=127.255.255.255 -- add OTHER
+expect_line second "add FC OTHER"
 
 scan() { timeout 10 ip netns exec "$ns" nbtscan -v -s : 127.0.0.2 2>&1 || true; }
 out=$(scan)
@@ -41,4 +47,4 @@ grep -q "listen 00" "$NET_TMP/copy.out" && fail "junk completed the listen"
 run_peer "$ns" caller KELPO_NBT_BIND=127.0.0.3 KELPO_NBT_BCAST=127.255.255.255 -- \
   add RCV-TEST call SRV-TEST RCV-TEST after-junk
 expect_line caller "echo 00 after-junk"
-echo "PASS: node status for nbtscan and nmblookup, broadcast query, junk refused"
+echo "PASS: node status for nbtscan and nmblookup, broadcast query, junk refused, second copy refused"

@@ -23,17 +23,7 @@ client() {  # client NAME ARGS...: session_peer in namespace b (at most 60 s); o
   timeout 60 ip netns exec "$b" "$SESSION_PEER" "$@" >"$NET_TMP/$name.out" 2>&1 </dev/null || true
 }
 
-a=$(make_ns a); b=$(make_ns b); br=$(make_ns br)
-ip -n "$br" link add br0 type bridge
-ip -n "$br" link set br0 up
-for side in a b; do
-  ns="$NS_PREFIX$side"
-  ip -n "$br" link add "v$side" type veth peer name eth0 netns "$ns"
-  ip -n "$br" link set "v$side" master br0 up
-  ip -n "$ns" link set eth0 up
-done
-ip -n "$a" addr add 10.98.0.1/24 dev eth0
-ip -n "$b" addr add 10.98.0.2/24 dev eth0
+bridge_pair 10.98.0
 
 C="$NET_TMP/c"; D="$NET_TMP/d"; LOCAL="$NET_TMP/local"; OUTSIDE="$NET_TMP/outside"
 mkdir -p "$C/SUB" "$D" "$LOCAL" "$OUTSIDE"
@@ -143,4 +133,24 @@ for ((i = 0; i < 200; i++)); do tmx capture-pane -p -t k2 | grep -qF "NetBios En
 tmx send-keys -t k2 y
 for ((i = 0; i < 200; i++)); do [ -s "$NET_TMP/status" ] && break; sleep 0.05; done
 [ "$(cat "$NET_TMP/status" 2>/dev/null)" = 0 ] || fail "the second server ended with status $(cat "$NET_TMP/status" 2>/dev/null)"
+# SIGTERM while a client is connected and idle ends the server at once, the terminal given back.
+rm -f "$NET_TMP/status"
+tmx -f /dev/null new-session -d -s k3 -x 80 -y 25 \
+  "cd $C && ip netns exec $a env TERM=tmux-256color KELPO_DRIVES='C=$C' \
+   KELPO_NBT_BIND=10.98.0.1 KELPO_NBT_BCAST=10.98.0.255 $BUILD_DIR/kelpo /S=BAR /P=PW; echo \$? >$NET_TMP/status; sleep 30"
+for ((i = 0; i < 200; i++)); do tmx capture-pane -p -t k3 | grep -qF "Waiting for Client Logon" && break; sleep 0.05; done
+pid=$(for p in $(ip netns pids "$a"); do [ "$(cat /proc/"$p"/comm 2>/dev/null)" = kelpo ] && echo "$p"; done | head -1)
+[ -n "$pid" ] || fail "no third server"
+client idle call SRV-BAR RCV-BAR logon PW path sleep 20000 path &
+idle_client=$!
+for ((i = 0; i < 200; i++)); do grep -q '^path C:' "$NET_TMP/idle.out" 2>/dev/null && break; sleep 0.05; done
+grep -q '^path C:' "$NET_TMP/idle.out" || fail "the idle client was not served"
+start=$(date +%s%N)
+kill -TERM "$pid"
+for ((i = 0; i < 100; i++)); do [ -s "$NET_TMP/status" ] && break; sleep 0.02; done
+ms=$(( ($(date +%s%N) - start) / 1000000 ))
+[ "$(cat "$NET_TMP/status" 2>/dev/null)" = 143 ] || fail "SIGTERM ended the server with status $(cat "$NET_TMP/status" 2>/dev/null) after $ms ms"
+[ "$ms" -lt 1500 ] || fail "SIGTERM took $ms ms to end a server with a client"
+[ "$(tmx display-message -p -t k3 '#{alternate_on}')" = 0 ] || fail "the terminal was left on the program's screen"
+kill "$idle_client" 2>/dev/null || true
 echo "PASS: a server under tmux serves a client in another namespace, refuses hostile ones, ends on Esc and Yes"

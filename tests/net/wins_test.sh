@@ -1,7 +1,8 @@
 # P-node: Samba's nmbd as the WINS name server inside a namespace, with a private configuration
 # and private state. A copy registers SRV-TEST there, nmblookup finds it at the server, a second
-# copy finds it through the server and calls it, a third is refused the name (16h) after the
-# server has asked the owner, and the release is seen at the server.
+# copy finds it through the server and calls it, a call to a name the server does not know ends
+# at its negative answer, a third copy is refused the name (16h) after the server has asked the
+# owner, and the release is seen at the server.
 source "$(dirname "$0")/lib.sh" "$1"
 command -v nmbd >/dev/null || skip "no nmbd (Debian package samba)"
 command -v nmblookup >/dev/null || skip "no nmblookup (Debian package samba-common-bin)"
@@ -58,6 +59,14 @@ expect_line client "call 00 SRV-TEST"
 expect_line client "echo 00 hello"
 wait_line server "session 0A"
 
+# nmbd answers for a name it does not know with RCODE 3 and a NULL record: the call ends at that
+# first answer instead of after three unanswered tries of 2 s each.
+start_ms=$(date +%s%3N)
+run_peer "$ns" unknown KELPO_NBT_BIND=127.0.0.5 "${p_node[@]}" -- add RCV-OTHER call NOBODY RCV-OTHER hello
+elapsed=$(($(date +%s%3N) - start_ms))
+expect_line unknown "call 14 NOBODY"
+[ "$elapsed" -lt 3000 ] || fail "the call to an unknown name took $elapsed ms: the negative answer did not end it"
+
 run_peer "$ns" taken KELPO_NBT_BIND=127.0.0.4 "${p_node[@]}" -- add SRV-TEST
 expect_line taken "add 16 SRV-TEST"
 
@@ -70,4 +79,4 @@ done
 out=$(lookup 'SRV-TEST#88')
 echo "$out" | grep -q 'SRV-TEST<88>' && fail "the server still has SRV-TEST after the release: $out"
 touch "$NET_TMP/done"
-echo "PASS: P-node registration, query, call, refusal and release at nmbd"
+echo "PASS: P-node registration, query, call, negative answer, refusal and release at nmbd"

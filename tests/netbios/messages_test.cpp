@@ -107,7 +107,7 @@ TEST(SessionMessages, DecodersGiveBackWhatTheEncodersPut) {
     EXPECT_EQ(vol->total_clusters, 2u);
     FindRecord f;
     f.status = kFindEntry;
-    f.entry = {0x10, 1, 2, 0, "SUBDIR", ""};
+    f.entry = {0x10, 1, 2, 0, "SUBDIR", "", {}};
     auto back = decode_find(*encode_find(f));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->entry.name, "SUBDIR");

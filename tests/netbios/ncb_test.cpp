@@ -16,6 +16,7 @@
 
 #include "netbios/ncb.h"
 #include "platform/nbt_wire.h"
+#include "platform/headless_console.h"
 #include "platform/nbt_test_transport.h"
 #include "support/nbt_loopback.h"
 
@@ -182,6 +183,57 @@ TEST_P(NcbCommands, ResetLimitsTheSessionTable) {
     EXPECT_EQ(second.retcode, kNrcSessionTableFull);
 }
 
+TEST_P(NcbCommands, ReceiveTimeOutKeepsTheSession) {
+    Pair p(GetParam());
+    ASSERT_EQ(add_name(*p.b, "SRV-T"), kNrcOk);
+    ASSERT_EQ(add_name(*p.a, "RCV-T"), kNrcOk);
+    NCB listen, call, ncb;
+    listen_session(*p.b, listen, "RCV-T", "SRV-T", 1, 0);  // one step: 500 ms
+    EXPECT_EQ(listen.rto, 1);
+    uint8_t sa = 0;
+    ASSERT_EQ(call_session(*p.a, call, "SRV-T", "RCV-T", sa), kNrcOk);
+    ASSERT_TRUE(wait_ncb(*p.b, listen, 5000));
+    ASSERT_EQ(listen.retcode, kNrcOk);
+    uint8_t buf[16];
+    EXPECT_EQ(receive_message(*p.b, ncb, listen.lsn, buf, sizeof buf), kNrcTimeOut);
+    ASSERT_EQ(send_message(*p.a, ncb, sa, "late", 4), kNrcOk);
+    EXPECT_EQ(receive_message(*p.b, ncb, listen.lsn, buf, sizeof buf), kNrcOk);
+    EXPECT_EQ(ncb.length, 4);
+}
+
+// With a key waiting (the wake's pending), the waits give Command Cancelled and change nothing.
+TEST_P(NcbCommands, WokenWaitsGiveCommandCancelled) {
+    Pair p(GetParam());
+    bool key = false;
+    p.b->set_wake({-1, [&] { return key; }});
+    uint8_t sa = 0, sb = 0;
+    ASSERT_NO_FATAL_FAILURE(open_session(p, sa, sb));
+    key = true;
+    NCB ncb, listen, wait_listen;
+    uint8_t buf[16] = {};
+    EXPECT_EQ(receive_message(*p.b, ncb, sb, buf, sizeof buf), kNrcCancelled);
+    EXPECT_EQ(ncb.length, 0);
+    listen_session(*p.b, listen, "*", "SRV-T");
+    EXPECT_FALSE(wait_ncb(*p.b, listen, 5000));
+    EXPECT_EQ(listen.cmd_cplt, kNrcPending);  // it waits on
+    EXPECT_EQ(cancel_ncb(*p.b, listen), kNrcOk);
+    std::memset(&wait_listen, 0, sizeof wait_listen);
+    wait_listen.command = kNcbListen;
+    std::memcpy(wait_listen.callname, net_name("*").data(), 16);
+    std::memcpy(wait_listen.name, net_name("SRV-T").data(), 16);
+    submit_ncb(*p.b, wait_listen);
+    EXPECT_EQ(wait_listen.retcode, kNrcCancelled);
+    key = false;
+    ASSERT_EQ(send_message(*p.a, ncb, sa, "after", 5), kNrcOk);
+    EXPECT_EQ(receive_message(*p.b, ncb, sb, buf, sizeof buf), kNrcOk);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), ncb.length), "after");
+    // The withdrawn listens take no call.
+    ASSERT_EQ(add_name(*p.a, "OTHER"), kNrcOk);
+    NCB call;
+    uint8_t s = 0;
+    EXPECT_EQ(call_session(*p.a, call, "SRV-T", "OTHER", s), kNrcOpenRejected);
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, NcbCommands, ::testing::Values(Kind::memory, Kind::sockets),
                          [](const auto& info) { return info.param == Kind::memory ? "Memory" : "Sockets"; });
 
@@ -200,6 +252,23 @@ TEST(NcbBlock, EveryOperationClearsTheBlockFirst) {
     EXPECT_EQ(ncb.post, 0u);
     EXPECT_EQ(ncb.host_buffer, nullptr);
     for (uint8_t b : ncb.reserve) EXPECT_EQ(b, 0);
+}
+
+// Under the console of the tests a key at the front of the script ends a wait for a message;
+// the key stays for the program to read.
+TEST(NcbBlock, ConsoleKeyEndsAWaitingReceive) {
+    Pair p(Kind::memory);
+    uint8_t sa = 0, sb = 0;
+    ASSERT_NO_FATAL_FAILURE(open_session(p, sa, sb));
+    platform::HeadlessConsole console;
+    console.push_wait(20);
+    console.push_key(27);
+    p.b->set_wake(platform::console_wake(console));
+    NCB ncb;
+    uint8_t buf[8];
+    EXPECT_EQ(receive_message(*p.b, ncb, sb, buf, sizeof buf), kNrcCancelled);
+    EXPECT_TRUE(console.poll_key(0));
+    EXPECT_EQ(console.read_key(), 27);
 }
 
 TEST(NcbBlock, NamesAreSixteenBytesEndingIn88) {

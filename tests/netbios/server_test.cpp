@@ -213,6 +213,9 @@ TEST_F(ServerTest, FilesGoBothWaysWholeWithTheirDateAndTime) {
     const size_t sizes[] = {0, 1, 8191, 8192, 8193, 100000};
     for (size_t n : sizes) write_host(c.path() / ("F" + std::to_string(n) + ".BIN"), random_bytes(n, static_cast<unsigned>(n)));
     write_host(d.path() / "OLD" / "KEEP.BIN", "old bytes");
+    write_host(d.path() / "OLD" / "SECRET.BIN", "old secret");
+    fs::permissions(d.path() / "OLD" / "KEEP.BIN", fs::perms(0640));
+    fs::permissions(d.path() / "OLD" / "SECRET.BIN", fs::perms(0600));
     int status = serve([&] {
         auto client = logged_on();
         for (size_t n : sizes) {
@@ -223,6 +226,7 @@ TEST_F(ServerTest, FilesGoBothWaysWholeWithTheirDateAndTime) {
         }
         // Replacing a file, and a directory bit that no file may get.
         EXPECT_EQ(client->put_file({0x10 | 0x01, 0x2A6F, 0x5C21, "D:\\OLD\\KEEP.BIN"}, "new"), kNrcOk);
+        EXPECT_EQ(client->put_file({0x20, 0x2A6F, 0x5C21, "D:\\OLD\\SECRET.BIN"}, "new secret"), kNrcOk);
         EXPECT_EQ(client->current_path().value_or("?"), "C:\\");  // still in step
     });
     EXPECT_EQ(status, 0);
@@ -239,6 +243,10 @@ TEST_F(ServerTest, FilesGoBothWaysWholeWithTheirDateAndTime) {
     EXPECT_EQ(dosfs.get_attributes("D:\\OLD\\KEEP.BIN", attr), platform::DosResult::ok);
     EXPECT_EQ(attr & 0x10, 0);
     EXPECT_EQ(attr & 0x01, 0x01);
+    // A received file that replaces one keeps its mode, read-only on top.
+    EXPECT_EQ(fs::status(d.path() / "OLD" / "KEEP.BIN").permissions(), fs::perms(0440));
+    EXPECT_EQ(read_host(d.path() / "OLD" / "SECRET.BIN"), "new secret");
+    EXPECT_EQ(fs::status(d.path() / "OLD" / "SECRET.BIN").permissions(), fs::perms(0600));
 }
 
 TEST_F(ServerTest, ARefusedLogonOrARequestBeforeLogonEndsTheSession) {
@@ -286,6 +294,22 @@ TEST_F(ServerTest, ARefusedLogonOrARequestBeforeLogonEndsTheSession) {
     EXPECT_EQ(status, 0);
     EXPECT_NE(con.history().find("Logon refused"), std::string::npos);
     EXPECT_NE(con.history().find("Wrong message size"), std::string::npos);
+}
+
+TEST_F(ServerTest, ACallerThatNeverLogsOnIsDroppedAndTheNextIsServed) {
+    settings.logon_time_ms = 600;
+    int status = serve([&] {
+        auto start = std::chrono::steady_clock::now();
+        {
+            SessionClient silent(client_net);
+            ASSERT_EQ(silent.connect("SRV-T", "RCV-T"), kNrcOk);
+            EXPECT_TRUE(session_ended(silent));  // says nothing, and is dropped
+        }
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+        auto client = logged_on();
+        EXPECT_EQ(client->current_path().value_or("?"), "C:\\");
+    });
+    EXPECT_EQ(status, 0);
 }
 
 TEST_F(ServerTest, AListingEndsWithItsEndRecordPastThePanesLimit) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/dosfs.h"
+#include "support/permission_bits.h"
 #include "support/temp_tree.h"
 
 using namespace kelpo::platform;
@@ -316,7 +317,8 @@ TEST(DosErrors, HostFailuresBecomeDosResults) {
 }
 
 TEST(DosErrors, PermissionFailuresOfTheHost) {
-    if (DosFs::privileged()) GTEST_SKIP() << "a privileged user passes every permission check";
+    kelpo::testing::PermissionBitsHold bits;
+    if (!bits.holding()) GTEST_SKIP() << bits.why_not();
     TempTree t;
     t.file("locked.txt", "x");
     t.file("ro/inside.txt", "x");

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/dosfs.h"
+#include "support/permission_bits.h"
 #include "support/temp_tree.h"
 
 using namespace kelpo::platform;
@@ -97,7 +98,8 @@ TEST_F(SearchTest, FoundDataAndFailures) {
 }
 
 TEST_F(SearchTest, UnreadableDirectoryIsAccessDenied) {
-    if (DosFs::privileged()) GTEST_SKIP() << "a privileged user reads every directory";
+    kelpo::testing::PermissionBitsHold bits;
+    if (!bits.holding()) GTEST_SKIP() << bits.why_not();
     std::filesystem::permissions(t.path("sub"), std::filesystem::perms::owner_exec);
     FindData d;
     std::unique_ptr<FindHandle> h;

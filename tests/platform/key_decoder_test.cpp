@@ -242,3 +242,80 @@ TEST(KeyCapabilities, XtermAndVt220Numbering) {
 
 }  // namespace
 }  // namespace kelpo::platform
+
+namespace kelpo::platform {
+namespace {
+
+// Mouse reports to events: each step is input fed at a time; the events (or the keys, for what
+// is no report) are what the decoder gives for the whole table row.
+TEST(KeyDecoder, MouseReports) {
+    using K = MouseEvent::Kind;
+    struct Step {
+        int64_t ms;
+        std::string_view bytes;
+    };
+    struct Row {
+        const char* what;
+        std::vector<Step> steps;
+        std::vector<MouseEvent> events;
+        std::vector<int> other_keys = {};
+    };
+    auto click = [](int row, int col, int button = 0, bool shift = false) {
+        return MouseEvent{K::kClick, row, col, button, shift};
+    };
+    auto ev = [](K kind, int row, int col) { return MouseEvent{kind, row, col, 0, false}; };
+    const Row rows[] = {
+        {"a left press, its release no event", {{0, "\x1b[<0;10;5M\x1b[<0;10;5m"}}, {click(5, 10)}},
+        {"right and middle buttons", {{0, "\x1b[<2;1;1M\x1b[<1;80;25M"}}, {click(1, 1, 2), click(25, 80, 1)}},
+        {"shift with a click", {{0, "\x1b[<4;3;4M"}}, {click(4, 3, 0, true)}},
+        {"beyond column 223 (SGR has no limit)", {{0, "\x1b[<0;300;40M"}}, {click(40, 300)}},
+        {"two presses on one cell in time: a double click",
+         {{1000, "\x1b[<0;7;9M\x1b[<0;7;9m"}, {1300, "\x1b[<0;7;9M\x1b[<0;7;9m"}},
+         {click(9, 7), ev(K::kDoubleClick, 9, 7)}},
+        {"a third press starts again",
+         {{0, "\x1b[<0;7;9M"}, {100, "\x1b[<0;7;9M"}, {200, "\x1b[<0;7;9M"}},
+         {click(9, 7), ev(K::kDoubleClick, 9, 7), click(9, 7)}},
+        {"too slow", {{0, "\x1b[<0;7;9M"}, {401 + 0, "\x1b[<0;7;9M"}}, {click(9, 7), click(9, 7)}},
+        {"another cell", {{0, "\x1b[<0;7;9M"}, {50, "\x1b[<0;8;9M"}}, {click(9, 7), click(9, 8)}},
+        {"a right press is no second left one", {{0, "\x1b[<0;7;9M"}, {50, "\x1b[<2;7;9M"}}, {click(9, 7), click(9, 7, 2)}},
+        {"wheel steps", {{0, "\x1b[<64;20;10M\x1b[<65;20;10M\x1b[<65;20;10M"}},
+         {ev(K::kWheelUp, 10, 20), ev(K::kWheelDown, 10, 20), ev(K::kWheelDown, 10, 20)}},
+        {"motion with a button down is no event", {{0, "\x1b[<32;5;5M\x1b[<35;6;5M"}}, {}},
+        {"sideways wheel and extra buttons are none", {{0, "\x1b[<66;5;5M\x1b[<128;5;5M"}}, {}},
+        {"the old form: press, release, wheel", {{0, "\x1b[M *%\x1b[M#*%\x1b[Ma*%"}},
+         {click(5, 10), ev(K::kWheelDown, 5, 10)}},
+        {"keys around a report stay", {{0, "a\x1b[<0;2;3Mb\x1b[A"}}, {click(3, 2)}, {'a', kMouseKey, 'b', 2772}},
+        {"a broken report is dropped, the byte after it taken", {{0, "\x1b[<0;2xq"}}, {}, {'x', 'q'}},
+        {"too many fields: nothing", {{0, "\x1b[<0;2;3;4M"}}, {}},
+    };
+    for (const Row& row : rows) {
+        KeyDecoder d;
+        std::vector<MouseEvent> events;
+        std::vector<int> keys;
+        for (const Step& step : row.steps) {
+            d.set_time(step.ms);
+            d.feed(step.bytes);
+            while (d.has_key()) {
+                int key = d.next_key();
+                keys.push_back(key);
+                if (key == kMouseKey) events.push_back(d.mouse());
+            }
+        }
+        d.expire();
+        while (d.has_key()) keys.push_back(d.next_key());
+        EXPECT_EQ(events.size(), row.events.size()) << row.what;
+        for (size_t i = 0; i < std::min(events.size(), row.events.size()); ++i) {
+            EXPECT_EQ(events[i], row.events[i]) << row.what << ", event " << i << ": row " << events[i].row
+                                                << " col " << events[i].col << " kind "
+                                                << static_cast<int>(events[i].kind);
+        }
+        if (!row.other_keys.empty()) {
+            EXPECT_EQ(keys, row.other_keys) << row.what;
+        } else {
+            EXPECT_EQ(keys, std::vector<int>(row.events.size(), kMouseKey)) << row.what;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kelpo::platform

@@ -117,6 +117,16 @@ TEST(NbtNames, ScopeIsSeenAndPointerFollowed) {
     EXPECT_EQ(end, v.size());
 }
 
+// nmbd's answer for a name it does not know: RCODE 3 and a NULL record with no data.
+std::vector<uint8_t> null_answer(uint16_t id, const NbtName& name) {
+    std::vector<uint8_t> v = {static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id), 0x85, 0x03, 0, 0, 0, 1, 0, 0, 0, 0};
+    uint8_t enc[kEncodedNameSize];
+    encode_name(name, enc);
+    v.insert(v.end(), enc, enc + kEncodedNameSize);
+    for (uint8_t b : {0x00, 0x0A, 0x00, 0x01, 0, 0, 0, 0, 0x00, 0x00}) v.push_back(b);
+    return v;
+}
+
 TEST(NbtNamePackets, BuiltPacketsParseBackAndCutOnesAreDropped) {
     NbtName name = name_of("SRV-TEST", 0x88, '\0');
     struct Case {
@@ -127,6 +137,7 @@ TEST(NbtNamePackets, BuiltPacketsParseBackAndCutOnesAreDropped) {
         {"query", build_name_query(7, name, kFlagRd)},
         {"answer", build_name_response(9, kOpQuery, kFlagAa, kRcodeOk, name, kNbOntP, 0x7F000002, 60)},
         {"node status", build_node_status(3, wildcard_name(), {{name, kNameActive}})},
+        {"negative answer with a NULL record", null_answer(11, name)},
     };
     for (const auto& c : cases) {
         NamePacket pk;
@@ -152,6 +163,12 @@ TEST(NbtNamePackets, BuiltPacketsParseBackAndCutOnesAreDropped) {
     ASSERT_TRUE(parse_name_packet(status.data(), status.size(), pk));
     EXPECT_EQ(pk.status_names, 1u);
     EXPECT_EQ(status.size(), 12 + 34 + 10 + 1 + 18 + 64u);  // nbtscan wants the statistics whole
+    auto& negative = cases[4].bytes;
+    ASSERT_TRUE(parse_name_packet(negative.data(), negative.size(), pk));
+    EXPECT_TRUE(pk.response);
+    EXPECT_EQ(pk.rcode, kRcodeNamErr);
+    EXPECT_EQ(pk.record_type, kTypeNull);
+    EXPECT_FALSE(pk.has_address);
 }
 
 TEST(NbtNamePackets, CountsTheProtocolNeverUsesAreDropped) {
@@ -212,4 +229,82 @@ TEST(NbtSettings, ReadFromTheEnvironmentOrRefused) {
     }
 }
 
+// A session's stream in scripted pieces; a piece may instead be a wake or a time-out, which the
+// reader must survive without losing or repeating a byte.
+struct ScriptSource : ByteSource {
+    struct Piece {
+        std::string bytes;
+        long failure = 0;
+    };
+    std::vector<Piece> pieces;
+    size_t at = 0, offset = 0;
+    long read(uint8_t* out, size_t max, bool mid) override { return read2(out, max, nullptr, 0, mid); }
+    long read2(uint8_t* a, size_t na, uint8_t* b, size_t nb, bool) override {
+        if (at == pieces.size()) return 0;
+        if (pieces[at].failure) return pieces[at++].failure;
+        const std::string& p = pieces[at].bytes;
+        size_t n = 0;
+        for (; n < na + nb && offset < p.size(); ++n, ++offset) (n < na ? a[n] : b[n - na]) = static_cast<uint8_t>(p[offset]);
+        if (offset == p.size()) ++at, offset = 0;
+        return static_cast<long>(n);
+    }
+};
+
+std::string packet(uint8_t type, const std::string& payload) {
+    uint8_t h[4];
+    build_session_header(type, static_cast<uint32_t>(payload.size()), h);
+    return std::string(reinterpret_cast<char*>(h), 4) + payload;
+}
+
+TEST(NbtSessionReader, WokenOrTimedOutReceivesLoseNothing) {
+    std::string first = packet(kSessionMessage, "0123456789"), keep_alive = packet(kSessionKeepAlive, "ka"),
+                second = packet(kSessionMessage, "abcdef");
+    constexpr long kWoken = ByteSource::kReadWoken, kTimedOut = ByteSource::kReadTimedOut;
+    ScriptSource src;
+    src.pieces = {{"", kWoken},                    // before anything came
+                  {first.substr(0, 2)},            // half a header
+                  {"", kTimedOut},
+                  {first.substr(2, 6)},            // the rest of the header and 4 bytes
+                  {"", kWoken},                    // in the middle of the payload
+                  {first.substr(8) + keep_alive.substr(0, 5)},
+                  {"", kWoken},                    // inside the keep-alive
+                  {keep_alive.substr(5) + second}};
+    struct Step {
+        NbtStatus status;
+        std::string got;
+    } steps[] = {{NbtStatus::cancelled, ""}, {NbtStatus::timed_out, ""}, {NbtStatus::cancelled, ""},
+                 {NbtStatus::ok, "0123456789"}, {NbtStatus::cancelled, ""}, {NbtStatus::ok, "abcdef"},
+                 {NbtStatus::session_closed, ""}};
+    SessionReader reader;
+    for (const auto& step : steps) {
+        std::vector<uint8_t> buf(16, 0xEE);
+        size_t got = 99;
+        EXPECT_EQ(reader.receive(src, buf.data(), buf.size(), got), step.status) << step.got;
+        EXPECT_EQ(std::string(buf.begin(), buf.begin() + static_cast<long>(got)), step.got);
+        if (step.status == NbtStatus::ok) {
+            EXPECT_EQ(buf[got], 0xEE) << "past the message";
+        }
+    }
+}
+
+TEST(NbtSessionReader, WakeAfterAShortBufferKeepsTheRest) {
+    std::string msg = packet(kSessionMessage, "ABCDEFGHIJ");
+    ScriptSource src;
+    src.pieces = {{msg.substr(0, 9)}, {"", ByteSource::kReadWoken}, {msg.substr(9)}};
+    SessionReader reader;
+    uint8_t buf[4];
+    size_t got = 0;
+    std::string all;
+    EXPECT_EQ(reader.receive(src, buf, 4, got), NbtStatus::incomplete);
+    all.append(reinterpret_cast<char*>(buf), got);
+    EXPECT_EQ(reader.receive(src, buf, 4, got), NbtStatus::cancelled);  // "EF" read, then the wake
+    EXPECT_EQ(got, 0u);
+    EXPECT_EQ(reader.receive(src, buf, 4, got), NbtStatus::incomplete);
+    all.append(reinterpret_cast<char*>(buf), got);
+    EXPECT_EQ(reader.receive(src, buf, 4, got), NbtStatus::ok);
+    all.append(reinterpret_cast<char*>(buf), got);
+    EXPECT_EQ(all, "ABCDEFGHIJ");
+}
+
 }  // namespace
+

@@ -272,5 +272,36 @@ TEST_F(TerminalConsoleTest, AfterAChildKeypadModeAndTheScreenComeBack) {
     for (int r = 1; r <= kScreenRows; ++r) EXPECT_EQ(count_of(back, console_->video().row_text(r)), 1u) << "row " << r;
 }
 
+// What goes out for a colour change is what changes: a new foreground alone is one setaf, a new
+// foreground and background one sequence; a run of an ASCII glyph is rep on a terminal that has
+// it, never one of a multibyte glyph; a blank takes the foreground the terminal has, but not the
+// blank under the cursor, which shows its own there.
+TEST_F(TerminalConsoleTest, ColoursGoAsTheyChangeAndRunsAsRepeats) {
+    reopen("xterm-256color");
+    VideoBuffer& v = console_->video();
+    for (int c = 1; c <= kScreenCols; ++c) v.at(1, c) = {205, 0x1a};  // a double line: multibyte
+    v.at(2, 1) = {'A', 0x1a};  // light green on blue
+    v.at(2, 2) = {'B', 0x1e};  // yellow on blue: the foreground alone
+    v.at(2, 3) = {'C', 0x70};  // black on light gray: both
+    v.at(2, 4) = {' ', 0x1f};  // a blank on blue, after black
+    for (int c = 10; c <= 29; ++c) v.at(2, c) = {'-', 0x17};
+    v.cursor_row = kHiddenCursorRow;
+    console_->update();
+    std::string out = sent();
+    EXPECT_NE(out.find("A\x1b[93mB\x1b[30;47mC\x1b[44m "), std::string::npos) << testing::PrintToString(out);
+    EXPECT_NE(out.find("-\x1b[19b"), std::string::npos) << testing::PrintToString(out);
+    EXPECT_EQ(out.find("\u2550\x1b["), std::string::npos) << "a multibyte glyph repeated";
+    EXPECT_EQ(count_of(out, "\u2550"), static_cast<size_t>(kScreenCols));
+
+    // The cursor comes to the blank, which was written with black: it is written again in its
+    // own white, and nothing else is.
+    v.cursor_row = 2;
+    v.cursor_col = 4;
+    console_->update();
+    out = sent();
+    EXPECT_NE(out.find("\x1b[97"), std::string::npos) << testing::PrintToString(out);
+    EXPECT_EQ(out.find("C"), std::string::npos) << testing::PrintToString(out);
+}
+
 }  // namespace
 }  // namespace kelpo::platform

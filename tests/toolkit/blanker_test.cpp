@@ -102,6 +102,19 @@ TEST_F(BlankerFixture, TwoIdleMinutesBlankTheScreenAndTheFirstKeyOnlyRestoresIt)
     EXPECT_EQ(ui.windows.style().shadow, 'n');  // the standard style
 }
 
+// A mouse event wakes the screen as a key does, and acts no further.
+TEST_F(BlankerFixture, TheMouseRestoresTheScreenToo) {
+    ui.options.blank_time = 2;
+    idle_for(121000);
+    con.push_mouse({platform::MouseEvent::Kind::kWheelDown, 12, 40, 0, false});
+    con.push_key('x');
+    EXPECT_EQ(edit_one_key(), 'x');
+    ASSERT_FALSE(seen.empty());
+    EXPECT_TRUE(seen.back().blanker);
+    EXPECT_EQ(con.video().text_at(5, 10, 5), "PANES");
+    EXPECT_FALSE(ui.idle.blanker_running);
+}
+
 TEST_F(BlankerFixture, BlankTimeZeroNeverBlanks) {
     ui.options.blank_time = 0;
     idle_for(30 * 60 * 1000);

@@ -122,6 +122,20 @@ TEST_F(ViewerTest, UpDownAndPagesOverAFileOfFiftyLines) {
     EXPECT_EQ(first_last(9), std::make_pair(2, 22));  // 'P' is the byte of Down
 }
 
+// A step of the wheel moves three lines; a click does nothing.
+TEST_F(ViewerTest, TheWheelMovesThreeLines) {
+    dir.write("f.txt", lines(50));
+    using Kind = platform::MouseEvent::Kind;
+    for (Kind kind : {Kind::kWheelDown, Kind::kWheelDown, Kind::kWheelUp, Kind::kClick})
+        con.push_mouse({kind, 10, 10, 0, false});
+    con.push_key(k::Down);
+    view("f.txt", {});
+    ASSERT_EQ(shots.size(), 6u);  // before each event, the Down and the Esc
+    std::vector<int> tops;
+    for (const auto& shot : shots) tops.push_back(numbers_shown(shot).front());
+    EXPECT_EQ(tops, (std::vector<int>{1, 4, 7, 4, 4, 5}));
+}
+
 TEST_F(ViewerTest, ALongLineScrollsByColumnsAndTabsAndTheRulerFollows) {
     std::string line;
     for (int i = 1; i <= 200; ++i) line.push_back(static_cast<char>('A' + i % 26));

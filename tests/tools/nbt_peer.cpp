@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
             NCB listen;
             listen_session(*net, listen, arg(2), arg(1));
             line("listen", listen.cmd_cplt, "waiting");
-            while (!poll_ncb(*net, listen)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            wait_ncb(*net, listen, -1);
             rc = listen.retcode;
             line("listen", rc, rc == 0 ? "caller=" + printable(listen.callname) : "");
             if (rc == 0) {

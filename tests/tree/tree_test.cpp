@@ -228,6 +228,29 @@ TEST_F(TreeFixture, ArrowsMoveAcrossOpenSubtreesAndEnterChoosesTheNode) {
     EXPECT_FALSE(process);
 }
 
+// The mouse: a click selects the node on its row, the wheel steps as Up and Down, a double
+// click chooses; a click above the window leaves as Esc.
+TEST_F(TreeFixture, ClicksSelectTheWheelStepsAndADoubleClickChooses) {
+    build();
+    bool process = false;
+    using Kind = kelpo::platform::MouseEvent::Kind;
+    auto mouse = [&](int row, int col, Kind kind = Kind::kClick) { f.console.push_mouse({kind, row, col, 0, false}); };
+    // ROOT 5, A 6, A1 7, X 8, A2 9, B 10, C 11, C1 12.
+    mouse(9, 20);                    // A2
+    mouse(20, 20);                   // no node there: nothing
+    mouse(9, 20, Kind::kWheelDown);  // A2's next sibling: none
+    mouse(7, 20, Kind::kWheelUp);    // from A2 to A1
+    mouse(11, 30);                   // C
+    mouse(11, 30, Kind::kDoubleClick);
+    DirTreeNode* chosen = tree::show_dir_tree(f.ui, t, "C:\\T", process, false, tree::local_lister(f.fs));
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(tree::node_path(t.base_path, chosen), "C:\\T\\C");
+    mouse(10, 20);
+    mouse(2, 20);
+    EXPECT_EQ(tree::show_dir_tree(f.ui, t, "C:\\T", process, false, tree::local_lister(f.fs)), nullptr);
+    EXPECT_TRUE(f.console.script_empty());
+}
+
 TEST_F(TreeFixture, LettersActAsTheKeysOfTheSameScanCode) {
     build();
     bool process = false;
