@@ -1,6 +1,7 @@
 // F10 as a list of the drives that exist: nothing is asked of a drive before it is chosen, since
 // only drives that are there are listed. The server pane of a client lists the server's drives.
 #include "panes/drives.h"
+#include "panes/pane_messages.h"
 #include "toolkit/keys.h"
 
 namespace kelpo::panes {
@@ -33,7 +34,11 @@ std::string drive_letters(Session& s) {
 
 int choose_listed_drive(Session& s) {
     std::string letters = drive_letters(s);
-    if (letters.empty()) return 0;
+    if (letters.empty()) {
+        // Only a server can list no drives: one that did not answer.
+        if (s.client_session() && s.pane1_active()) s.ui.screen.show_error_line(22, msg::kServerDrive);
+        return 0;
+    }
     toolkit::ListWindows& lists = s.ui.lists;
     int height = std::min(static_cast<int>(letters.size()) + 1, kMaxHeight);
     if (lists.list_create(kListId, kTop, kLeft, height, kWidth, 1, true) < 0) return 0;

@@ -76,6 +76,14 @@ TEST_F(Os2Panes, ANetbiosSessionNamesTheListForThePane) {
     }
 }
 
+TEST_F(Os2Panes, AServerThatListsNoDrivesLeavesThePaneWithAMessage) {
+    os2.netbios_session = true;
+    os2.remote_drive_letters = [] { return std::optional<std::string>(); };
+    change_drive(os2);
+    EXPECT_EQ(os2.pane1.path, "C:\\");
+    EXPECT_TRUE(row_has(22, "The server's drive could not be changed."));
+}
+
 TEST_F(Os2Panes, TheFrameCarriesTheOs2Label) {
     struct Case { Session* session; bool label; } cases[] = {{&s, false}, {&os2, true}};
     for (const auto& c : cases) {
