@@ -16,8 +16,6 @@ constexpr int kPageLength = 66;
 constexpr int kBottomMargin = 4;
 constexpr int kLinesPerPage = kPageLength - kBottomMargin;  // header included
 constexpr size_t kPrintWidth = 80;
-// The printer's device error: "Printer out of paper", another device than a disk.
-constexpr platform::DeviceError kPrinterError{0, 9, true, platform::DiskArea::system, true};
 
 // Lines of a file of the DOS view: at most 80 characters each; the line end (LF or CR LF) is
 // dropped. A line of exactly 80 characters does not add an empty line after it.
@@ -179,7 +177,7 @@ int print_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files, co
         // ran and failed is a device error: the user may see to the printer and print again.
         int printed = print_file(mp.s, mp.printer, entry_name(path, entry));
         while (printed == kPrinterFault && mp.printer.fault_after_start() &&
-               mp.s.fs.report_device_error(kPrinterError) == platform::DeviceAnswer::retry)
+               mp.s.fs.report_device_error(platform::kPrinterDeviceError) == platform::DeviceAnswer::retry)
             printed = print_file(mp.s, mp.printer, entry_name(path, entry));
         if (printed == kPrinterFault) write_progress_error(mp, "Printer error.");
         entry.mark = ' ';

@@ -90,6 +90,9 @@ void install_features(panes::Session& s, platform::ChildStarter& children) {
     // The one directory tree of the session, shared by browsing and the directory marks.
     auto dir_tree = std::make_shared<tree::DirTree>();
     dir_tree->print_form_feed = s.flavour.tree_print_form_feed();
+    dir_tree->retry_print = [&s] {
+        return s.fs.report_device_error(platform::kPrinterDeviceError) == platform::DeviceAnswer::retry;
+    };
     s.process_marks_hook = [&s, dir_tree] { actions::process_marks(s, *dir_tree); };
     auto netbios = std::make_shared<NetbiosState>();
     s.netbios_switch_hook = [&s, netbios](const std::string& argument) { netbios_switch(s, *netbios, argument); };

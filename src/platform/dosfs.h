@@ -61,6 +61,8 @@ struct DeviceError {
     DiskArea area = DiskArea::data;
     bool other_device = false;  // a printer, not a disk: no drive or area, and retry is the answer
 };
+// The printer's: "Printer out of paper", another device than a disk.
+inline constexpr DeviceError kPrinterDeviceError{0, 9, true, DiskArea::system, true};
 enum class DeviceAnswer { retry, ignore };
 // Asked for every device error of a guarded operation; may end the program instead of answering.
 using DeviceErrorHandler = std::function<DeviceAnswer(const DeviceError&)>;

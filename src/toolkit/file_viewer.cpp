@@ -187,7 +187,8 @@ Action action_for(int key, bool& known) {
 int view_file(Ui& ui, platform::DosFs& fs, const platform::EntryName& file, std::string_view title_name) {
     std::unique_ptr<platform::FileHandle> handle;
     uint64_t size = 0;
-    if (fs.open_file(file, platform::OpenMode::read, handle) != platform::DosResult::ok ||
+    if (fs.guarded(file, platform::DiskArea::directory, platform::IoSide::read,
+                   [&] { return fs.open_file(file, platform::OpenMode::read, handle); }) != platform::DosResult::ok ||
         fs.file_size(*handle, size) != platform::DosResult::ok)
         return kViewCannotOpen;
     FileSource source(fs, *handle);

@@ -60,6 +60,8 @@ struct DirTree {
     std::string base_path;        // the directory the root stands for; the key of the cache
     DirTreeTotals totals;
     bool print_form_feed = true;  // a print of the tree ends with a form feed
+    // Asked when a printer command ran and failed: true to print the tree again.
+    std::function<bool()> retry_print;
     bool held() const { return root != nullptr; }
 };
 

@@ -188,6 +188,8 @@ void print_from_view(toolkit::Ui& ui, View& view, const DirTree& tree, platform:
         printer = own.get();
     }
     bool ok = print_dir_tree(tree, *printer);
+    while (!ok && printer->fault_after_start() && tree.retry_print && tree.retry_print())
+        ok = print_dir_tree(tree, *printer);
     view.draw_legend(0);
     if (!ok) toolkit::message_box(ui, "Directory Tree Print", "Printer error.", 0);
 }

@@ -453,3 +453,37 @@ TEST(TreePrintOfEachFlavour, EndsWithAFormFeedOnlyInKelpo) {
 
 }  // namespace
 }  // namespace kelpo::testing
+
+namespace kelpo::testing {
+namespace {
+
+// A printer command that ran and failed: kelpo offers to print the tree again (Enter), and Esc
+// gives up with the view's own message; pkelpo shows the message at once.
+TEST(TreePrintOfEachFlavour, APrinterThatFailsIsADeviceErrorInKelpo) {
+    struct Case { const panes::Flavour* flavour; std::vector<int> keys; int windows; } cases[] = {
+        {&panes::dos_flavour(), {kelpo::keys::F2, kelpo::keys::Enter, kelpo::keys::Esc, kelpo::keys::Enter, kelpo::keys::Esc}, 2},
+        {&panes::os2_flavour(), {kelpo::keys::F2, kelpo::keys::Enter, kelpo::keys::Esc}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flavour->program_name());
+        SessionFixture f(*c.flavour);
+        f.dir.write("T/A/a", "a");
+        int windows = 0, boxes = 0;
+        f.console.before_key = [&](const platform::VideoBuffer& v) {
+            for (int r = 1; r <= platform::kScreenRows; ++r) {
+                windows += v.row_text(r).find("Printer out of paper") != std::string::npos;
+                boxes += v.row_text(r).find("Printer error.") != std::string::npos;
+            }
+        };
+        ::setenv("KELPO_PRINTER", "false", 1);
+        for (int k : c.keys) f.console.push_key(k);
+        f.session.tree_view_hook("C:\\T");
+        ::unsetenv("KELPO_PRINTER");
+        EXPECT_EQ(windows, c.windows);
+        EXPECT_EQ(boxes, 1);
+        EXPECT_TRUE(f.console.script_empty());
+    }
+}
+
+}  // namespace
+}  // namespace kelpo::testing
