@@ -396,6 +396,8 @@ int directory_pass(MarkProcessor& mp, Pane& marked, Pane& other, EntryList& dirs
 
     Pane* active = s.active_pane;
     panes::erase_marker(s, s.active_pane->cursor_row);
+    // The tree is read where the marked pane reads (the server's, for its pane in a session).
+    s.active_pane = &marked;
     {
         DirectoryWalk walk(mp, marked, other, flag, tree);
         if (walk.build(dirs) && walk.confirm()) walk.walk();

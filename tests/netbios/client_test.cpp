@@ -400,6 +400,57 @@ TEST_F(ClientTest, FilesGoBothWaysWholeWithTheirDateAndTime) {
     EXPECT_EQ(pane_names(client.pane2).count("S8193.BIN"), 1u);
 }
 
+TEST_F(ClientTest, MarkedDirectoriesGoBothWaysAndTheTreeIsTheServers) {
+    for (int i = 0; i < 200; ++i) {
+        std::string name = "F" + std::to_string(i) + ".TXT";
+        write_host(server_c.path() / "TREE" / name, "server " + std::to_string(i));
+        write_host(client_c.path() / "OUT" / "CTREE" / name, "client " + std::to_string(i));
+    }
+    write_host(server_c.path() / "TREE" / "SUB" / "DEEP.TXT", "deep");
+    write_host(client_c.path() / "OUT" / "CTREE" / "CSUB" / "CDEEP.TXT", "cdeep");
+    ASSERT_EQ(server_fs.set_stamp(platform::EntryName("C:\\TREE\\SUB\\DEEP.TXT"), 0x1C45, 0x6021),
+              platform::DosResult::ok);
+    // A local directory of the server's name: the tree must not be read from it.
+    fs::create_directories(client_c.path() / "TREE" / "LOCALONLY");
+    start_server();
+    log_on("PW");
+    ASSERT_TRUE(client.client_session());
+
+    // F9 on the server pane: the server's tree (SUB, never the local LOCALONLY); Down and Enter
+    // choose its first directory.
+    console.push_keys({k::Down, k::Enter});
+    panes::tree_select(client, "");
+    EXPECT_TRUE(seen("SUB"));
+    EXPECT_FALSE(seen("LOCALONLY"));
+    EXPECT_EQ(client.pane1.path, "C:\\TREE");
+    EXPECT_EQ(pane_names(client.pane1).count("SUB"), 1u);
+    EXPECT_EQ(client.pane1.file_list.size(), 200u);
+    panes::go_up(client);
+    ASSERT_EQ(client.pane1.path, "C:\\");
+
+    client.active_pane = &client.pane2;
+    panes::move_pane_to(client, "C:\\OUT");
+    for (auto* pane : {&client.pane1, &client.pane2})
+        for (auto& e : pane->dir_list)
+            if (e->name == "TREE" || e->name == "CTREE") e->mark = 'C';
+    client.unattended_mode = true;  // no tree to confirm
+    run_marks();
+    EXPECT_TRUE(client.last_run.complete()) << client.last_run.first_error;
+    for (int i = 0; i < 200; ++i) {
+        std::string name = "F" + std::to_string(i) + ".TXT";
+        EXPECT_EQ(read_host(client_c.path() / "OUT" / "TREE" / name), "server " + std::to_string(i));
+        EXPECT_EQ(read_host(server_c.path() / "CTREE" / name), "client " + std::to_string(i));
+    }
+    EXPECT_EQ(read_host(client_c.path() / "OUT" / "TREE" / "SUB" / "DEEP.TXT"), "deep");
+    EXPECT_EQ(read_host(server_c.path() / "CTREE" / "CSUB" / "CDEEP.TXT"), "cdeep");
+    uint16_t date = 0, time = 0;
+    EXPECT_EQ(client_fs.get_stamp("C:\\OUT\\TREE\\SUB\\DEEP.TXT", date, time), platform::DosResult::ok);
+    EXPECT_EQ(date, 0x1C45);
+    EXPECT_EQ(time, 0x6021);
+    EXPECT_FALSE(fs::exists(client_c.path() / "OUT" / "TREE" / "LOCALONLY"));
+    EXPECT_FALSE(fs::exists(server_c.path() / "CTREE" / "LOCALONLY"));
+}
+
 TEST_F(ClientTest, AFileToTheServerThatIsThereAlreadyIsAskedAbout) {
     write_host(server_c.path() / "SAME.TXT", "server's");
     fs::create_directories(client_c.path() / "OUT");
