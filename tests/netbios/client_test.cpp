@@ -278,6 +278,20 @@ TEST_F(ClientTest, LogonShowsTheServersDirectoryInPaneOne) {
     EXPECT_TRUE(client.client_session());
 }
 
+TEST_F(ClientTest, AListingPastWhatThePaneKeepsLeavesTheSessionInStep) {
+    for (int i = 0; i < 3600; ++i) write_host(server_c.path() / ("F" + std::to_string(i) + ".TXT"), "");
+    write_host(server_d.path() / "ON_D.TXT", "d");
+    start_server();
+    log_on("PW");
+    ASSERT_TRUE(client.client_session());
+    EXPECT_GE(client.pane1.file_list.size(), 3500u);
+    EXPECT_LE(client.pane1.file_list.size(), 3600u);
+    console.push_text("D");
+    panes::change_drive(client);
+    EXPECT_EQ(client.pane1.path, "D:\\");
+    EXPECT_EQ(pane_names(client.pane1), (std::set<std::string>{"ON_D.TXT"}));
+}
+
 TEST_F(ClientTest, ARefusedLogonLeavesThePanesLocal) {
     write_host(client_c.path() / "LOCAL.TXT", "mine");
     start_server();
