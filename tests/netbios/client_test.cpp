@@ -329,6 +329,9 @@ public:
         m.resize(data_.length);
         return m;
     }
+    void wait() {
+        if (thread_.joinable()) thread_.join();
+    }
     template <size_t N>
     void send(const Message<N>& m) {
         send_message(net_, data_, lsn_, m.data(), N);
@@ -343,7 +346,7 @@ public:
         send(*encode_path("C:\\"));
         receive(kRequestSize);
         receive(kPathSize);
-        send(*encode_find(file));
+        if (file.status == kFindEntry) send(*encode_find(file));
         send(encode_find_end());
         receive(kRequestSize);
         send(encode_volume({3, 4096, 4096u * 1000, 1000}));
@@ -516,6 +519,30 @@ TEST_F(ClientTest, AServerThatVanishesMidFileLeavesTheOldFileAndThePanesLocal) {
     EXPECT_EQ(client.pane1.path, "C:\\");
     EXPECT_EQ(pane_names(client.pane1), (std::set<std::string>{"BIG.BIN"}));
     EXPECT_EQ(client.pane1.file_list.front()->size, 12u);  // the local file, not the server's entry
+}
+
+// A file to the server has no answer: a server that went away shows in the sends that fail.
+TEST_F(ClientTest, AServerGoneWhenAFileIsSentLeavesThePanesLocal) {
+    write_host(client_c.path() / "OUT" / "SEND.BIN", random_bytes(100000, 3));
+    FakeServer fake(server_net);
+    fake.run([&](FakeServer& f) { f.serve_logon(0, {}); });
+    log_on("PW");
+    ASSERT_TRUE(client.client_session());
+    fake.wait();  // and gone
+    client.active_pane = &client.pane2;
+    panes::move_pane_to(client, "C:\\OUT");
+    mark_files(client.pane2, "SEND.BIN");
+    console.push_wait(5);        // no key between the files
+    console.push_key(k::Enter);  // the one box
+    console.push_wait(5);
+    console.push_key(k::Enter);  // the end of a pass that failed
+    run_marks();
+    EXPECT_EQ(client.last_run.left_marked, 1);
+    EXPECT_EQ(times_seen(kBrokenTitle), 1);
+    EXPECT_FALSE(client.netbios_session);
+    EXPECT_EQ(client.pane1.path, "C:\\");
+    EXPECT_EQ(pane_names(client.pane1), (std::set<std::string>{"OUT"}));
+    EXPECT_EQ(read_host(client_c.path() / "OUT" / "SEND.BIN"), random_bytes(100000, 3));
 }
 
 TEST_F(ClientTest, TheServerPaneRefusesLocalOperations) {
