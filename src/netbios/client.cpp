@@ -269,6 +269,7 @@ int Client::copy_file(int direction, const std::string& server_path, const platf
             fail(rc);
             return kCopyRead;
         }
+        l.between_blocks = [this] { s_.ui.check_break(); };
         ReceiveStamp stamp;
         stamp.date = date;
         stamp.time = time;
@@ -293,6 +294,7 @@ int Client::copy_file(int direction, const std::string& server_path, const platf
         fail(rc);
         return kCopyWrite;
     }
+    l.between_blocks = [this] { s_.ui.check_break(); };
     switch (send_file_blocks(l, s_.fs, local)) {
         case kSendOk: return 0;
         case kSendCannotOpen: return kCopyInput;

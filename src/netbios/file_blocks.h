@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "netbios/ncb.h"
@@ -18,6 +19,9 @@ struct SessionLink {
     NCB& ncb;
     uint8_t session;
     uint8_t receive_timeout = 0;  // in units of 500 ms, as the NCB counts; 0: no time-out
+    // Called after each data block of a file sent or received (the screen and Ctrl-C stay alive
+    // during a long transfer); may be empty.
+    std::function<void()> between_blocks;
 };
 
 // The time-out of a receive that a request is waiting for: a peer that stalls this long is gone.

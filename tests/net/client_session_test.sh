@@ -1,7 +1,8 @@
 # Two copies of kelpo end to end, each under tmux in a network namespace of its own and driven
 # only by keys: the server started with /S=BAR /P=PW, the client logged on with Shift-F5, Client
 # Mode, the session name and the password; F5 sends the client's files to the server and fetches
-# the server's (bytes, date and time), Shift-F5 and Yes log off, Esc and Y end the client.
+# the server's (bytes, date and time), Shift-F5 and Yes log off, Esc and Y end the client. Then
+# a server killed in the middle of a 200 MB file, each way.
 source "$(dirname "$0")/lib.sh" "$1"
 command -v tmux >/dev/null || skip "no tmux"
 TMUX_SOCKET="kelpo-client-$$"
@@ -101,4 +102,72 @@ wait_screen srv "NetBios End Server"
 keys srv y
 for ((i = 0; i < 200; i++)); do [ -s "$NET_TMP/srv.status" ] && break; sleep 0.05; done
 [ "$(cat "$NET_TMP/srv.status" 2>/dev/null)" = 0 ] || fail "the server ended with status $(cat "$NET_TMP/srv.status" 2>/dev/null)"
+# The server killed in the middle of a file, each way: no partial file on either side, one box,
+# the client's panes local again and the client still running.
+SRV2="$NET_TMP/srv2"; CLI2="$NET_TMP/cli2"
+mkdir -p "$SRV2" "$CLI2"
+head -c 200M /dev/urandom >"$SRV2/ZBIG.BIN"
+head -c 200M /dev/urandom >"$CLI2/YBIG.BIN"
+start_server() {  # start_server WINDOW
+  tmx -f /dev/null new-session -d -s "$1" -x 80 -y 25 \
+    "cd $SRV2 && ip netns exec $a env TERM=tmux-256color KELPO_DRIVES='C=$SRV2' KELPO_NBT_BIND=10.97.0.1 \
+     KELPO_NBT_BCAST=10.97.0.255 $BUILD_DIR/kelpo /S=BAR /P=PW; sleep 30"
+  wait_screen "$1" "Waiting for Client Logon"
+}
+kill_server() {
+  local p
+  for p in $(ip netns pids "$a"); do [ "$(cat /proc/"$p"/comm 2>/dev/null)" = kelpo ] && kill -9 "$p"; done
+}
+log_on() {
+  keys cli2 S-F5
+  wait_screen cli2 "NetBios Mode"
+  keys cli2 Down Enter
+  wait_screen cli2 "Session Name"
+  keys cli2 B A R Enter
+  keys cli2 P W Enter
+  wait_screen cli2 "Server = C:\\"
+}
+broken_off() {  # after the kill: the one box, then the panes local
+  wait_screen cli2 "NetBios Session Error" 30
+  keys cli2 Enter
+  for ((i = 0; i < 100; i++)); do screen cli2 | grep -qF "Path 1 = C:\\" && break; keys cli2 Enter; done
+  wait_screen cli2 "Path 1 = C:\\"
+  screen cli2 | grep -qF "NetBios Session Error" && fail "a second box of the broken session"
+  true
+}
+start_server srv2
+tmx -f /dev/null new-session -d -s cli2 -x 80 -y 25 \
+  "cd $CLI2 && ip netns exec $b env TERM=tmux-256color KELPO_DRIVES='C=$CLI2' KELPO_NBT_BIND=10.97.0.2 \
+   KELPO_NBT_BCAST=10.97.0.255 $BUILD_DIR/kelpo; echo \$? >$NET_TMP/cli2.status; sleep 30"
+wait_screen cli2 "Path 1 ="
+log_on
+wait_screen cli2 "ZBIG.BIN"
+sleep 0.5
+keys cli2 S-F9
+wait_screen cli2 "Copies      1"
+tmx send-keys -t cli2 F5
+wait_screen cli2 "Copying"
+kill_server
+broken_off
+[ "$(ls -A "$CLI2")" = YBIG.BIN ] || fail "the broken copy from the server left: $(ls -A "$CLI2")"
+tmx kill-session -t srv2
+
+start_server srv3
+log_on
+wait_screen cli2 "ZBIG.BIN"
+sleep 0.5
+keys cli2 F6
+keys cli2 S-F9
+wait_screen cli2 "Copies      1"
+tmx send-keys -t cli2 F5
+wait_screen cli2 "Copying"
+kill_server
+broken_off
+[ "$(ls -A "$SRV2")" = ZBIG.BIN ] || fail "the broken copy to the server left: $(ls -A "$SRV2")"
+[ -s "$NET_TMP/cli2.status" ] && fail "the client ended"
+keys cli2 Escape
+wait_screen cli2 "Quit Kelpo session?"
+keys cli2 y
+for ((i = 0; i < 200; i++)); do [ -s "$NET_TMP/cli2.status" ] && break; sleep 0.05; done
+[ "$(cat "$NET_TMP/cli2.status" 2>/dev/null)" = 0 ] || fail "the second client ended with status $(cat "$NET_TMP/cli2.status" 2>/dev/null)"
 echo "PASS: a client copy logs on to a server copy in another namespace, copies both ways, logs off and quits"
