@@ -49,6 +49,9 @@ void install_client_hooks(panes::Session& s, const std::shared_ptr<NetbiosState>
         return c && c->open() ? c : nullptr;
     };
     s.net_mode_hook = [&s, state] { netbios::choose_net_mode(s, state->mode); };
+    s.net_end_hook = [state] {
+        if (state->mode.client) state->mode.client->hang_up();
+    };
     s.net_settle_hook = [state] {
         if (netbios::Client* c = state->mode.client.get(); c && c->broken()) {
             c->settle();

@@ -8,6 +8,7 @@
 namespace kelpo::panes {
 
 void end_program(Session& s, int status, int signal) {
+    if (s.net_end_hook) s.net_end_hook();
     s.ui.clock.clock_visible = false;  // the tick stops with the session
     s.ui.screen.set_cursor_pos(24, 1);
     throw SessionEnd{status, signal};

@@ -148,6 +148,8 @@ public:
         remote_copy_file;
     // Shift-F5: starts a session (server or client) or logs the client off.
     std::function<void()> net_mode_hook;
+    // Called as the program ends: a client session is hung up and its name released.
+    std::function<void()> net_end_hook;
     // Called by the main loop between two keys: a client session that broke during the last
     // operation gives the panes back to local there.
     std::function<void()> net_settle_hook;

@@ -24,6 +24,7 @@
 #include "panes/directory.h"
 #include "panes/drives.h"
 #include "panes/pane_display.h"
+#include "panes/quit.h"
 #include "panes/session.h"
 #include "platform/clock.h"
 #include "platform/dosfs.h"
@@ -274,6 +275,12 @@ TEST_F(ClientTest, LogonShowsTheServersDirectoryInPaneOne) {
     EXPECT_EQ(pane_names(client.pane1), (std::set<std::string>{"LOCAL.TXT"}));
     EXPECT_NE(console.video().row_text(5).find("Path 1 ="), std::string::npos);
     // The server listens again: a second logon works.
+    log_on("PW");
+    EXPECT_TRUE(client.client_session());
+    // Quitting hangs up first, so the server listens again for the next client.
+    console.push_key('Y');
+    EXPECT_THROW(panes::quit_prompt(client), panes::SessionEnd);
+    client.netbios_session = false;
     log_on("PW");
     EXPECT_TRUE(client.client_session());
 }
