@@ -57,10 +57,6 @@ bool stamp_differs(const panes::FileEntry& entry, const platform::FindData& exis
     return existing.date != entry.date || existing.time != entry.time;
 }
 
-}  // namespace
-
-namespace {
-
 // The file of a pane's listing that bears name (DOS names, any case).
 bool listed_file(const panes::Pane& pane, const std::string& name, platform::FindData& out) {
     std::string wanted = toolkit::to_upper(name);

@@ -23,6 +23,7 @@
 #include "netbios/server.h"
 #include "panes/directory.h"
 #include "panes/drives.h"
+#include "panes/edit_fields.h"
 #include "panes/pane_display.h"
 #include "panes/quit.h"
 #include "panes/session.h"
@@ -568,9 +569,26 @@ TEST_F(ClientTest, TheServerPaneRefusesLocalOperations) {
     EXPECT_EQ(entry.mark, ' ');
     EXPECT_EQ(client.pane1.stats->deletes, 0);
     EXPECT_TRUE(seen("The only action allowed during a"));
-    // An in-place edit of the name: the box, and neither side's file renamed.
-    console.push_keys({k::Enter});
-    EXPECT_TRUE(panes::server_pane_refuses(client));
+    // In-place edits of the name, the date and an attribute: the box each time, and neither
+    // side's file changed.
+    console.push_keys({'N', 'E', 'W', k::Enter, k::Enter});
+    panes::name_field(client, &entry);
+    console.push_keys({'0', '1', k::Enter, k::Enter});
+    panes::date_field(client, &entry);
+    console.push_keys({'+', k::Enter});
+    panes::attr_field(client, &entry, 6);
+    EXPECT_EQ(entry.name, "KEEP.TXT");
+    EXPECT_EQ(names_in(server_c.path()), (std::set<std::string>{"KEEP.TXT"}));
+    EXPECT_EQ(names_in(client_c.path()), (std::set<std::string>{"KEEP.TXT"}));
+    uint8_t attr = 0;
+    EXPECT_EQ(client_fs.get_attributes("C:\\KEEP.TXT", attr), platform::DosResult::ok);
+    EXPECT_EQ(attr & platform::kAttrReadOnly, 0);
+    EXPECT_EQ(server_fs.get_attributes("C:\\KEEP.TXT", attr), platform::DosResult::ok);
+    EXPECT_EQ(attr & platform::kAttrReadOnly, 0);
+    uint16_t date = 0, time = 0, server_date = 0;
+    EXPECT_EQ(client_fs.get_stamp("C:\\KEEP.TXT", date, time), platform::DosResult::ok);
+    EXPECT_EQ(server_fs.get_stamp("C:\\KEEP.TXT", server_date, time), platform::DosResult::ok);
+    EXPECT_EQ(entry.date, server_date);
     run_marks();  // nothing to do
     EXPECT_EQ(read_host(server_c.path() / "KEEP.TXT"), "server");
     EXPECT_EQ(read_host(client_c.path() / "KEEP.TXT"), "client");
