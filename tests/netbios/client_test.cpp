@@ -300,6 +300,34 @@ TEST_F(ClientTest, AListingPastWhatThePaneKeepsLeavesTheSessionInStep) {
     EXPECT_EQ(pane_names(client.pane1), (std::set<std::string>{"ON_D.TXT"}));
 }
 
+TEST_F(ClientTest, ServerModeAsksTheVerificationUntilItMatchesAndServes) {
+    // Server Mode, the name with a blank, a password whose verification differs, then both alike.
+    console.push_keys({k::Enter});
+    console.push_text("M Y");
+    console.push_key(k::Enter);
+    console.push_text("SECRET");
+    console.push_key(k::Enter);
+    console.push_text("SECRES");
+    console.push_key(k::Enter);
+    console.push_key(k::Enter);  // the box
+    console.push_text("SECRET");
+    console.push_key(k::Enter);
+    console.push_text("SECRET");
+    console.push_key(k::Enter);
+    console.push_keys({k::Esc, 'Y'});  // the server's end
+    EXPECT_THROW(client.net_mode_hook(), panes::SessionEnd);
+    EXPECT_TRUE(seen("Verification"));
+    EXPECT_TRUE(seen("The Password and the"));
+    EXPECT_TRUE(seen("Server Session Name = MY"));
+    EXPECT_FALSE(seen("SECRET"));
+    // Esc in the name field leaves everything as it was.
+    client.netbios_session = client.netbios_server = false;
+    console.push_keys({k::Down, k::Enter, k::Esc});
+    client.net_mode_hook();
+    EXPECT_FALSE(client.netbios_session);
+    EXPECT_FALSE(client.netbios_server);
+}
+
 TEST_F(ClientTest, ARefusedLogonLeavesThePanesLocal) {
     write_host(client_c.path() / "LOCAL.TXT", "mine");
     start_server();
