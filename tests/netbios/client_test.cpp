@@ -263,6 +263,13 @@ TEST_F(ClientTest, LogonShowsTheServersDirectoryInPaneOne) {
     EXPECT_EQ(client.pane1.drive, 4);
     EXPECT_EQ(pane_names(client.pane1), (std::set<std::string>{"ON_D.TXT"}));
     EXPECT_TRUE(client.client_session());
+    // A typed drive change of the server pane asks the server too (this copy has no D:).
+    EXPECT_TRUE(panes::typed_drive_change(client, "C:"));
+    EXPECT_EQ(client.pane1.path, "C:\\");
+    EXPECT_EQ(pane_names(client.pane1), (std::set<std::string>{"README.TXT", "SUB"}));
+    EXPECT_TRUE(panes::typed_drive_change(client, "D:"));
+    EXPECT_EQ(client.pane1.path, "D:\\");
+    EXPECT_EQ(pane_names(client.pane1), (std::set<std::string>{"ON_D.TXT"}));
 
     // Shift-F5 and No keep the session; Shift-F5 and Yes give pane 1 back to the local drive.
     console.push_key('N');
