@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -528,40 +529,59 @@ TEST_F(ClientTest, AFileToTheServerThatIsThereAlreadyIsAskedAbout) {
     EXPECT_EQ(read_host(server_c.path() / "SAME.TXT"), "server's");
 }
 
-TEST_F(ClientTest, AServerThatVanishesMidFileLeavesTheOldFileAndThePanesLocal) {
+TEST_F(ClientTest, AFileFromTheServerThatBreaksOffLeavesTheOldFileAndThePanesLocal) {
     write_host(client_c.path() / "BIG.BIN", "the old file");
-    FakeServer fake(server_net);
     FindRecord big;
     big.status = kFindEntry;
     big.entry.name = "BIG.BIN";
     big.entry.size = 100000;
     big.entry.date = 0x1C45;
-    fake.run([&](FakeServer& f) {
-        f.serve_logon(0, big);
-        f.receive(kRequestSize);
-        f.receive(kPathSize);
-        auto block = std::make_unique<BlockBuffer>();
-        set_block_count(*block, 8192);
-        f.send(*block);
-        // and gone
-    });
-    log_on("PW");
-    ASSERT_TRUE(client.client_session());
-    // The copy replaces the old file once it is whole: File Exists says so.
-    mark_files(client.pane1, "BIG.BIN");
-    console.push_wait(5);
-    console.push_key('O');
-    console.push_key(k::Enter);  // the one box of the broken session
-    console.push_key(k::Enter);  // the end of a pass that failed
-    run_marks();
-    EXPECT_EQ(read_host(client_c.path() / "BIG.BIN"), "the old file");
-    EXPECT_EQ(names_in(client_c.path()), (std::set<std::string>{"BIG.BIN"}));
-    EXPECT_EQ(client.last_run.left_marked, 1);
-    EXPECT_EQ(times_seen(kBrokenTitle), 1);
-    EXPECT_FALSE(client.netbios_session);
-    EXPECT_EQ(client.pane1.path, "C:\\");
-    EXPECT_EQ(pane_names(client.pane1), (std::set<std::string>{"BIG.BIN"}));
-    EXPECT_EQ(client.pane1.file_list.front()->size, 12u);  // the local file, not the server's entry
+    // After one block of data: the server gone, a count out of range, a message of another size.
+    struct Case {
+        const char* what;
+        std::function<void(FakeServer&)> then;
+    };
+    auto block = [](int32_t count) {
+        auto b = std::make_unique<BlockBuffer>();
+        b->fill(0);
+        std::memcpy(b->data(), &count, 4);
+        return b;
+    };
+    const Case cases[] = {
+        {"gone", [](FakeServer&) {}},
+        {"count 8193", [&](FakeServer& f) { f.send(*block(8193)); }},
+        {"count 0", [&](FakeServer& f) { f.send(*block(0)); }},
+        {"count -3", [&](FakeServer& f) { f.send(*block(-3)); }},
+        {"short block", [](FakeServer& f) { f.send(Message<100>{}); }},
+    };
+    for (const Case& c : cases) {
+        console.screens.clear();
+        FakeServer fake(server_net);
+        fake.run([&](FakeServer& f) {
+            f.serve_logon(0, big);
+            f.receive(kRequestSize);
+            f.receive(kPathSize);
+            f.send(*block(8192));
+            c.then(f);
+        });
+        log_on("PW");
+        ASSERT_TRUE(client.client_session()) << c.what;
+        // The copy replaces the old file once it is whole: File Exists says so.
+        mark_files(client.pane1, "BIG.BIN");
+        console.push_wait(5);
+        console.push_key('O');
+        console.push_key(k::Enter);  // the one box of the broken session
+        console.push_key(k::Enter);  // the end of a pass that failed
+        run_marks();
+        EXPECT_EQ(read_host(client_c.path() / "BIG.BIN"), "the old file") << c.what;
+        EXPECT_EQ(names_in(client_c.path()), (std::set<std::string>{"BIG.BIN"})) << c.what;
+        EXPECT_EQ(client.last_run.left_marked, 1) << c.what;
+        EXPECT_EQ(times_seen(kBrokenTitle), 1) << c.what;
+        EXPECT_FALSE(client.netbios_session) << c.what;
+        EXPECT_EQ(client.pane1.path, "C:\\") << c.what;
+        ASSERT_EQ(pane_names(client.pane1), (std::set<std::string>{"BIG.BIN"})) << c.what;
+        EXPECT_EQ(client.pane1.file_list.front()->size, 12u) << c.what;  // the local file
+    }
 }
 
 // A file to the server has no answer: a server that went away shows in the sends that fail.
