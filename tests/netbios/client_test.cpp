@@ -284,12 +284,14 @@ TEST_F(ClientTest, LogonShowsTheServersDirectoryInPaneOne) {
     EXPECT_EQ(pane_names(client.pane1), (std::set<std::string>{"LOCAL.TXT"}));
     EXPECT_NE(console.video().row_text(5).find("Path 1 ="), std::string::npos);
     // The server listens again: a second logon works.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     log_on("PW");
     EXPECT_TRUE(client.client_session());
     // Quitting hangs up first, so the server listens again for the next client.
     console.push_key('Y');
     EXPECT_THROW(panes::quit_prompt(client), panes::SessionEnd);
     client.netbios_session = false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the server's turn to listen again
     log_on("PW");
     EXPECT_TRUE(client.client_session());
 }
