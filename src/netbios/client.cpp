@@ -32,10 +32,13 @@ std::string listing_directory(const std::string& pattern) {
     return p;
 }
 
-// A path the server may give for a pane: a drive letter, a colon and a backslash first.
-bool pane_path(const std::string& p) {
-    return p.size() >= 3 && p.size() <= platform::kMaxDosPath && p[0] >= 'A' && p[0] <= 'Z' && p[1] == ':' &&
-           p[2] == '\\';
+// A path the server may give for a pane: a drive, a colon, a backslash and valid DOS names.
+bool pane_path(const std::string& p) { return p.size() <= platform::kMaxDosPath && check_peer_path(p); }
+
+// A name of a listing that may become a local file's or directory's name: a valid DOS name (or
+// the "." and ".." of a directory), never one that would reach out of the directory.
+bool usable_name(const std::string& name) {
+    return name == "." || name == ".." || (!name.empty() && check_peer_path("C:\\" + name));
 }
 
 }  // namespace
@@ -194,26 +197,30 @@ int Client::find_first(const std::string& pattern, platform::FindData& out) {
 }
 
 int Client::find_next(platform::FindData& out) {
-    if (!listing_ || !open_) return -1;
-    if (listed_ >= settings_.listing_keep) {
-        finish_listing();
-        return -1;
-    }
     Message<kFindSize> record{};
-    SessionLink l = link();
-    int rc = receive_exact(l, record.data(), record.size());
-    auto r = rc == kNrcOk ? decode_find(record) : std::nullopt;
-    if (!r) {
-        fail(rc == kNrcOk || rc == kWrongSize ? kNrcIncomplete : rc);
-        return -1;
+    for (;;) {
+        if (!listing_ || !open_) return -1;
+        if (listed_ >= settings_.listing_keep) {
+            finish_listing();
+            return -1;
+        }
+        SessionLink l = link();
+        int rc = receive_exact(l, record.data(), record.size());
+        auto r = rc == kNrcOk ? decode_find(record) : std::nullopt;
+        if (!r) {
+            fail(rc == kNrcOk || rc == kWrongSize ? kNrcIncomplete : rc);
+            return -1;
+        }
+        ++listed_;
+        if (r->status != kFindEntry) {
+            listing_ = false;
+            return -1;
+        }
+        if (!usable_name(r->entry.name)) continue;  // dropped, the listing goes on
+        r->entry.name = toolkit::to_upper(r->entry.name);
+        out = std::move(r->entry);
+        return 0;
     }
-    ++listed_;
-    if (r->status != kFindEntry) {
-        listing_ = false;
-        return -1;
-    }
-    out = std::move(r->entry);
-    return 0;
 }
 
 int Client::change_drive(int drive, std::string& path, platform::VolumeInfo& figures) {

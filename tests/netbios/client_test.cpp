@@ -383,7 +383,8 @@ public:
         send_message(net_, data_, lsn_, m.data(), N);
     }
     // The logon, current path, a listing of one file and the volume, as a server answers them.
-    void serve_logon(uint16_t answer, const FindRecord& file) {
+    void serve_logon(uint16_t answer, const FindRecord& file) { serve_logon(answer, std::vector<FindRecord>{file}); }
+    void serve_logon(uint16_t answer, const std::vector<FindRecord>& files) {
         receive(kRequestSize);
         receive(kLogonSize);
         send(encode_logon_answer(answer));
@@ -392,7 +393,8 @@ public:
         send(*encode_path("C:\\"));
         receive(kRequestSize);
         receive(kPathSize);
-        if (file.status == kFindEntry) send(*encode_find(file));
+        for (const FindRecord& file : files)
+            if (file.status == kFindEntry) send(*encode_find(file));
         send(encode_find_end());
         receive(kRequestSize);
         send(encode_volume({3, 4096, 4096u * 1000, 1000}));
@@ -417,11 +419,31 @@ TEST_F(ClientTest, EveryRefusedLogonAnswerHasItsBox) {
     };
     for (const Case& c : cases) {
         FakeServer fake(server_net);
-        fake.run([&](FakeServer& f) { f.serve_logon(c.answer, {}); });
+        fake.run([&](FakeServer& f) { f.serve_logon(c.answer, std::vector<FindRecord>{}); });
         log_on("PW", {k::Enter});
         EXPECT_TRUE(seen(c.text)) << c.answer;
         EXPECT_FALSE(client.netbios_session) << c.answer;
     }
+}
+
+TEST_F(ClientTest, NamesOfAListingThatWouldLeaveTheDirectoryAreDropped) {
+    std::vector<FindRecord> files;
+    for (const char* name : {"../EVIL", "..\\EVIL", "A/B", "..", "GOOD.TXT", "X:Y", "TOO.LONGEXT"}) {
+        FindRecord r;
+        r.status = kFindEntry;
+        r.entry.name = name;
+        files.push_back(r);
+    }
+    FakeServer fake(server_net);
+    fake.run([&](FakeServer& f) {
+        f.serve_logon(0, files);
+        f.receive(kRequestSize);  // and the session goes on: the next request comes
+    });
+    log_on("PW");
+    ASSERT_TRUE(client.client_session());
+    EXPECT_EQ(pane_names(client.pane1), (std::set<std::string>{"..", "GOOD.TXT"}));
+    console.push_key('Y');
+    client.net_mode_hook();
 }
 
 TEST_F(ClientTest, FilesGoBothWaysWholeWithTheirDateAndTime) {
@@ -590,7 +612,7 @@ TEST_F(ClientTest, AFileFromTheServerThatBreaksOffLeavesTheOldFileAndThePanesLoc
 TEST_F(ClientTest, AServerGoneWhenAFileIsSentLeavesThePanesLocal) {
     write_host(client_c.path() / "OUT" / "SEND.BIN", random_bytes(100000, 3));
     FakeServer fake(server_net);
-    fake.run([&](FakeServer& f) { f.serve_logon(0, {}); });
+    fake.run([&](FakeServer& f) { f.serve_logon(0, std::vector<FindRecord>{}); });
     log_on("PW");
     ASSERT_TRUE(client.client_session());
     fake.wait();  // and gone
