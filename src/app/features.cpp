@@ -77,7 +77,8 @@ void install_client_hooks(panes::Session& s, const std::shared_ptr<NetbiosState>
     s.remote_copy_file = [client](int direction, const std::string& server_path, const platform::EntryName& local,
                                   uint8_t attr, uint16_t date, uint16_t time) {
         netbios::Client* c = client();
-        return c ? c->copy_file(direction, server_path, local, attr, date, time) : 5;
+        constexpr int kNoSession = 5;  // the copy result "Error Reading Input."
+        return c ? c->copy_file(direction, server_path, local, attr, date, time) : kNoSession;
     };
 }
 
