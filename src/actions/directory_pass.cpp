@@ -79,6 +79,23 @@ void list_destination(panes::Session& s, Pane& pane, bool just_made) {
     pane.last_file = static_cast<int>(pane.file_list.size()) - 1;
 }
 
+// The same for the server pane, from the server's listing: the File Exists question looks there.
+void list_server_destination(panes::Session& s, Pane& pane) {
+    pane.dir_list.clear();
+    pane.file_list.clear();
+    pane.dir_space = 0;
+    platform::FindData d;
+    if (s.remote_find_first && s.remote_find_next)
+        for (int status = s.remote_find_first(toolkit::join_path(pane.path, "*.*"), d); status >= 0;
+             status = s.remote_find_next(d)) {
+            if (d.name == "." || d.name == ".." || (d.attr & platform::kAttrDirectory)) continue;
+            pane.dir_space += d.size;
+            pane.file_list.push_back(panes::make_entry(d));
+        }
+    pane.last_dir = -1;
+    pane.last_file = static_cast<int>(pane.file_list.size()) - 1;
+}
+
 // Where a pane stood and what it held when the walk began, given back at its end: the pass of
 // the other pane's marked directories comes after this one and starts from there, and the
 // entries of the marked directories keep what became of them (B: not everything was done).
@@ -303,6 +320,7 @@ void DirectoryWalk::work_on(DirTreeNode* node) {
         if (!output) return;
         other_.path = *output;
         if (!s_.netbios_session) list_destination(s_, other_, made_.count(node) != 0);
+        if (s_.client_session() && &other_ == &s_.pane1) list_server_destination(s_, other_);
     }
     read_next_ahead(node);
     panes::draw_header(s_);
@@ -382,6 +400,8 @@ int directory_pass(MarkProcessor& mp, Pane& marked, Pane& other, EntryList& dirs
 
     Pane* active = s.active_pane;
     panes::erase_marker(s, s.active_pane->cursor_row);
+    // The tree is read where the marked pane reads (the server's, for its pane in a session).
+    s.active_pane = &marked;
     {
         DirectoryWalk walk(mp, marked, other, flag, tree);
         if (walk.build(dirs) && walk.confirm()) walk.walk();

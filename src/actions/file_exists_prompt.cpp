@@ -57,6 +57,21 @@ bool stamp_differs(const panes::FileEntry& entry, const platform::FindData& exis
     return existing.date != entry.date || existing.time != entry.time;
 }
 
+// The file of a pane's listing that bears name (DOS names, any case).
+bool listed_file(const panes::Pane& pane, const std::string& name, platform::FindData& out) {
+    std::string wanted = toolkit::to_upper(name);
+    for (const auto& e : pane.file_list)
+        if (toolkit::to_upper(e->name) == wanted) {
+            out.attr = e->attr;
+            out.date = e->date;
+            out.time = e->time;
+            out.size = e->size;
+            out.name = e->name;
+            return true;
+        }
+    return false;
+}
+
 }  // namespace
 
 int confirm_file_exists(MarkProcessor& mp, panes::Pane& source, panes::Pane& destination, panes::FileEntry& entry,
@@ -73,9 +88,14 @@ int confirm_file_exists(MarkProcessor& mp, panes::Pane& source, panes::Pane& des
     // A file of the entry's host name, normal, hidden or system; a directory of that name does
     // not count (the copy then fails on it).
     platform::FindData existing;
-    if (s.fs.entry_info(entry_name(destination.path, entry), existing) != platform::DosResult::ok ||
-        (existing.attr & platform::kAttrDirectory))
+    if (s.client_session() && &destination == &s.pane1) {
+        // The server's directory is known by its listing in the server pane, never by a look
+        // at a local path of the same name.
+        if (!listed_file(destination, entry.name, existing)) return 0;
+    } else if (s.fs.entry_info(entry_name(destination.path, entry), existing) != platform::DosResult::ok ||
+               (existing.attr & platform::kAttrDirectory)) {
         return 0;
+    }
 
     if (!st.add_only_mode && !st.refresh_mode && !st.overwrite_all_mode) {
         before_prompt(mp);

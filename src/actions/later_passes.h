@@ -19,8 +19,9 @@ int directory_pass(MarkProcessor& mp, panes::Pane& marked, panes::Pane& other, p
 // The password dialog: 0 with mp.password set, -1 after three validations that differ.
 int get_encryption_password(MarkProcessor& mp);
 // A copy over the NetBIOS session: direction 0 from the server pane to the client pane (the
-// entry's date and time are given to the output afterwards), 1 the other way.
-int netbios_copy_file(MarkProcessor& mp, const panes::FileEntry& entry, const std::string& input,
-                      const std::string& output, int direction);
+// output takes the entry's date and time), 1 the other way (the server's file takes the entry's
+// attributes, date and time). The copy result code.
+int netbios_copy_file(MarkProcessor& mp, const panes::FileEntry& entry, const panes::Pane& source,
+                      const panes::Pane& destination, int direction);
 
 }  // namespace kelpo::actions

@@ -165,10 +165,12 @@ int process_entry(MarkProcessor& mp, char action, Pane& source, Pane& destinatio
         if (replace) bytes += s.fs.bytes_freed_by_replacing(entry_name(destination.path, *entry));
         return bytes;
     };
-    uint64_t free = room(false);
+    // The server's free room is not known here: a file it cannot take fails there.
+    bool to_server = s.client_session() && &destination == &s.pane1;
+    uint64_t free = to_server ? UINT64_MAX : room(false);
     if (entry->size > free) free = room(true);  // nothing is refused on a figure from before
 
-    if (source.path != destination.path) {
+    if (source.path != destination.path && !to_server) {
         while (entry->size > free) {
             if (action == 'C' && !st.add_only_mode) {
                 int found = find_fitting_entry(mp, destination, list, free);
@@ -217,8 +219,7 @@ int process_entry(MarkProcessor& mp, char action, Pane& source, Pane& destinatio
         case 0: result = refusal_code(action, refused); break;  // nothing is done
         case 'C':
             if (s.netbios_session) {
-                result = netbios_copy_file(mp, *entry, entry_path(source.path, entry->name),
-                                           entry_path(destination.path, entry->name), direction);
+                result = netbios_copy_file(mp, *entry, source, destination, direction);
             } else {
                 CopyOptions options;
                 options.replace = replace;
@@ -246,7 +247,7 @@ int process_entry(MarkProcessor& mp, char action, Pane& source, Pane& destinatio
         default: result = kCopyOpenInput; break;
     }
 
-    if (result == 0) room_used(mp, destination, entry->size);
+    if (result == 0 && !to_server) room_used(mp, destination, entry->size);
 
     if (entry->mark == 'M' && result == 0 && !s.fs.same_file(in, out)) {
         // A move whose input stays is no success: the file now stands in both places.

@@ -168,8 +168,9 @@ int process_marks(MarkProcessor& mp) {
         else
             note(copy_move_pass(mp, p1, p2, p1.file_list, 0));
     }
-    if (!st.stop_requested && (p2.stats->copies >= 1 || p2.stats->moves >= 1) && !s.netbios_session &&
-        p1.path != p2.path)
+    // In a client session the client's marks go to the server (which may show the same path).
+    if (!st.stop_requested && (p2.stats->copies >= 1 || p2.stats->moves >= 1) &&
+        (s.client_session() || (!s.netbios_session && p1.path != p2.path)))
         note(copy_move_pass(mp, p2, p1, p2.file_list, 1));
 
     // 11 marked directories

@@ -5,6 +5,7 @@
 #include "actions/process_marks.h"
 #include "command/command_line.h"
 #include "command/run_command.h"
+#include "netbios/net_mode.h"
 #include "netbios/server.h"
 #include "netbios/switches.h"
 #include "panes/quit.h"
@@ -29,9 +30,57 @@ public:
 // when it is first used), and what the switches set.
 struct NetbiosState {
     std::unique_ptr<platform::NbtTransport> net;
+    platform::NbtTransport* given = nullptr;  // an adapter the caller owns, used instead
     netbios::NetSwitches switches;
     bool password_given = false;  // by /P, even an empty one
+    netbios::NetMode mode;        // Shift-F5 and the client session it opens (gone before net)
 };
+
+platform::NbtTransport& adapter(NetbiosState& state) {
+    if (state.given) return *state.given;
+    if (!state.net) state.net = platform::make_socket_transport(platform::nbt_settings_from_environment());
+    return *state.net;
+}
+
+// The client's requests behind the session's hooks; each fails while no client session is open.
+void install_client_hooks(panes::Session& s, const std::shared_ptr<NetbiosState>& state) {
+    auto client = [state]() -> netbios::Client* {
+        netbios::Client* c = state->mode.client.get();
+        return c && c->open() ? c : nullptr;
+    };
+    s.net_mode_hook = [&s, state] { netbios::choose_net_mode(s, state->mode); };
+    s.net_end_hook = [state] {
+        if (state->mode.client) state->mode.client->hang_up();
+    };
+    s.net_settle_hook = [state] {
+        if (netbios::Client* c = state->mode.client.get(); c && c->broken()) {
+            c->settle();
+            state->mode.client.reset();
+        }
+    };
+    s.remote_find_first = [client](const std::string& pattern, platform::FindData& out) {
+        netbios::Client* c = client();
+        return c ? c->find_first(pattern, out) : -1;
+    };
+    s.remote_find_next = [client](platform::FindData& out) {
+        netbios::Client* c = client();
+        return c ? c->find_next(out) : -1;
+    };
+    s.remote_change_drive = [client](int drive, std::string& path, platform::VolumeInfo& figures) {
+        netbios::Client* c = client();
+        return c ? c->change_drive(drive, path, figures) : -1;
+    };
+    s.remote_drive_list = [client]() -> std::optional<std::string> {
+        netbios::Client* c = client();
+        return c ? c->drive_list() : std::nullopt;
+    };
+    s.remote_copy_file = [client](int direction, const std::string& server_path, const platform::EntryName& local,
+                                  uint8_t attr, uint16_t date, uint16_t time) {
+        netbios::Client* c = client();
+        constexpr int kNoSession = 5;  // the copy result "Error Reading Input."
+        return c ? c->copy_file(direction, server_path, local, attr, date, time) : kNoSession;
+    };
+}
 
 void netbios_switch(panes::Session& s, NetbiosState& state, const std::string& argument) {
     netbios::NetSwitches& sw = state.switches;
@@ -48,8 +97,7 @@ void netbios_switch(panes::Session& s, NetbiosState& state, const std::string& a
         s.ui.screen.show_error_line(22, netbios::kWholeHostRefusal);
         panes::end_program(s, 1);
     }
-    if (!state.net) state.net = platform::make_socket_transport(platform::nbt_settings_from_environment());
-    netbios::server_switch(*state.net, s.ui, argument, sw);
+    netbios::server_switch(adapter(state), s.ui, argument, sw);
     if (!sw.server) return;  // the reset failed and the box said why
     s.server_name = sw.session_name;
     s.netbios_session = sw.netbios;
@@ -59,14 +107,14 @@ void netbios_switch(panes::Session& s, NetbiosState& state, const std::string& a
 // The server of a start with /S, before the main loop.
 void run_start_up_server(panes::Session& s, NetbiosState& state) {
     const netbios::NetSwitches& sw = state.switches;
-    if (!state.net) return;
+    if (!state.net && !state.given) return;
     netbios::ServerSettings settings;
     settings.session_name = sw.session_name;
     settings.server_name = sw.server_name;
     settings.client_name = sw.client_name;
     settings.password = state.password_given ? sw.net_password : s.password_from_environment.substr(0, netbios::kPasswordMax);
     settings.drives_given = s.drives_mapped;
-    netbios::run_server(s, *state.net, settings);
+    netbios::run_server(s, adapter(state), settings);
 }
 
 }  // namespace
@@ -85,7 +133,9 @@ void install_flavour(panes::Session& s) {
     flavour.start(s);
 }
 
-void install_features(panes::Session& s, platform::ChildStarter& children) {
+void install_features(panes::Session& s, platform::ChildStarter& children) { install_features(s, children, nullptr); }
+
+void install_features(panes::Session& s, platform::ChildStarter& children, platform::NbtTransport* net) {
     install_flavour(s);
     // The one directory tree of the session, shared by browsing and the directory marks.
     auto dir_tree = std::make_shared<tree::DirTree>();
@@ -93,8 +143,15 @@ void install_features(panes::Session& s, platform::ChildStarter& children) {
     dir_tree->retry_print = [&s] {
         return s.fs.report_device_error(platform::kPrinterDeviceError) == platform::DeviceAnswer::retry;
     };
-    s.process_marks_hook = [&s, dir_tree] { actions::process_marks(s, *dir_tree); };
     auto netbios = std::make_shared<NetbiosState>();
+    netbios->given = net;
+    netbios->mode.adapter = [state = netbios.get()]() -> platform::NbtTransport& { return adapter(*state); };
+    install_client_hooks(s, netbios);
+    // A client session that broke during the run gives the panes back to local at its end.
+    s.process_marks_hook = [&s, dir_tree] {
+        actions::process_marks(s, *dir_tree);
+        if (s.net_settle_hook) s.net_settle_hook();
+    };
     s.netbios_switch_hook = [&s, netbios](const std::string& argument) { netbios_switch(s, *netbios, argument); };
     s.run_server_hook = [&s, netbios] { run_start_up_server(s, *netbios); };
     s.tree_view_hook = [&s, dir_tree](const std::string& path) { return tree::browse_dir_tree(s, *dir_tree, path); };

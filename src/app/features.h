@@ -4,6 +4,7 @@
 
 #include "panes/session.h"
 #include "platform/child_process.h"
+#include "platform/nbt.h"
 
 namespace kelpo::app {
 
@@ -14,6 +15,9 @@ void install_flavour(panes::Session& s);
 // of F4's user menu and of the X mark, of the tree view and of the NetBIOS switches; children
 // start the programs that lines and items run.
 void install_features(panes::Session& s, platform::ChildStarter& children);
+// The same over a NetBIOS adapter that the caller owns (nullptr: the sockets of the environment's
+// settings, made at the first use).
+void install_features(panes::Session& s, platform::ChildStarter& children, platform::NbtTransport* net);
 // The same with children that never start (every start fails as "not found").
 void install_features(panes::Session& s);
 

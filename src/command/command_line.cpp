@@ -7,6 +7,7 @@
 #include "command/internal_commands.h"
 #include "command/keywords.h"
 #include "command/run_command.h"
+#include "panes/pane_display.h"
 #include "panes/session.h"
 
 namespace kelpo::command {
@@ -17,6 +18,8 @@ void run_command_line(panes::Session& s, platform::ChildStarter& children, const
         run_command(s, children, RunMode::command_line, line);
         return;
     }
+    // The internal commands work on local directories: none of them on the server's pane.
+    if (panes::server_pane_refuses(s)) return;
     std::string text = line;
     run_internal_command(s, children, code, text);
 }

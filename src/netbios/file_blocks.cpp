@@ -56,6 +56,7 @@ int send_file_blocks(SessionLink& link, platform::DosFs& fs, const platform::Ent
         if (got == 0) break;
         set_block_count(*block, static_cast<int32_t>(got));
         if (send_exact(link, block->data(), kBlockSize) != kNrcOk) return kSendFailed;
+        if (link.between_blocks) link.between_blocks();
     }
     set_block_count(*block, kBlockEnd);
     return send_exact(link, block->data(), kBlockSize) == kNrcOk ? kSendOk : kSendFailed;
@@ -107,6 +108,7 @@ int receive_file_blocks(SessionLink& link, platform::DosFs& fs, const platform::
             int r = discard_file_blocks(link);
             return r == kReceiveCannotWrite ? kReceiveCannotWrite : r;
         }
+        if (link.between_blocks) link.between_blocks();
     }
     if (stamp.date && stamp.time && fs.set_file_stamp(*out, *stamp.date, *stamp.time) != DosResult::ok) {
         out.reset();

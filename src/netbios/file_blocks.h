@@ -21,7 +21,10 @@ struct SessionLink {
     uint8_t receive_timeout = 0;  // in units of 500 ms, as the NCB counts; 0: no time-out
     // Takes what woke a receive (a key, a break, a signal) before the receive goes on; it may
     // end the program. Without it a wake-up ends the receive with 0Bh.
-    std::function<void()> woken;
+    std::function<void()> woken{};
+    // Called after each data block of a file sent or received (the screen and Ctrl-C stay alive
+    // during a long transfer); may be empty.
+    std::function<void()> between_blocks{};
 };
 
 // The time-out of a receive that a request is waiting for: a peer that stalls this long is gone.

@@ -225,7 +225,7 @@ void Server::serve_session(uint8_t session) {
     reason_.clear();
     listed_ = s_.pane1.path;
     logon_deadline_ = s_.ui.system_clock.monotonic_ms() + cfg_.logon_time_ms;
-    SessionLink link{net_, data_ncb_, session_, 0, {}};
+    SessionLink link{net_, data_ncb_, session_, 0};
     link.woken = [this] { take_wake(); };
     while (serve_request(link)) {
     }

@@ -118,6 +118,9 @@ int read_directory(Session& s, const std::string& path, bool whole) {
             }
             status = search.next(found);
         }
+        // The server's listing goes on past what the pane keeps: the rest is read and dropped
+        // now, so the server is not left waiting with it until the next request.
+        while (remote && status >= 0) status = search.next(found);
         std::string trimmed = toolkit::trim_right(path);
         if (!seen_dotdot && trimmed.size() > 3) {
             platform::FindData up;

@@ -19,7 +19,7 @@ std::string list_title(const Session& s) {
 // The letters to offer, A to Z in order.
 std::string drive_letters(Session& s) {
     if (s.client_session() && s.pane1_active()) {
-        std::optional<std::string> remote = s.remote_drive_letters ? s.remote_drive_letters() : std::nullopt;
+        std::optional<std::string> remote = s.remote_drive_list ? s.remote_drive_list() : std::nullopt;
         std::string letters;
         for (char c : remote.value_or(std::string()))
             if (c >= 'A' && c <= 'Z' && letters.find(c) == std::string::npos) letters += c;

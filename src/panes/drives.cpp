@@ -90,7 +90,16 @@ bool typed_drive_change(Session& s, const std::string& line) {
     int drive = std::toupper(static_cast<unsigned char>(text[0])) - 'A' + 1;
     platform::VolumeInfo v;
     std::string path;
-    if (query_disk(s, drive, v) == 0) path = s.fs.drive_path(drive);
+    if (s.client_session() && s.pane1_active()) {
+        // The server's drive, as F10 asks for it.
+        if (!s.remote_change_drive || s.remote_change_drive(drive, path, v) != 0) {
+            s.ui.screen.show_error_line(22, msg::kServerDrive);
+            return true;
+        }
+        s.disk_figures = v;
+    } else if (query_disk(s, drive, v) == 0) {
+        path = s.fs.drive_path(drive);
+    }
     if (path.empty()) {
         s.ui.screen.show_error_line(21, s.pane1_active() ? msg::kInputDrive : msg::kDestinationDrive);
         return false;

@@ -115,7 +115,7 @@ void stamp_field(Session& s, FileEntry* entry, bool is_date) {
         s.ui.screen.clear_message_row(22);
         typed = toolkit::pad_right(typed, old.size());
     }
-    if (typed != old) {
+    if (typed != old && !server_pane_refuses(s)) {
         uint16_t date = entry->date, time = entry->time;
         toolkit::set_file_stamp(s.fs, entry_file(s, *entry), is_date ? typed : "", is_date ? "" : typed, date, time);
         (is_date ? entry->date : entry->time) = is_date ? date : time;
@@ -147,7 +147,9 @@ void name_field(Session& s, FileEntry* entry) {
         s.ui.screen.clear_message_row(22);
         typed = toolkit::trim_right(typed);
     }
-    if (typed != old) {
+    if (typed != old && server_pane_refuses(s)) {
+        s.ui.screen.put_text(toolkit::pad_right(old, 12), row, col, c[scrn_oldinfo_for], c[scrn_oldinfo_bck]);
+    } else if (typed != old) {
         if (rename_entry(s, *entry, typed)) {
             entry->name = entry->host_name = typed;
         } else {
@@ -194,6 +196,12 @@ void attr_field(Session& s, FileEntry* entry, int field) {
         }
     }
     char key = typed.empty() ? ' ' : typed[0];
+    // The server's files are changed by nothing but copies.
+    bool remote = s.client_session() && s.pane1_active();
+    if (remote && (key == '+' || key == '-')) {
+        server_pane_refuses(s);
+        key = ' ';
+    }
     std::string shown = was_on && key != '-' ? f.on : "   ";
     if (key == '+') {
         entry->attr = static_cast<uint8_t>(entry->attr | f.bit);
@@ -202,7 +210,8 @@ void attr_field(Session& s, FileEntry* entry, int field) {
         entry->attr = static_cast<uint8_t>(entry->attr & ~f.bit);
     }
     s.ui.screen.put_text(shown, row, f.col, c[scrn_oldinfo_for], c[scrn_oldinfo_bck]);
-    s.fs.set_attributes(entry_file(s, *entry), static_cast<uint8_t>(entry->attr & ~platform::kAttrDirectory));
+    if (!remote)
+        s.fs.set_attributes(entry_file(s, *entry), static_cast<uint8_t>(entry->attr & ~platform::kAttrDirectory));
     if (s.last_key == '+' || s.last_key == '-') s.last_key = keys::Tab;
     end_field(s, entry, field);
 }

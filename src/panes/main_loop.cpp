@@ -26,7 +26,7 @@ void view_entry(Session& s, FileEntry* entry) {
         tree_select(s, entry->name);
         return;
     }
-    if (!entry || !s.view_file_hook) return;
+    if (!entry || !s.view_file_hook || server_pane_refuses(s)) return;
     std::string shown = toolkit::join_path(s.active_pane->path, entry->name);
     platform::EntryName file = platform::EntryName::in(toolkit::trim_right(s.active_pane->path), entry->host());
     if (s.view_file_hook(file, shown) != 0) s.ui.screen.show_error_line(22, shown + msg::kCannotOpen);
@@ -48,7 +48,9 @@ bool dispatch_common_key(Session& s, FileEntry* entry) {
         case k::F8: view_entry(s, entry); return true;
         case k::F9: tree_select(s, ""); return true;
         case k::F10: change_drive(s); return true;
-        case k::ShiftF5: return true;  // NetBIOS mode arrives with the session
+        case k::ShiftF5:
+            if (s.net_mode_hook) s.net_mode_hook();
+            return true;
         case k::ShiftF6: sort_dialog(s); return true;
         case k::ShiftF7: mark_all_files(s, ' ', "*.*"); return true;
         case k::ShiftF8: mark_all_files(s, 'D', "*.*"); return true;
@@ -71,6 +73,7 @@ void run_line(Session& s) {
 }  // namespace
 
 void main_loop_step(Session& s) {
+    if (s.net_settle_hook) s.net_settle_hook();
     Pane& pane = *s.active_pane;
     if (s.enter_pane_mode_first) {
         s.enter_pane_mode_first = false;
@@ -117,6 +120,7 @@ void main_loop_step(Session& s) {
 void pane_mode(Session& s) {
     s.active_pane->cmd_mode = false;
     do {
+        if (s.net_settle_hook) s.net_settle_hook();
         s.field_count = s.display_dual ? 2 : 9;
         Pane& pane = *s.active_pane;
         if (!pane.has_entries()) {

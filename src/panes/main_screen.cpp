@@ -181,7 +181,9 @@ void draw_volume_figures(Session& s, const Pane& pane) {
     int fg = c[scrn_oldinfo_for], bg = c[scrn_oldinfo_bck];
     // The file system of the pane's own directory, which need not be the drive root's.
     platform::VolumeInfo v;
-    bool asked = query_directory(s, pane.path, v) == 0;
+    // The server pane's path names no local directory; its free room is not told.
+    bool remote = first && s.client_session();
+    bool asked = !remote && query_directory(s, pane.path, v) == 0;
     uint64_t free = asked ? v.free_bytes() : 0;
     uint64_t total = asked ? v.total_bytes() : pane.disk_total;
     std::string pct;
@@ -192,7 +194,7 @@ void draw_volume_figures(Session& s, const Pane& pane) {
     else
         pct = std::to_string(percent_full(total, free));
     scr.put_text(std::string(3 - pct.size(), ' ') + pct, 3, first ? 16 : 68, fg, bg);
-    scr.put_text(toolkit::format_figure(free, 12), 4, first ? 15 : 67, fg, bg);
+    scr.put_text(remote ? std::string(12, ' ') : toolkit::format_figure(free, 12), 4, first ? 15 : 67, fg, bg);
 }
 
 void draw_both_panes(Session& s, Pane* active) {

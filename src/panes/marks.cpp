@@ -84,6 +84,25 @@ int touch_entry(Session& s, FileEntry& entry, bool redraw) {
     return 0;
 }
 
+bool server_pane_refuses(Session& s) {
+    if (!s.client_session() || !s.pane1_active()) return false;
+    toolkit::message_box(s.ui, msg::kNetActionTitle, msg::kNetServerActions, 0);
+    return true;
+}
+
+namespace {
+
+// Whether a session refuses the mark on the active pane (the box said so).
+bool net_refuses_mark(Session& s, char letter) {
+    if (!s.client_session()) return false;
+    if (s.pane1_active()) return letter != 'C' && letter != ' ' && server_pane_refuses(s);
+    if (!contains(kClientPaneRefused, letter)) return false;
+    toolkit::message_box(s.ui, msg::kNetActionTitle, msg::kNetClientActions, 0);
+    return true;
+}
+
+}  // namespace
+
 int apply_mark(Session& s, FileEntry& entry, char letter) {
     Pane& pane = *s.active_pane;
     const auto& c = s.ui.colors;
@@ -91,15 +110,7 @@ int apply_mark(Session& s, FileEntry& entry, char letter) {
     s.ui.screen.put_text(std::string(1, letter), pane.cursor_row, mark_column(s), c[ColorSlot::scrn_high_for],
                          c[ColorSlot::scrn_high_bck]);
 
-    if (s.client_session()) {
-        bool server_pane = s.pane1_active();
-        bool refused = server_pane ? (letter != 'C' && letter != ' ') : contains(kClientPaneRefused, letter);
-        if (refused) {
-            toolkit::message_box(s.ui, msg::kNetActionTitle, server_pane ? msg::kNetServerActions : msg::kNetClientActions,
-                                 0);
-            return -1;
-        }
-    }
+    if (net_refuses_mark(s, letter)) return -1;
 
     if (letter != 'X' && !contains(kKeptMarks, letter)) {
         s.ui.screen.show_error_line(22, msg::kInvalidAction);
@@ -159,6 +170,7 @@ void mark_field(Session& s, FileEntry* entry) {
 }
 
 void mark_all_files(Session& s, char letter, std::string_view mask) {
+    if (net_refuses_mark(s, letter)) return;
     Pane& pane = *s.active_pane;
     for (const EntryRef& e : pane.file_list) {
         if (is_excluded(s, e->name) || toolkit::match_wildcard(e->name, mask) != 0) continue;
@@ -177,6 +189,7 @@ void mark_all_files(Session& s, char letter, std::string_view mask) {
 }
 
 void mark_dirs(Session& s, char letter, std::string_view mask) {
+    if (net_refuses_mark(s, letter)) return;
     for (const EntryRef& e : s.active_pane->dir_list) {
         // The parent is never a target: a D on ".." would delete the directory shown.
         if (e->name == ".." || e->name == ".") continue;

@@ -39,6 +39,9 @@ std::string pane_time_text(uint16_t time);
 void mark_field(Session& s, FileEntry* entry);
 // 0 when the letter was taken (or run, for X); -1 when it was refused.
 int apply_mark(Session& s, FileEntry& entry, char letter);
+// In a client session with the server pane active: the box that only copies work there, and
+// true. False otherwise.
+bool server_pane_refuses(Session& s);
 void count_mark(PaneStats& stats, char old_mark, char new_mark, uint64_t size);
 void uncount_mark(PaneStats& stats, char old_mark, uint64_t size);
 // The same on a pane's record, redrawing the statistics when the active pane uses it.

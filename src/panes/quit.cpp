@@ -8,6 +8,7 @@
 namespace kelpo::panes {
 
 void end_program(Session& s, int status, int signal) {
+    if (s.net_end_hook) s.net_end_hook();
     s.ui.clock.clock_visible = false;  // the tick stops with the session
     s.ui.screen.set_cursor_pos(24, 1);
     throw SessionEnd{status, signal};
@@ -18,7 +19,8 @@ namespace {
 // "C": make the active pane's drive and path current; the program ends either way.
 void change_to_active_path(Session& s) {
     const Pane& p = *s.active_pane;
-    bool ok = s.fs.select_drive(p.drive) == platform::DosResult::ok &&
+    // The server pane's path is the server's: there is no such directory here to change to.
+    bool ok = !(s.client_session() && s.pane1_active()) && s.fs.select_drive(p.drive) == platform::DosResult::ok &&
               s.fs.change_directory(p.path) == platform::DosResult::ok;
     if (auto host = ok ? s.fs.host_path(p.path) : std::nullopt) {
         s.exit_directory = *host;

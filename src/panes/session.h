@@ -138,8 +138,21 @@ public:
     std::function<void()> run_server_hook;
     // NetBIOS client: the server's current directory of a drive and its disk figures; 0 or -1.
     std::function<int(int drive, std::string& path, platform::VolumeInfo&)> remote_change_drive;
-    // NetBIOS client: the letters of the server's drives ("ACD"), nullopt when it gave none.
-    std::function<std::optional<std::string>()> remote_drive_letters;
+    // NetBIOS client: the server's drive letters ("ACD"), or nullopt when it gave none.
+    std::function<std::optional<std::string>()> remote_drive_list;
+    // NetBIOS client: a copy from the server pane (direction 0: server_path into local, given the
+    // date and time) or to it (direction 1: local to server_path with attr, date and time); the
+    // copy result code.
+    std::function<int(int direction, const std::string& server_path, const platform::EntryName& local,
+                      uint8_t attr, uint16_t date, uint16_t time)>
+        remote_copy_file;
+    // Shift-F5: starts a session (server or client) or logs the client off.
+    std::function<void()> net_mode_hook;
+    // Called as the program ends: a client session is hung up and its name released.
+    std::function<void()> net_end_hook;
+    // Called by the main loop between two keys: a client session that broke during the last
+    // operation gives the panes back to local there.
+    std::function<void()> net_settle_hook;
 };
 
 }  // namespace kelpo::panes

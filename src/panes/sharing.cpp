@@ -39,7 +39,8 @@ void take_other_entries(Session& s) {
 void settle_stats(Session& s) {
     Pane& pane = *s.active_pane;
     Pane& other = s.other_pane();
-    if (pane.path != other.path) {
+    // The server's pane never shares with the client's, whatever their paths.
+    if (pane.path != other.path || s.client_session()) {
         PaneStats* mine = own_record(s, pane);
         if (other.stats == mine) {
             // The other pane still counts its marks in this record: it keeps them in its own.

@@ -51,7 +51,7 @@ TEST_F(Os2Panes, EscLeavesEverythingAsItWas) {
 }
 
 TEST_F(Os2Panes, ANetbiosSessionNamesTheListForThePane) {
-    os2.remote_drive_letters = [] { return std::optional<std::string>("AEZ"); };
+    os2.remote_drive_list = [] { return std::optional<std::string>("AEZ"); };
     struct Case {
         const char* name;
         bool server, pane1;
@@ -78,7 +78,7 @@ TEST_F(Os2Panes, ANetbiosSessionNamesTheListForThePane) {
 
 TEST_F(Os2Panes, AServerThatListsNoDrivesLeavesThePaneWithAMessage) {
     os2.netbios_session = true;
-    os2.remote_drive_letters = [] { return std::optional<std::string>(); };
+    os2.remote_drive_list = [] { return std::optional<std::string>(); };
     change_drive(os2);
     EXPECT_EQ(os2.pane1.path, "C:\\");
     EXPECT_TRUE(row_has(22, "The server's drive could not be changed."));
