@@ -1,7 +1,7 @@
 // F10 as a list of the drives that exist: nothing is asked of a drive before it is chosen, since
-// only drives that are there are listed. The server pane of a client lists the server's drives.
+// only drives that are there are listed. The server pane of a client lists the server's drives,
+// or asks for a letter when the server gives no list.
 #include "panes/drives.h"
-#include "panes/pane_messages.h"
 #include "toolkit/keys.h"
 
 namespace kelpo::panes {
@@ -34,11 +34,9 @@ std::string drive_letters(Session& s) {
 
 int choose_listed_drive(Session& s) {
     std::string letters = drive_letters(s);
-    if (letters.empty()) {
-        // Only a server can list no drives: one that did not answer.
-        if (s.client_session() && s.pane1_active()) s.ui.screen.show_error_line(22, msg::kServerDrive);
-        return 0;
-    }
+    // Only a server can list no drives: one that does not keep the list (a DOS-flavoured copy
+    // does not answer for it) or answered nothing. Its drive is asked for by letter instead.
+    if (letters.empty()) return ask_drive_letter(s);
     toolkit::ListWindows& lists = s.ui.lists;
     int height = std::min(static_cast<int>(letters.size()) + 1, kMaxHeight);
     if (lists.list_create(kListId, kTop, kLeft, height, kWidth, 1, true) < 0) return 0;

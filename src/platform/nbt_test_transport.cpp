@@ -107,6 +107,13 @@ NbtStatus TestNbtTransport::listen(const NbtName& remote, const NbtName& local, 
     return NbtStatus::pending;
 }
 
+bool TestNbtTransport::listening() {
+    std::lock_guard<std::mutex> lock(net_.mu);
+    for (const auto& [id, l] : listens_)
+        if (l.result == NbtStatus::pending) return true;
+    return false;
+}
+
 NbtStatus TestNbtTransport::poll_listen(int id, int& session, NbtName& caller) {
     std::lock_guard<std::mutex> lock(net_.mu);
     auto it = listens_.find(id);

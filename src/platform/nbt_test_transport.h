@@ -43,6 +43,9 @@ public:
     NbtStatus set_timeouts(int session, int receive_ms, int send_ms) override;
     void set_wake(NbtWake wake) override { wake_ = std::move(wake); }
 
+    // Whether a listen waits for a caller: a test's client calls only once the server listens.
+    bool listening();
+
     NbtStatus reset_result = NbtStatus::ok;  // what reset reports (an adapter that cannot open)
     int resets = 0;
 

@@ -5,7 +5,8 @@ export LC_ALL=C.UTF-8
 
 BUILD_DIR="$(cd "${1:?build directory}" && pwd)"
 E2E_TMP="$(mktemp -d /tmp/kelpo-e2e.XXXXXX)"
-E2E_SOCKET="kelpo-e2e-$$"
+E2E_RUN=0
+E2E_SOCKET="kelpo-e2e-$$-$E2E_RUN"
 E2E_SESSION="kelpo"
 
 e2e_cleanup() {
@@ -29,6 +30,11 @@ start_program() {
   local dir="$1"; shift
   local cmd
   printf -v cmd '%q ' "$@"
+  # A server of its own for each program: a new session on the socket of a server that is
+  # still going away after kill-server would meet a server that exits under it.
+  tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true
+  E2E_RUN=$((E2E_RUN + 1))
+  E2E_SOCKET="kelpo-e2e-$$-$E2E_RUN"
   tmux -L "$E2E_SOCKET" -f /dev/null new-session -d -s "$E2E_SESSION" -x 80 -y 25 \
     "cd $(printf %q "$dir") && env TERM=tmux-256color LANG=C.UTF-8 $cmd; echo \$? > $E2E_TMP/status; sleep 30"
   tmux -L "$E2E_SOCKET" set-option -t "$E2E_SESSION" status off >/dev/null

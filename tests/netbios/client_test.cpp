@@ -167,6 +167,10 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
+    // Until the server listens (again, after a session): a call before that finds nobody.
+    void wait_until_listening() {
+        for (int i = 0; i < 5000 && !server_net.listening(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     void stop_server() {
         if (!server_thread.joinable()) return;
         server_console.type({k::Esc, 'Y'});
@@ -284,16 +288,33 @@ TEST_F(ClientTest, LogonShowsTheServersDirectoryInPaneOne) {
     EXPECT_EQ(pane_names(client.pane1), (std::set<std::string>{"LOCAL.TXT"}));
     EXPECT_NE(console.video().row_text(5).find("Path 1 ="), std::string::npos);
     // The server listens again: a second logon works.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    wait_until_listening();
     log_on("PW");
     EXPECT_TRUE(client.client_session());
     // Quitting hangs up first, so the server listens again for the next client.
     console.push_key('Y');
     EXPECT_THROW(panes::quit_prompt(client), panes::SessionEnd);
     client.netbios_session = false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the server's turn to listen again
+    wait_until_listening();
     log_on("PW");
     EXPECT_TRUE(client.client_session());
+}
+
+TEST_F(ClientTest, TheDriveListOfAServerThatKeepsNoneFallsBackAfterAWhile) {
+    write_host(server_c.path() / "README.TXT", "hello");
+    start_server();  // a DOS-flavoured server does not answer for its drive list
+    log_on("PW");
+    ASSERT_TRUE(client.client_session());
+    ASSERT_TRUE(client.remote_drive_list);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(client.remote_drive_list().has_value());
+    auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(2500));
+    EXPECT_LT(waited, std::chrono::seconds(10));
+    // The session is still in step: the next request is answered.
+    panes::read_directory(client, "C:\\");
+    EXPECT_TRUE(client.client_session());
+    EXPECT_EQ(pane_names(client.pane1), (std::set<std::string>{"README.TXT"}));
 }
 
 TEST_F(ClientTest, AListingPastWhatThePaneKeepsLeavesTheSessionInStep) {

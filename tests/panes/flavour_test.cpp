@@ -76,12 +76,13 @@ TEST_F(Os2Panes, ANetbiosSessionNamesTheListForThePane) {
     }
 }
 
-TEST_F(Os2Panes, AServerThatListsNoDrivesLeavesThePaneWithAMessage) {
+TEST_F(Os2Panes, AServerThatListsNoDrivesIsAskedForALetter) {
     os2.netbios_session = true;
     os2.remote_drive_list = [] { return std::optional<std::string>(); };
+    con.push_key(keys::Esc);
     change_drive(os2);
     EXPECT_EQ(os2.pane1.path, "C:\\");
-    EXPECT_TRUE(row_has(22, "The server's drive could not be changed."));
+    EXPECT_TRUE(shown_has(12, "Change drive to:"));
 }
 
 TEST_F(Os2Panes, TheFrameCarriesTheOs2Label) {
