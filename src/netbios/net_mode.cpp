@@ -101,7 +101,7 @@ void set_up(panes::Session& s, NetMode& mode) {
     }
     s.netbios_session = true;
     platform::NbtTransport& net = mode.adapter();
-    if (s.flavour.serves_drive_list()) {
+    if (s.flavour.resets_adapter_for_session()) {
         int rc = reset_adapter(net, 2, 2);
         if (rc != kNrcOk) {
             toolkit::message_box(s.ui, "NetBios Error",

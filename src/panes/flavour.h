@@ -48,6 +48,9 @@ public:
 
     // A NetBIOS server answers the request for its drive letters.
     virtual bool serves_drive_list() const = 0;
+    // The adapter is reset (2 sessions, 2 commands) once a session is set up, before its server
+    // or client starts.
+    virtual bool resets_adapter_for_session() const = 0;
     // The directory-tree print ends with a form feed.
     virtual bool tree_print_form_feed() const = 0;
 };

@@ -43,6 +43,7 @@ public:
     bool disk_full_takes_only_ciq() const override { return false; }
 
     bool serves_drive_list() const override { return false; }
+    bool resets_adapter_for_session() const override { return false; }
     bool tree_print_form_feed() const override { return true; }
 };
 
