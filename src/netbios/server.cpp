@@ -72,6 +72,11 @@ public:
     // A wait of the transport ends at a key, a break or a signal, so that they are seen at once.
     Server(Session& s, platform::NbtTransport& net, const ServerSettings& cfg) : s_(s), net_(net), cfg_(cfg) {
         net_.set_wake(platform::console_wake(s_.ui.console));
+        s_.server_device_note = [this](const std::string& text) {
+            if (reason_.empty()) reason_ = text;  // still shown once the session is over
+            show_reason(text);
+            s_.ui.console.update();
+        };
     }
     // A server that goes away in any way (an end of the program included) leaves no session, no
     // pending listen and no name behind.
@@ -81,6 +86,7 @@ public:
         if (name_added_) delete_name(net_, cfg_.server_name);
         if (window_open_) s_.ui.windows.close_window();
         net_.set_wake({});
+        s_.server_device_note = nullptr;
     }
 
     int run();

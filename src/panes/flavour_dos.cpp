@@ -27,7 +27,10 @@ public:
     platform::DeviceAnswer device_error(Session& s, const platform::DeviceError& e) const override {
         // No window waits for a key while a peer or an unattended run waits for this copy: the
         // error is its caller's to report.
-        if (s.netbios_server || (s.batch_mode && s.unattended_mode)) return platform::DeviceAnswer::ignore;
+        if (s.netbios_server || (s.batch_mode && s.unattended_mode)) {
+            if (s.netbios_server && s.server_device_note) s.server_device_note(toolkit::hardware_error_lines(e).front());
+            return platform::DeviceAnswer::ignore;
+        }
         toolkit::DeviceChoice choice = toolkit::hardware_error_window(s.ui, e);
         if (choice == toolkit::DeviceChoice::abort) {
             s.abort_requested = true;

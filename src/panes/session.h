@@ -136,6 +136,9 @@ public:
     // NetBIOS server: serves the session that /S set up until the server ends or gives up (the
     // program's end on Esc and Yes); start-up runs it before the main loop.
     std::function<void()> run_server_hook;
+    // Set while a NetBIOS server runs: notes a device error on its state row, where it stays
+    // after the session, since no window may wait for a key while a peer waits.
+    std::function<void(const std::string& text)> server_device_note;
     // NetBIOS client: the server's current directory of a drive and its disk figures; 0 or -1.
     std::function<int(int drive, std::string& path, platform::VolumeInfo&)> remote_change_drive;
     // NetBIOS client: the server's drive letters ("ACD"), or nullopt when it gave none.

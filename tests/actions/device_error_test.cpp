@@ -7,6 +7,7 @@
 #include "actions/actions_fixture.h"
 #include "panes/session.h"
 #include "support/tmpfs_mount.h"
+#include "toolkit/hardware_error_window.h"
 #include "toolkit/keys.h"
 
 using namespace kelpo;
@@ -122,10 +123,14 @@ TEST_F(DeviceErrors, TheOs2FlavourShowsNoWindow) {
 TEST_F(DeviceErrors, AServerTakesIgnoreWithoutAWindow) {
     start(panes::dos_flavour());
     s2->netbios_server = true;
+    std::vector<std::string> notes;  // what the server's state row is given
+    s2->server_device_note = [&notes](const std::string& text) { notes.push_back(text); };
     answer(keys::Enter);  // the Processing Error box
     run2();
     EXPECT_FALSE(seen("Hardware device error"));
     EXPECT_TRUE(seen("Error opening Output."));
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes.front(), toolkit::hardware_error_lines({5, 0, true, platform::DiskArea::directory, false}).front());
 }
 
 }  // namespace
