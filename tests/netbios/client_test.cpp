@@ -373,6 +373,25 @@ TEST_F(ClientTest, ARefusedLogonLeavesThePanesLocal) {
     EXPECT_FALSE(client.netbios_session);
 }
 
+TEST_F(ClientTest, OnlyTheOs2FlavourResetsTheAdapterAfterTheSessionWindow) {
+    log_on("PW", {k::Enter});  // no server: the box, and nothing reset
+    EXPECT_EQ(client_net.resets, 0);
+    panes::Session os2(ui, client_fs, panes::os2_flavour());
+    os2.pane1.path = os2.pane2.path = "C:\\";
+    os2.pane1.drive = os2.pane2.drive = 3;
+    os2.pane2.stats = &os2.stats2;
+    app::install_features(os2, children, &client_net);
+    console.push_keys({k::Down, k::Enter});
+    console.push_text("T");
+    console.push_key(k::Enter);
+    console.push_text("PW");
+    console.push_keys({k::Enter, k::Enter});
+    os2.last_key = k::ShiftF5;
+    os2.net_mode_hook();
+    EXPECT_EQ(client_net.resets, 1);
+    EXPECT_FALSE(os2.netbios_session);
+}
+
 // A stand-in for a server that answers the logon with any word, or breaks off a file.
 class FakeServer {
 public:
