@@ -67,6 +67,9 @@ TEST(StampTexts, TypedTextsReadBack) {
 struct EditFields : ActionsFixture {
     EditFields() {
         write_file(src("OLD.TXT"), "old");
+        // A stamp of its own, not the clock's: a typed time equal to the shown one changes nothing.
+        using namespace std::chrono;
+        fs::last_write_time(src("OLD.TXT"), file_clock::from_sys(sys_days{1999y / 1 / 1} + 8h + 10min));
         load(session.pane1);
         e = entry(session.pane1, "OLD.TXT");
         session.pane1.cursor_row = 8;
