@@ -144,17 +144,19 @@ protected:
         stop_server();
     }
 
-    void start_server(const std::string& password = "PW") {
+    void start_server(const std::string& password = "PW") { start_server(server, password); }
+    // The server of another session (another flavour) on the same screen, drives and network.
+    void start_server(panes::Session& which, const std::string& password = "PW") {
         settings.session_name = "T";
         settings.server_name = "SRV-T";
         settings.client_name = "RCV-T";
         settings.password = password;
         settings.refused_logon_pause_ms = 0;
         settings.listen_poll_ms = 2;
-        server.netbios_session = server.netbios_server = true;
-        server_thread = std::thread([this] {
+        which.netbios_session = which.netbios_server = true;
+        server_thread = std::thread([this, &which] {
             try {
-                run_server(server, server_net, settings);
+                run_server(which, server_net, settings);
             } catch (const panes::SessionEnd&) {
             }
         });
@@ -315,6 +317,21 @@ TEST_F(ClientTest, TheDriveListOfAServerThatKeepsNoneFallsBackAfterAWhile) {
     panes::read_directory(client, "C:\\");
     EXPECT_TRUE(client.client_session());
     EXPECT_EQ(pane_names(client.pane1), (std::set<std::string>{"README.TXT"}));
+}
+
+TEST_F(ClientTest, AnOs2ServerListsItsDrivesToTheClient) {
+    panes::Session os2_server(server_ui, server_fs, panes::os2_flavour());
+    os2_server.pane1.path = os2_server.pane2.path = "C:\\";
+    os2_server.pane1.drive = os2_server.pane2.drive = 3;
+    start_server(os2_server);
+    log_on("PW");
+    ASSERT_TRUE(client.client_session());
+    ASSERT_TRUE(client.remote_drive_list);
+    EXPECT_EQ(client.remote_drive_list().value_or("?"), "CD");
+    // The server goes before its session does.
+    console.push_key('Y');
+    client.net_mode_hook();
+    stop_server();
 }
 
 TEST_F(ClientTest, AListingPastWhatThePaneKeepsLeavesTheSessionInStep) {
