@@ -90,7 +90,12 @@ class FileSource : public ByteSource {
 public:
     FileSource(platform::DosFs& fs, platform::EntryName name, WorkProgress progress = {})
         : fs_(fs), name_(std::move(name)), progress_(std::move(progress)) {}
-    bool open() { return fs_.open_file(name_, platform::OpenMode::read, file_) == platform::DosResult::ok; }
+    // A device error in the opening is asked about (retry, ignore) as the copy's is.
+    bool open() {
+        return fs_.guarded(name_, platform::DiskArea::directory, platform::IoSide::read, [&] {
+            return fs_.open_file(name_, platform::OpenMode::read, file_);
+        }) == platform::DosResult::ok;
+    }
     bool read(void* buf, size_t len, size_t& got) override {
         got = 0;
         if (!file_ || fs_.read_file(*file_, buf, len, got) != platform::DosResult::ok) return false;
@@ -122,7 +127,9 @@ public:
         : fs_(fs), target_(std::move(target)), from_(from) {}
     platform::DosResult open() override {
         if (file_) return platform::DosResult::ok;
-        return fs_.create_output(target_, file_, {from_ ? from_->handle() : nullptr});
+        return fs_.guarded(target_, platform::DiskArea::directory, platform::IoSide::write, [&] {
+            return fs_.create_output(target_, file_, {from_ ? from_->handle() : nullptr});
+        });
     }
     platform::DosResult write(const void* buf, size_t len) override {
         if (!file_) return platform::DosResult::invalid_handle;

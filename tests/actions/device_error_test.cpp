@@ -84,6 +84,24 @@ TEST_F(DeviceErrors, RetryOnADiskThatStaysReadOnlyAsksAgain) {
     EXPECT_EQ(in_window, 4);
 }
 
+TEST_F(DeviceErrors, ASqueezeIntoTheReadOnlyDiskAsksAsACopyDoes) {
+    start(panes::dos_flavour());
+    mark(s2->pane1, "A.TXT", 'S');
+    bool remounted = false;
+    console.before_key = [&](const platform::VideoBuffer& v) {
+        if (!remounted && v.row_text(8).find("Hardware device error") != std::string::npos)
+            remounted = tmpfs.remount_writable();
+    };
+    answer(keys::Down);  // "Retry operation", once the disk is writable
+    answer(keys::Enter);
+    answer(keys::Enter);  // whatever the squeeze says at its end
+    run2();
+    ASSERT_TRUE(remounted);
+    EXPECT_TRUE(seen("Attempted to write to a write-protected disk"));
+    EXPECT_FALSE(mount_holds_nothing());
+    EXPECT_EQ(read_file(src("A.TXT")), "alpha");
+}
+
 TEST_F(DeviceErrors, IgnoreGivesTheCopysOwnMessage) {
     start(panes::dos_flavour());
     answer(keys::Down);

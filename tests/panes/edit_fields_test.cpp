@@ -67,9 +67,11 @@ TEST(StampTexts, TypedTextsReadBack) {
 struct EditFields : ActionsFixture {
     EditFields() {
         write_file(src("OLD.TXT"), "old");
-        // A stamp of its own, not the clock's: a typed time equal to the shown one changes nothing.
-        using namespace std::chrono;
-        fs::last_write_time(src("OLD.TXT"), file_clock::from_sys(sys_days{1999y / 1 / 1} + 8h + 10min));
+        // A stamp of its own (1999-01-01 08:10 UTC), not the clock's: a typed time equal to the
+        // shown one changes nothing, so a test that typed the current minute would see no change.
+        using std::chrono::system_clock;
+        auto since = system_clock::now() - system_clock::from_time_t(915178200);
+        fs::last_write_time(src("OLD.TXT"), fs::file_time_type::clock::now() - since);
         load(session.pane1);
         e = entry(session.pane1, "OLD.TXT");
         session.pane1.cursor_row = 8;
