@@ -382,6 +382,11 @@ DosResult DosFs::commit_output(std::unique_ptr<FileHandle>& out, const OutputCom
             impl_->drop_seen();
         if (there) impl_->note_removed(h->dir_host, h->target);
         impl_->note_created(h->dir_host, h->target, false, linked_plain ? &linked : nullptr);
+        // Its directory, opened only to find it (O_PATH), is closed off the run's way.
+        if (impl_->pool && impl_->holds > 0) {
+            impl_->pool->dispose(h->dir_fd);
+            h->dir_fd = -1;
+        }
     }
     out.reset();  // removes a work file that was not put in place
     return r;

@@ -149,6 +149,9 @@ public:
     // The next count outputs will be taken in the directory open as dir_fd (dir: its state):
     // the worker moves there now and makes no more than that many.
     void expect(int dir_fd, const struct stat& dir, size_t count);
+    // Closes a descriptor (one whose close can fail in no way that matters, as of a directory
+    // opened O_PATH) on the worker, off the caller's way.
+    void dispose(int fd);
     // Everything made ahead goes, and nothing more is made until the next take.
     void drop();
 

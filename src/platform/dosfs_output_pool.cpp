@@ -29,6 +29,8 @@ constexpr size_t kDepthCounted = 16;
 constexpr size_t kLowWater = 2;
 constexpr size_t kLowWaterCounted = 6;
 constexpr size_t kUncounted = static_cast<size_t>(-1);
+// Descriptors given to the worker for closing wait for its next wake, unless this many do.
+constexpr size_t kDoomedWake = 64;
 
 }  // namespace
 
@@ -172,6 +174,21 @@ void OutputPool::move_to(int dir_fd, const struct stat& dir, size_t count) {
     s.ino = dir.st_ino;
     s.failed = false;
     s.left = count;
+}
+
+void OutputPool::dispose(int fd) {
+    Shared& s = *shared_;
+    bool many;
+    {
+        std::lock_guard lock(s.mutex);
+        if (!s.thread.joinable()) {
+            ::close(fd);
+            return;
+        }
+        s.doomed.push_back(fd);
+        many = s.doomed.size() >= kDoomedWake;
+    }
+    if (many) s.work.notify_one();
 }
 
 void OutputPool::drop() {
