@@ -23,8 +23,10 @@ using platform::IoSide;
 int copy_bytes(platform::DosFs& fs, const platform::EntryName& input, const platform::EntryName& output, FileHandle& in,
                FileHandle& out, const WorkProgress& progress) {
     // Up to the size the input has now (asking for no more spares copy_data a probe past the
-    // end); then again while the input grew meanwhile, so a file being written is copied to its
-    // end as a read loop would, never cut short at the size it had when it opened.
+    // end); then, where the copy took more than one slice, again while the input grew
+    // meanwhile, so a file being written is copied to its end as a read loop would, never cut
+    // short at the size it had when it opened. A file copied in one go is taken as it was when
+    // it opened, as cp takes it.
     uint64_t total = 0;
     auto slice = [&](uint64_t want, uint64_t& got) {
         got = 0;
@@ -38,18 +40,20 @@ int copy_bytes(platform::DosFs& fs, const platform::EntryName& input, const plat
         if (r == DosResult::read_fault) return kCopyReadInput;
         return r == DosResult::ok ? kCopyOk : kCopyWrite;
     };
-    for (;;) {
+    for (int slices = 0;; ) {
         uint64_t size = 0;
         if (fs.guarded(input, DiskArea::data, IoSide::read, [&] { return fs.file_size(in, size); }) != DosResult::ok)
             return kCopyReadInput;
         if (total >= size) break;
         while (total < size) {
+            ++slices;
             uint64_t want = std::min(kCopySlice, size - total), got = 0;
             if (int r = slice(want, got); r != kCopyOk) return r;
             if (got < want) return kCopyOk;  // the input became shorter
             // Between slices: a file of one slice is done before anyone could be told.
             if (progress && total < size) progress(total);
         }
+        if (slices == 1) break;
     }
     // A size that may say less than the file holds (the kernel's own files): on to the end.
     if (!fs.size_may_be_short(in)) return kCopyOk;

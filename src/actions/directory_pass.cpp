@@ -319,7 +319,12 @@ void DirectoryWalk::work_on(DirTreeNode* node) {
         std::optional<std::string> output = output_of(node);
         if (!output) return;
         other_.path = *output;
-        if (!s_.netbios_session) list_destination(s_, other_, made_.count(node) != 0);
+        if (!s_.netbios_session) {
+            list_destination(s_, other_, made_.count(node) != 0);
+            // A copy puts one output there for each file, the first of them soon (a move
+            // within the drive renames).
+            if (action == 'C') s_.fs.expect_outputs(*output, marked_.file_list.size());
+        }
         if (s_.client_session() && &other_ == &s_.pane1) list_server_destination(s_, other_);
     }
     read_next_ahead(node);

@@ -261,6 +261,9 @@ public:
     // names, none of its entries looked at or changed through the view and no prompt since,
     // begun less than a second before), else reads anew.
     void read_ahead(std::string_view dos_dir);
+    // While a hold lives: the next count outputs (create_output) go to the directory dos_dir,
+    // so a worker may begin to make them there now, and makes no more than that many.
+    void expect_outputs(std::string_view dos_dir, size_t count);
     // Whether the directory inner is the directory outer or lies anywhere below it, by the
     // directories themselves (links and other paths to them included); false when either
     // cannot be reached.

@@ -28,6 +28,14 @@ detail::HostFile* host_file(FileHandle& f) {
     return h;
 }
 
+// The same for a handle that is only read from: the state seen stays as that of what is read.
+detail::HostFile* read_file_of(FileHandle& f) {
+    auto* h = dynamic_cast<detail::HostFile*>(&f);
+    if (!h || h->fd < 0) return nullptr;
+    h->read_since_seen = true;
+    return h;
+}
+
 DosResult write_all(int fd, const char* p, size_t len, size_t& put) {
     put = 0;
     while (put < len) {
@@ -169,6 +177,22 @@ int link_unnamed(int fd, int dir_fd, const std::string& name) {
 }
 
 }  // namespace
+
+void DosFs::expect_outputs(std::string_view dos_dir, size_t count) {
+    Impl& m = *impl_;
+    if (m.holds == 0 || count == 0 || !can_link_unnamed()) return;
+    detail::ParsedPath p;
+    detail::Walked dir;
+    if (m.parse(dos_dir, p) != DosResult::ok || m.walk(p, p.comps.size(), dir) != DosResult::ok) return;
+    const detail::Drive* d = m.drive(p.drive);
+    if (!d || (!dir.is_dir && !dir.is_link)) return;
+    // Resolved as an output's own directory is, beneath the root; an output made ahead is taken
+    // only where its directory is the one the output's name leads to then.
+    detail::Fd fd(detail::open_beneath(*d, dir.rel, O_PATH | O_DIRECTORY));
+    struct stat st {};
+    if (!fd.ok() || fstat(fd.get(), &st) != 0) return;
+    if (detail::OutputPool* pool = m.output_pool()) pool->expect(fd.get(), st, count);
+}
 
 namespace {
 
@@ -358,6 +382,11 @@ DosResult DosFs::commit_output(std::unique_ptr<FileHandle>& out, const OutputCom
             impl_->drop_seen();
         if (there) impl_->note_removed(h->dir_host, h->target);
         impl_->note_created(h->dir_host, h->target, false, linked_plain ? &linked : nullptr);
+        // Its directory, opened only to find it (O_PATH), is closed off the run's way.
+        if (impl_->pool && impl_->holds > 0) {
+            impl_->pool->dispose(h->dir_fd);
+            h->dir_fd = -1;
+        }
     }
     out.reset();  // removes a work file that was not put in place
     return r;
@@ -365,7 +394,7 @@ DosResult DosFs::commit_output(std::unique_ptr<FileHandle>& out, const OutputCom
 
 DosResult DosFs::read_file(FileHandle& f, void* buf, size_t len, size_t& got) {
     got = 0;
-    detail::HostFile* h = host_file(f);
+    detail::HostFile* h = read_file_of(f);
     if (!h) return DosResult::invalid_handle;
     char* p = static_cast<char*>(buf);
     while (got < len) {
@@ -412,11 +441,13 @@ DosResult DosFs::seek_file(FileHandle& f, int64_t offset, SeekFrom from, uint64_
 DosResult DosFs::file_size(FileHandle& f, uint64_t& size) {
     size = 0;
     auto* seen = dynamic_cast<detail::HostFile*>(&f);
-    bool fresh = seen && seen->seen_valid;  // nothing was done with the file since it was looked at
+    // Nothing was done with the file since it was looked at, not even a reading.
+    bool fresh = seen && seen->seen_valid && !seen->read_since_seen;
     detail::HostFile* h = host_file(f);
     if (!h) return DosResult::invalid_handle;
     if (!fresh && fstat(h->fd, &h->seen) != 0) return dos_result_from_errno(errno);
     h->seen_valid = true;
+    h->read_since_seen = false;
     size = static_cast<uint64_t>(h->seen.st_size);
     return DosResult::ok;
 }
@@ -456,8 +487,8 @@ DosResult skip_hole(int in, int out, off_t to) {
 DosResult DosFs::copy_data(FileHandle& in, FileHandle& out, uint64_t max_bytes, uint64_t& copied) {
     copied = 0;
     auto* seen = dynamic_cast<detail::HostFile*>(&in);
-    bool fresh = seen && seen->seen_valid;  // the size check just before saw the input
-    detail::HostFile* a = host_file(in);
+    bool fresh = seen && seen->seen_valid;  // the size check before saw the input
+    detail::HostFile* a = read_file_of(in);
     detail::HostFile* b = host_file(out);
     if (!a || !b) return DosResult::invalid_handle;
     if (!pending_output(*b)) {
@@ -549,8 +580,10 @@ DosResult DosFs::set_file_stamp(FileHandle& f, uint16_t date, uint16_t time) {
 }
 
 DosResult DosFs::copy_file_times(FileHandle& from, FileHandle& to) {
+    // The last size check saw the copied state: the input's state then, after or before the
+    // reading (a copy done in one go takes the file as that look found it, as cp does).
     auto* seen = dynamic_cast<detail::HostFile*>(&from);
-    bool fresh = seen && seen->seen_valid;  // the size check just before saw the copied state
+    bool fresh = seen && seen->seen_valid;
     detail::HostFile* a = host_file(from);
     detail::HostFile* b = host_file(to);
     if (!a || !b) return DosResult::invalid_handle;

@@ -146,12 +146,21 @@ public:
     // duplicated, not taken over). want: the mode this output is to have, which the next ones
     // are given; mode: the one the output taken has.
     int take(int dir_fd, const struct stat& dir, mode_t want, mode_t& mode);
+    // The next count outputs will be taken in the directory open as dir_fd (dir: its state):
+    // the worker moves there now and makes no more than that many.
+    void expect(int dir_fd, const struct stat& dir, size_t count);
+    // Closes a descriptor (one whose close can fail in no way that matters, as of a directory
+    // opened O_PATH) on the worker, off the caller's way.
+    void dispose(int fd);
     // Everything made ahead goes, and nothing more is made until the next take.
     void drop();
 
     struct Shared;
 
 private:
+    // Under the lock: everything made before goes, and the worker makes outputs in dir_fd
+    // (duplicated), count of them at most.
+    void move_to(int dir_fd, const struct stat& dir, size_t count);
     std::unique_ptr<Shared> shared_;
 };
 
@@ -293,6 +302,9 @@ struct HostFile : FileHandle {
     // file after all that was read from it, so copy_file_times need not ask again.
     bool seen_valid = false;
     struct stat seen {};
+    // Read since it was looked at (and nothing else done with it): the state seen still stands
+    // for what the reading took, as of the look, but a size check must ask again.
+    bool read_since_seen = false;
     // An output not yet in place: its directory, its work name there (none while it is
     // unnamed, O_TMPFILE) and its target name.
     int dir_fd = -1;
@@ -426,6 +438,8 @@ struct DosFs::Impl {
     mutable std::unique_ptr<detail::OutputPool> pool;
     // want and mode as OutputPool::take has them.
     int take_pooled_output(int dir_fd, mode_t want, mode_t& mode) const;
+    // The pool made (when needed) to be there at once; nullptr when it cannot be.
+    detail::OutputPool* output_pool() const;
     void drop_pool() const {
         if (pool) pool->drop();
     }

@@ -20,11 +20,17 @@ namespace detail {
 namespace {
 
 // Enough to stay ahead of a run that copies small files: making one takes a fraction of what
-// copying one does. Few, as those not taken when the run moves on are made for nothing.
+// copying one does. Few where the run did not say how many it wants, as those not taken when it
+// moves on are made for nothing; more where it did, as none is made beyond that.
 constexpr size_t kDepth = 6;
+constexpr size_t kDepthCounted = 16;
 // The worker is woken when this few are left, to make several at a time: a wakeup costs the
-// caller a system call.
+// caller a system call (and on a busy machine a good deal more).
 constexpr size_t kLowWater = 2;
+constexpr size_t kLowWaterCounted = 6;
+constexpr size_t kUncounted = static_cast<size_t>(-1);
+// Descriptors given to the worker for closing wait for its next wake, unless this many do.
+constexpr size_t kDoomedWake = 64;
 
 }  // namespace
 
@@ -42,12 +48,17 @@ struct OutputPool::Shared {
     unsigned place = 0;  // counts the moves to another directory
     mode_t mode = 0;     // what the last output asked for
     bool failed = false;  // the last making there failed: none more until the next move
+    size_t left = kUncounted;  // outputs the run still wants there, not yet made nor taken
     std::deque<Ready> ready;
     std::vector<int> doomed;  // descriptors for the worker to close, off the caller's way
     bool stopping = false;
     std::thread thread;
 
-    bool wanted() const { return !doomed.empty() || (dir_fd >= 0 && !failed && ready.size() < kDepth); }
+    size_t depth() const { return left == kUncounted ? kDepth : kDepthCounted; }
+    size_t low_water() const { return left == kUncounted ? kLowWater : kLowWaterCounted; }
+    bool wanted() const {
+        return !doomed.empty() || (dir_fd >= 0 && !failed && left > 0 && ready.size() < depth());
+    }
 
     void run() {
         std::unique_lock lock(mutex);
@@ -79,6 +90,7 @@ struct OutputPool::Shared {
                 failed = true;  // the caller makes its own and meets the error itself
             } else {
                 ready.push_back({fd, made, made_mode});
+                if (left != kUncounted && left > 0) --left;
             }
         }
     }
@@ -127,19 +139,56 @@ int OutputPool::take(int dir_fd, const struct stat& dir, mode_t want, mode_t& mo
                 s.doomed.push_back(r.fd);
             }
         }
-        bool low = s.ready.size() <= kLowWater;
+        // The caller makes this one itself: one fewer for the worker.
+        if (fd < 0 && s.left != kUncounted && s.left > 0) --s.left;
+        bool low = s.ready.size() <= s.low_water() && s.wanted();
         lock.unlock();
         if (low) s.work.notify_one();
         return fd;
     }
+    move_to(dir_fd, dir, kUncounted);
+    lock.unlock();
+    s.work.notify_one();
+    return -1;
+}
+
+void OutputPool::expect(int dir_fd, const struct stat& dir, size_t count) {
+    Shared& s = *shared_;
+    {
+        std::lock_guard lock(s.mutex);
+        if (!s.thread.joinable()) return;
+        if (s.dir_fd >= 0 && s.dev == dir.st_dev && s.ino == dir.st_ino) {
+            s.left = count > s.ready.size() ? count - s.ready.size() : 0;
+        } else {
+            move_to(dir_fd, dir, count);
+        }
+    }
+    s.work.notify_one();
+}
+
+void OutputPool::move_to(int dir_fd, const struct stat& dir, size_t count) {
+    Shared& s = *shared_;
     s.forget();
     s.dir_fd = ::fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
     s.dev = dir.st_dev;
     s.ino = dir.st_ino;
     s.failed = false;
-    lock.unlock();
-    s.work.notify_one();
-    return -1;
+    s.left = count;
+}
+
+void OutputPool::dispose(int fd) {
+    Shared& s = *shared_;
+    bool many;
+    {
+        std::lock_guard lock(s.mutex);
+        if (!s.thread.joinable()) {
+            ::close(fd);
+            return;
+        }
+        s.doomed.push_back(fd);
+        many = s.doomed.size() >= kDoomedWake;
+    }
+    if (many) s.work.notify_one();
 }
 
 void OutputPool::drop() {
@@ -154,16 +203,21 @@ void OutputPool::drop() {
 
 }  // namespace detail
 
-int DosFs::Impl::take_pooled_output(int dir_fd, mode_t want, mode_t& mode) const {
-    if (holds == 0) return -1;
-    struct stat dir {};
-    if (fstat(dir_fd, &dir) != 0) return -1;
+detail::OutputPool* DosFs::Impl::output_pool() const {
+    if (holds == 0) return nullptr;
     try {
         if (!pool) pool = std::make_unique<detail::OutputPool>();
     } catch (const std::bad_alloc&) {
-        return -1;
+        return nullptr;
     }
-    return pool->take(dir_fd, dir, want, mode);
+    return pool.get();
+}
+
+int DosFs::Impl::take_pooled_output(int dir_fd, mode_t want, mode_t& mode) const {
+    detail::OutputPool* p = output_pool();
+    struct stat dir {};
+    if (!p || fstat(dir_fd, &dir) != 0) return -1;
+    return p->take(dir_fd, dir, want, mode);
 }
 
 }  // namespace kelpo::platform

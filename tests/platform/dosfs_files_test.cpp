@@ -198,6 +198,42 @@ TEST_F(FilesTest, OutputsMadeAheadAreMadeWhereTheNameResolvesNow) {
     EXPECT_EQ(open_fds(), before);
 }
 
+// Outputs expected in a directory are made there ahead, at most as many as expected; one is
+// taken only while the output's name still leads to that directory, so after a swap every output
+// lands whole in the directory now under the name, made by it, and more than were expected land too.
+TEST_F(FilesTest, OutputsExpectedInADirectoryFollowItsNameAndNeverRunShort) {
+    auto open_fds = [] {
+        return std::distance(stdfs::directory_iterator("/proc/self/fd"), stdfs::directory_iterator{});
+    };
+    const auto before = open_fds();
+    auto put = [&](const std::string& name) {
+        std::unique_ptr<FileHandle> o;
+        ASSERT_EQ(fs->create_output(EntryName::in("C:\\DST", name), o), DosResult::ok) << name;
+        size_t n = 0;
+        ASSERT_EQ(fs->write_file(*o, name.data(), name.size(), n), DosResult::ok);
+        ASSERT_EQ(fs->commit_output(o, {false, {}}), DosResult::ok) << name;
+    };
+    t.dir("dst2");
+    std::optional<gid_t> other = give_other_group(t.path("dst2"));
+    {
+        DirectoryHold hold(*fs);
+        fs->expect_outputs("C:\\DST", 2);
+        put("A0");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the other one is ready there
+        stdfs::rename(t.path("dst"), t.path("dst.old"));
+        stdfs::rename(t.path("dst2"), t.path("dst"));
+        fs->expect_outputs("C:\\DST", 1);
+        for (int i = 1; i < 5; ++i) put("B" + std::to_string(i));
+    }
+    EXPECT_EQ(t.read("dst.old/A0"), "A0");
+    for (int i = 1; i < 5; ++i) EXPECT_EQ(t.read("dst/B" + std::to_string(i)), "B" + std::to_string(i));
+    EXPECT_EQ(std::distance(stdfs::directory_iterator(t.path("dst.old")), stdfs::directory_iterator{}), 1);
+    EXPECT_EQ(std::distance(stdfs::directory_iterator(t.path("dst")), stdfs::directory_iterator{}), 4);
+    for (int i = 1; other && i < 5; ++i) EXPECT_EQ(group_of(t.path("dst/B" + std::to_string(i))), *other) << i;
+    fs.reset();
+    EXPECT_EQ(open_fds(), before);
+}
+
 TEST_F(FilesTest, CopyDataStopsAtTheLimitAndAtTheEnd) {
     std::unique_ptr<FileHandle> in, out;
     ASSERT_EQ(fs->open_file("C:\\SRC\\DATA.BIN", OpenMode::read, in), DosResult::ok);
