@@ -40,7 +40,8 @@ int send_exact(SessionLink& link, const void* buffer, size_t size) {
 int send_file_blocks(SessionLink& link, platform::DosFs& fs, const platform::EntryName& file) {
     auto block = std::make_unique<BlockBuffer>();
     std::unique_ptr<platform::FileHandle> in;
-    if (fs.open_file(file, platform::OpenMode::read, in) != DosResult::ok) {
+    if (fs.guarded(file, platform::DiskArea::directory, platform::IoSide::read,
+                   [&] { return fs.open_file(file, platform::OpenMode::read, in); }) != DosResult::ok) {
         set_block_count(*block, kBlockOpenFailed);
         send_exact(link, block->data(), kBlockSize);
         return kSendCannotOpen;
@@ -92,7 +93,9 @@ int discard_file_blocks(SessionLink& link) {
 int receive_file_blocks(SessionLink& link, platform::DosFs& fs, const platform::EntryName& target,
                         const ReceiveStamp& stamp) {
     std::unique_ptr<platform::FileHandle> out;
-    if (blocked_target(fs, target) || fs.create_output(target, out) != DosResult::ok) {
+    if (blocked_target(fs, target) ||
+        fs.guarded(target, platform::DiskArea::directory, platform::IoSide::write,
+                   [&] { return fs.create_output(target, out); }) != DosResult::ok) {
         int r = discard_file_blocks(link);
         return r == kReceiveCannotWrite ? kReceiveCannotWrite : r;
     }
