@@ -20,17 +20,7 @@ wait_screen() {  # wait_screen WINDOW TEXT [SECONDS]
 }
 keys() { local w="$1"; shift; tmx send-keys -t "$w" "$@"; sleep 0.2; }
 
-a=$(make_ns a); b=$(make_ns b); br=$(make_ns br)
-ip -n "$br" link add br0 type bridge
-ip -n "$br" link set br0 up
-for side in a b; do
-  ns="$NS_PREFIX$side"
-  ip -n "$br" link add "v$side" type veth peer name eth0 netns "$ns"
-  ip -n "$br" link set "v$side" master br0 up
-  ip -n "$ns" link set eth0 up
-done
-ip -n "$a" addr add 10.97.0.1/24 dev eth0
-ip -n "$b" addr add 10.97.0.2/24 dev eth0
+bridge_pair 10.97.0
 
 SRV="$NET_TMP/srv"; CLI="$NET_TMP/cli"
 mkdir -p "$SRV" "$CLI"

@@ -32,6 +32,7 @@
 #include "platform/dosfs.h"
 #include "platform/headless_console.h"
 #include "platform/nbt_test_transport.h"
+#include "support/host_files.h"
 #include "support/temp_dir.h"
 #include "toolkit/keys.h"
 #include "toolkit/ui.h"
@@ -43,22 +44,9 @@ namespace fs = std::filesystem;
 namespace k = kelpo::keys;
 using kelpo::testing::TempDir;
 
-std::string read_host(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_host(const fs::path& p, const std::string& bytes) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-}
-
-std::string random_bytes(size_t n, unsigned seed) {
-    std::mt19937 g(seed);
-    std::string s(n, '\0');
-    for (auto& c : s) c = static_cast<char>(g() & 0xFF);
-    return s;
-}
+using kelpo::testing::random_bytes;
+using kelpo::testing::read_host;
+using kelpo::testing::write_host;
 
 std::set<std::string> names_in(const fs::path& dir) {
     std::set<std::string> out;

@@ -23,6 +23,7 @@
 #include "platform/clock.h"
 #include "platform/dosfs.h"
 #include "platform/nbt_test_transport.h"
+#include "support/host_files.h"
 #include "support/session_client.h"
 #include "support/temp_dir.h"
 #include "toolkit/keys.h"
@@ -73,22 +74,9 @@ private:
     std::string window_, history_;
 };
 
-std::string read_host(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_host(const fs::path& p, const std::string& bytes) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-}
-
-std::string random_bytes(size_t n, unsigned seed) {
-    std::mt19937 g(seed);
-    std::string s(n, '\0');
-    for (auto& c : s) c = static_cast<char>(g() & 0xFF);
-    return s;
-}
+using kelpo::testing::random_bytes;
+using kelpo::testing::read_host;
+using kelpo::testing::write_host;
 
 // Every file below a directory with its bytes, to show that nothing there changed.
 std::map<std::string, std::string> snapshot(const fs::path& root) {
