@@ -5,6 +5,7 @@
 #include "actions/passes.h"
 #include "actions/progress_window.h"
 #include "panes/pane_display.h"
+#include "platform/ascii.h"
 
 namespace kelpo::actions {
 
@@ -49,7 +50,7 @@ private:
 uint8_t changed_attributes(uint8_t attr, const std::vector<std::string>& changes) {
     for (const std::string& item : changes) {
         if (item.size() < 2 || (item[0] != '+' && item[0] != '-')) continue;
-        char letter = item[1] >= 'a' && item[1] <= 'z' ? static_cast<char>(item[1] - 'a' + 'A') : item[1];
+        char letter = platform::upper_ascii(item[1]);
         for (const auto& a : kAttributeLetters) {
             if (a.letter != letter) continue;
             attr = item[0] == '+' ? static_cast<uint8_t>(attr | a.bit) : static_cast<uint8_t>(attr & ~a.bit);

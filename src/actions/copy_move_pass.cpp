@@ -5,6 +5,7 @@
 #include "actions/passes.h"
 #include "actions/progress_window.h"
 #include "panes/pane_display.h"
+#include "platform/ascii.h"
 #include "toolkit/text.h"
 
 namespace kelpo::actions {
@@ -61,7 +62,7 @@ int copy_move_pass(MarkProcessor& mp, panes::Pane& source, panes::Pane& destinat
     if (!mp.s.netbios_session) {
         st.destination_listed = true;
         for (const auto* list : {&destination.dir_list, &destination.file_list})
-            for (const auto& e : *list) st.destination_names.insert(toolkit::to_upper(e->host()));
+            for (const auto& e : *list) st.destination_names.insert(platform::upper_ascii(e->host()));
     }
     int last = std::min(source.last_file, static_cast<int>(files.size()) - 1);
     for (st.entry_index = 0; st.entry_index <= last; ++st.entry_index) {

@@ -3,6 +3,7 @@
 #include "actions/passes.h"
 #include "actions/progress_window.h"
 #include "panes/pane_display.h"
+#include "platform/ascii.h"
 #include "toolkit/text.h"
 
 namespace kelpo::actions {
@@ -59,9 +60,9 @@ bool stamp_differs(const panes::FileEntry& entry, const platform::FindData& exis
 
 // The file of a pane's listing that bears name (DOS names, any case).
 bool listed_file(const panes::Pane& pane, const std::string& name, platform::FindData& out) {
-    std::string wanted = toolkit::to_upper(name);
+    std::string wanted = platform::upper_ascii(name);
     for (const auto& e : pane.file_list)
-        if (toolkit::to_upper(e->name) == wanted) {
+        if (platform::upper_ascii(e->name) == wanted) {
             out.attr = e->attr;
             out.date = e->date;
             out.time = e->time;
@@ -84,7 +85,7 @@ int confirm_file_exists(MarkProcessor& mp, panes::Pane& source, panes::Pane& des
 
     // A name the destination did not list needs no look: should a file of that name have come
     // since, the copy's output does not take its place, and the copy fails instead.
-    if (st.destination_listed && !st.destination_names.count(toolkit::to_upper(entry.host()))) return 0;
+    if (st.destination_listed && !st.destination_names.count(platform::upper_ascii(entry.host()))) return 0;
     // A file of the entry's host name, normal, hidden or system; a directory of that name does
     // not count (the copy then fails on it).
     platform::FindData existing;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "actions/passes.h"
+#include "platform/ascii.h"
 #include "toolkit/keys.h"
 #include "toolkit/text.h"
 
@@ -120,7 +121,7 @@ int read_answer(toolkit::Ui& ui, int row, int col, int fg, int bg, int flags) {
     std::string text;
     int key = ui.editor.edit_field('A', 1, text, flags, row, col, fg, bg);
     int answer = !text.empty() && text[0] != ' ' ? static_cast<unsigned char>(text[0]) : key;
-    if ((flags & toolkit::kFieldUpper) && answer >= 'a' && answer <= 'z') answer -= 'a' - 'A';
+    if (flags & toolkit::kFieldUpper) answer = platform::upper_ascii(answer);
     return answer;
 }
 
@@ -135,7 +136,7 @@ int check_stop_key(MarkProcessor& mp) {
     while (ui.console.poll_key(0)) ui.console.read_key();  // the keys that were typed ahead
     for (;;) {
         int key = ui.read_key();
-        if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
+        key = platform::upper_ascii(key);
         if (key == 'Y') {
             window.close();
             mp.state.stop_requested = true;

@@ -14,6 +14,7 @@
 #include "panes/pane_display.h"
 #include "panes/pane_messages.h"
 #include "panes/quit.h"
+#include "platform/ascii.h"
 #include "toolkit/text.h"
 
 namespace kelpo::command {
@@ -46,7 +47,7 @@ std::string source_directory(Session& s, const std::string& typed) {
     platform::TypedPath where;
     if (panes::resolve_typed_path(s, typed, where) == platform::DosResult::ok && where.rest.empty())
         return where.dos_path();
-    return panes::make_absolute(s, toolkit::to_upper(typed));
+    return panes::make_absolute(s, platform::upper_ascii(typed));
 }
 
 // Why pane 1's directory, which the reading found nothing in, could not be read; empty when
@@ -87,7 +88,7 @@ ParsedArguments parse_arguments(Session& s, const std::vector<std::string>& argu
     for (const std::string& a : arguments) {
         char first = a.empty() ? '\0' : a[0];
         if (first == '!') {
-            std::string mask = toolkit::to_upper(a.substr(1));
+            std::string mask = platform::upper_ascii(a.substr(1));
             if (mask.size() > kMaxMask) {
                 out.why = "Exclude mask too long: " + a;
                 return out;
@@ -101,7 +102,7 @@ ParsedArguments parse_arguments(Session& s, const std::vector<std::string>& argu
             }
             s.attribute_changes.push_back(a);
         } else if (first == '/') {
-            char letter = a.size() > 1 ? toolkit::to_upper(a.substr(1, 1))[0] : '\0';
+            char letter = a.size() > 1 ? platform::upper_ascii(a[1]) : '\0';
             size_t equals = a.find('=');
             std::string value = equals == std::string::npos ? std::string() : a.substr(equals + 1);
             if (letter == 'A') {
@@ -127,8 +128,8 @@ ParsedArguments parse_arguments(Session& s, const std::vector<std::string>& argu
     }
 
     if (!positional.empty()) {
-        s.command_text = toolkit::to_upper(positional[0]) + " ";
-        out.what = toolkit::to_upper(positional[0]);
+        s.command_text = platform::upper_ascii(positional[0]) + " ";
+        out.what = platform::upper_ascii(positional[0]);
         out.code = look_up_command(s.command_text);
         if (out.code < 0) {
             out.why = "Unknown command " + positional[0];
@@ -138,7 +139,7 @@ ParsedArguments parse_arguments(Session& s, const std::vector<std::string>& argu
     if (positional.size() >= 2) {
         std::string directory, mask;
         split_source(positional[1], directory, mask);
-        mask = toolkit::to_upper(mask);  // a mask is matched against the DOS names
+        mask = platform::upper_ascii(mask);  // a mask is matched against the DOS names
         if (mask.size() > kMaxMask) {
             out.why = "File mask too long: " + mask;
             return out;
@@ -178,7 +179,7 @@ void run_batch(Session& s, platform::ChildStarter& children, const panes::Startu
     if (!parsed.valid()) panes::end_with_tutorial(s, env, parsed.why);
     // 3
     for (panes::Pane* p : {&s.pane1, &s.pane2}) {
-        p->drive = toolkit::to_upper(p->path.substr(0, 1))[0] - 'A' + 1;
+        p->drive = platform::upper_ascii(p->path[0]) - 'A' + 1;
         platform::VolumeInfo v;
         p->disk_total = panes::query_disk(s, p->drive, v) == 0 ? v.total_bytes() : 0;
     }

@@ -1,12 +1,8 @@
 #include "command/keywords.h"
 
+#include "platform/ascii.h"
+
 namespace kelpo::command {
-
-namespace {
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-}  // namespace
 
 int look_up_command(std::string_view line) {
     std::string copy(line);
@@ -15,7 +11,7 @@ int look_up_command(std::string_view line) {
         std::string_view word = entry.substr(3);
         if (copy.size() < word.size()) continue;
         bool same = true;
-        for (size_t i = 0; i < word.size() && same; ++i) same = upper(copy[i]) == word[i];
+        for (size_t i = 0; i < word.size() && same; ++i) same = platform::upper_ascii(copy[i]) == word[i];
         if (same) return (entry[0] - '0') * 100 + (entry[1] - '0') * 10 + (entry[2] - '0');
     }
     return -1;

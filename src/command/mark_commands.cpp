@@ -11,6 +11,7 @@
 #include "panes/main_screen.h"
 #include "panes/pane_display.h"
 #include "panes/session.h"
+#include "platform/ascii.h"
 #include "toolkit/text.h"
 
 namespace kelpo::command {
@@ -19,10 +20,10 @@ namespace {
 
 constexpr size_t kMaskLength = 12;
 
-std::string pattern_of(const std::string& argument) { return toolkit::to_upper(one_name(argument)); }
+std::string pattern_of(const std::string& argument) { return platform::upper_ascii(one_name(argument)); }
 
 bool same_ignoring_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && toolkit::to_upper(a) == toolkit::to_upper(b);
+    return a.size() == b.size() && platform::upper_ascii(a) == platform::upper_ascii(b);
 }
 
 // The pattern that marks what the argument names: the DOS name of the entry a plain name names
@@ -30,7 +31,7 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
 // in case, the first in byte order), else the argument as a pattern.
 std::string target_of(const panes::Pane& pane, const std::string& argument, bool with_directories) {
     std::string typed = one_name(argument);
-    if (typed.empty() || typed.find_first_of("*?") != std::string::npos) return toolkit::to_upper(typed);
+    if (typed.empty() || typed.find_first_of("*?") != std::string::npos) return platform::upper_ascii(typed);
     const panes::FileEntry* folded = nullptr;
     for (const panes::EntryList* list : {&pane.file_list, with_directories ? &pane.dir_list : nullptr}) {
         if (!list) continue;
@@ -40,7 +41,7 @@ std::string target_of(const panes::Pane& pane, const std::string& argument, bool
             if ((!folded || e->host() < folded->host()) && same_ignoring_case(e->host(), typed)) folded = e.get();
         }
     }
-    return folded ? folded->name : toolkit::to_upper(typed);
+    return folded ? folded->name : platform::upper_ascii(typed);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "panes/main_screen.h"
 #include "panes/pane_display.h"
 #include "panes/session.h"
+#include "platform/ascii.h"
 #include "platform/child_process.h"
 #include "toolkit/keys.h"
 #include "toolkit/text.h"
@@ -35,7 +36,7 @@ constexpr const char* kNoPause = "$(NOPAUSE)";
 
 bool holds(const std::string& line, const char* macro) { return line.find(macro) != std::string::npos; }
 
-bool is_interpreter_line(std::string_view line) { return toolkit::to_upper(line) == "DOS"; }
+bool is_interpreter_line(std::string_view line) { return platform::upper_ascii(line) == "DOS"; }
 
 // One run of children: the hand-over of the terminal and the pauses.
 class ChildRun {
@@ -346,7 +347,7 @@ bool run_command(Session& s, platform::ChildStarter& children, RunMode mode, con
     // 7
     if (menu) {
         std::string start = s.start_path;
-        if (start.size() >= 2 && start[1] == ':') s.fs.select_drive(toolkit::to_upper(start.substr(0, 1))[0] - 'A' + 1);
+        if (start.size() >= 2 && start[1] == ':') s.fs.select_drive(platform::upper_ascii(start[0]) - 'A' + 1);
         s.fs.change_directory(start);
     }
     // 8

@@ -8,6 +8,7 @@
 #include "panes/drives.h"
 #include "panes/main_screen.h"
 #include "panes/pane_display.h"
+#include "platform/ascii.h"
 #include "toolkit/text.h"
 
 namespace kelpo::netbios {
@@ -217,7 +218,7 @@ int Client::find_next(platform::FindData& out) {
             return -1;
         }
         if (!usable_name(r->entry.name)) continue;  // dropped, the listing goes on
-        r->entry.name = toolkit::to_upper(r->entry.name);
+        r->entry.name = platform::upper_ascii(r->entry.name);
         out = std::move(r->entry);
         return 0;
     }

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ascii.h"
+
 namespace kelpo::netbios {
 
 namespace {
@@ -225,8 +227,7 @@ std::optional<int32_t> decode_block_count(Bytes m) {
 
 std::optional<std::string> check_peer_path(std::string_view path, bool pattern) {
     if (path.size() < 3 || path.size() > platform::kMaxDosPath) return std::nullopt;
-    char letter = path[0];
-    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    char letter = platform::upper_ascii(path[0]);
     if (letter < 'A' || letter > 'Z' || path[1] != ':' || path[2] != '\\') return std::nullopt;
     std::string_view rest = path.substr(3);
     if (rest.empty()) return std::string{letter, ':', '\\'};
@@ -236,7 +237,7 @@ std::optional<std::string> check_peer_path(std::string_view path, bool pattern) 
         std::string_view part = rest.substr(0, end);
         bool last = end == std::string_view::npos;
         if (!valid_component(part, pattern && last)) return std::nullopt;
-        for (char c : part) out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        out += platform::upper_ascii(part);
         if (last) return out;
         out += '\\';
         rest = rest.substr(end + 1);
@@ -252,7 +253,7 @@ std::optional<std::string> check_peer_file(std::string_view path) {
     if (!dir) return std::nullopt;
     std::string out = *dir;
     if (out.size() > 3) out += '\\';
-    for (char c : name) out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    out += platform::upper_ascii(name);
     return out;
 }
 

@@ -1,12 +1,11 @@
 // F10: the flavour lets the user choose a drive (kelpo's " Change Drive " window asks for a
 // letter until a usable drive or Esc; pkelpo lists the drives), and the active pane moves to
 // that drive's current directory.
-#include <cctype>
-
 #include "panes/directory.h"
 #include "panes/drives.h"
 #include "panes/pane_display.h"
 #include "panes/pane_messages.h"
+#include "platform/ascii.h"
 #include "toolkit/function_key_bar.h"
 #include "toolkit/keys.h"
 
@@ -41,7 +40,7 @@ int ask_drive_letter(Session& s) {
             continue;
         }
         if (key == keys::Esc) break;
-        int ch = text.empty() ? ' ' : std::toupper(static_cast<unsigned char>(text[0]));
+        int ch = text.empty() ? ' ' : platform::upper_ascii(int{static_cast<unsigned char>(text[0])});
         int typed = ch - 64;
         // The server checks its own drives; locally the drive must answer a disk query.
         if (s.client_session() && s.pane1_active()) {

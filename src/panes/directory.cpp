@@ -6,6 +6,7 @@
 
 #include "panes/pane_display.h"
 #include "panes/pane_messages.h"
+#include "platform/ascii.h"
 #include "toolkit/text.h"
 
 namespace kelpo::panes {
@@ -159,7 +160,7 @@ int move_pane_to(Session& s, const std::string& path, bool force_read, bool whol
     Pane& pane = *s.active_pane;
     Pane& other = s.other_pane();
     pane.path = path;
-    if (path.size() >= 2 && path[1] == ':') pane.drive = toolkit::to_upper(path.substr(0, 1))[0] - 'A' + 1;
+    if (path.size() >= 2 && path[1] == ':') pane.drive = platform::upper_ascii(path[0]) - 'A' + 1;
     bool same = other.path == pane.path;
     int result = 0;
     if (same && !force_read && !s.netbios_session) {

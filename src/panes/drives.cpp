@@ -7,6 +7,7 @@
 #include "panes/directory.h"
 #include "panes/pane_display.h"
 #include "panes/pane_messages.h"
+#include "platform/ascii.h"
 #include "toolkit/function_key_bar.h"
 #include "toolkit/text.h"
 
@@ -87,7 +88,7 @@ bool typed_drive_change(Session& s, const std::string& line) {
     // Only a drive letter and a colon: any other line ending in ':' is a command.
     std::string text = toolkit::trim_right(toolkit::trim_left(line));
     if (text.size() != 2 || text[1] != ':' || !std::isalpha(static_cast<unsigned char>(text[0]))) return false;
-    int drive = std::toupper(static_cast<unsigned char>(text[0])) - 'A' + 1;
+    int drive = platform::upper_ascii(int{static_cast<unsigned char>(text[0])}) - 'A' + 1;
     platform::VolumeInfo v;
     std::string path;
     if (s.client_session() && s.pane1_active()) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "panes/drives.h"
+#include "platform/ascii.h"
 #include "toolkit/text.h"
 
 namespace kelpo::panes {
@@ -34,7 +35,7 @@ std::vector<std::string> split_components(std::string_view p) {
 int base_of(Session& s, std::string_view& rest, std::string& base) {
     int drive;
     if (has_drive(rest)) {
-        drive = std::toupper(static_cast<unsigned char>(rest[0])) - 'A' + 1;
+        drive = platform::upper_ascii(int{static_cast<unsigned char>(rest[0])}) - 'A' + 1;
         rest.remove_prefix(2);
     } else if (s.batch_mode) {
         drive = s.fs.current_drive();
@@ -66,7 +67,7 @@ std::string cut_last_component(const std::string& path) {
 }
 
 std::string make_absolute(Session& s, const std::string& typed) {
-    std::string text = toolkit::to_upper(toolkit::trim_right(toolkit::trim_left(typed)));
+    std::string text = platform::upper_ascii(toolkit::trim_right(toolkit::trim_left(typed)));
     std::string_view rest = text;
     std::string base;
     int drive = base_of(s, rest, base);

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "panes/pane_messages.h"
+#include "platform/ascii.h"
 #include "toolkit/keys.h"
 
 namespace kelpo::panes {
@@ -56,7 +57,7 @@ void quit_prompt(Session& s) {
         }
         s.in_quit_prompt = false;
         scr.clear_message_row(22);
-        if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
+        key = platform::upper_ascii(key);
         if (key != keys::Esc && key != 'Y' && key != 'C') {
             for (int c = 1; c <= platform::kScreenCols; ++c) scr.set_cell(22, c, covered[static_cast<size_t>(c - 1)]);
             scr.set_cursor_pos(row, col);

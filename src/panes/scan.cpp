@@ -1,8 +1,7 @@
 // Scan mode (F2): letters typed without echo build a search text on row 20 and the cursor moves
 // to the first name that starts with it; the first key that is not part of a name ends the mode.
-#include <cctype>
-
 #include "panes/pane_display.h"
+#include "platform/ascii.h"
 #include "toolkit/function_key_bar.h"
 #include "toolkit/keys.h"
 
@@ -63,7 +62,7 @@ void scan_key(Session& s) {
     if (search_character(key)) {
         // The text holds at most 63 characters; further ones are not taken.
         if (s.command_text.size() < kMaxSearchText) {
-            s.command_text += static_cast<char>(std::toupper(key));
+            s.command_text += static_cast<char>(platform::upper_ascii(key));
             const auto& c = s.ui.colors;
             s.ui.screen.put_text(s.command_text, 20, 3, c[ColorSlot::scrn_newinfo_for], c[ColorSlot::scrn_newinfo_bck]);
             scan_search(s);

@@ -1,7 +1,5 @@
 #include "panes/startup.h"
 
-#include <cctype>
-
 #include "config/init_file.h"
 #include "panes/directory.h"
 #include "panes/drives.h"
@@ -10,6 +8,7 @@
 #include "panes/pane_display.h"
 #include "panes/pane_messages.h"
 #include "panes/quit.h"
+#include "platform/ascii.h"
 #include "toolkit/tutorial_viewer.h"
 
 namespace kelpo::panes {
@@ -107,7 +106,7 @@ void locate_doc_file(Session& s, const StartupEnvironment& env) {
 std::string unknown_option(const std::vector<std::string>& arguments) {
     for (const std::string& a : arguments) {
         if (a.empty() || a[0] != '/') continue;
-        char letter = a.size() > 1 ? static_cast<char>(std::toupper(static_cast<unsigned char>(a[1]))) : '\0';
+        char letter = a.size() > 1 ? platform::upper_ascii(a[1]) : '\0';
         if (letter != 'A' && letter != 'S' && letter != 'P') return a;
     }
     return {};

@@ -11,6 +11,8 @@
 
 #include "platform/dosfs_internal.h"
 
+#include "platform/ascii.h"
+
 namespace kelpo::platform {
 namespace {
 
@@ -59,8 +61,7 @@ std::vector<DriveMapping> DosFs::parse_drive_map(std::string_view text, std::vec
         };
         size_t eq = entry.find('=');
         std::string letter = eq == std::string::npos ? entry : trimmed(entry.substr(0, eq));
-        char l = letter.size() == 1 ? letter[0] : 0;
-        if (l >= 'a' && l <= 'z') l = static_cast<char>(l - 'a' + 'A');
+        char l = letter.size() == 1 ? upper_ascii(letter[0]) : 0;
         if (eq == std::string::npos || l < 'A' || l > 'Z') {
             problem("it is not of the form X=/directory");
             continue;
@@ -83,8 +84,7 @@ std::vector<DriveMapping> DosFs::parse_drive_map(std::string_view text, std::vec
 
 DosFs::DosFs(std::vector<DriveMapping> drives, const std::string& start_dir) : impl_(std::make_unique<Impl>()) {
     for (const DriveMapping& m : drives) {
-        char l = m.letter;
-        if (l >= 'a' && l <= 'z') l = static_cast<char>(l - 'a' + 'A');
+        char l = upper_ascii(m.letter);
         std::string why;
         if (l < 'A' || l > 'Z') {
             impl_->problems.push_back("a drive without a letter A-Z was skipped");

@@ -11,6 +11,8 @@
 
 #include "platform/dosfs_internal.h"
 
+#include "platform/ascii.h"
+
 namespace kelpo::platform {
 namespace {
 
@@ -22,7 +24,7 @@ DosResult dir_failure(int neg_errno) {
 // The DOS path text a new entry would have, to keep directories within reach.
 size_t new_dos_length(const detail::Target& t) {
     std::vector<std::string> comps = t.dos;
-    comps.push_back(t.is_new ? detail::upper_ascii(t.name) : dos_alias(t.name));
+    comps.push_back(t.is_new ? upper_ascii(t.name) : dos_alias(t.name));
     return detail::dos_text('C', comps).size();
 }
 
@@ -140,7 +142,7 @@ DosResult DosFs::rename(const EntryName& from, const EntryName& to) {
     if (to.host.empty() && dst.is_new) {
         const detail::NameTable* names = impl_->kept_table(src.dir_host);
         const detail::NameEntry* e = names ? detail::find_host(*names, src.name) : nullptr;
-        if (detail::upper_ascii(dst.name) == (e ? e->dos : dos_alias(src.name))) new_name = src.name;
+        if (upper_ascii(dst.name) == (e ? e->dos : dos_alias(src.name))) new_name = src.name;
     }
     if (to.host.empty() && !dst.is_new) {
         struct stat there {};

@@ -5,6 +5,8 @@
 
 #include "platform/dosfs.h"
 
+#include "platform/ascii.h"
+
 namespace kelpo::platform {
 namespace {
 
@@ -74,7 +76,7 @@ namespace {
 int drive_of(const DosFs& fs, const EntryName& where) {
     const std::string& p = where.path;
     if (p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0])))
-        return std::toupper(static_cast<unsigned char>(p[0])) - 'A' + 1;
+        return upper_ascii(int{static_cast<unsigned char>(p[0])}) - 'A' + 1;
     return fs.current_drive();
 }
 

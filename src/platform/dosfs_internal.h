@@ -53,7 +53,6 @@ struct NameTable {
 void assign_dos_names(NameTable& table);
 // The alias of a host name at a re-hash round (0 is the first choice).
 std::string make_alias(std::string_view host, unsigned round);
-std::string upper_ascii(std::string_view s);
 // Adds or removes one host name in place: every other name keeps its DOS name (a fresh reading
 // of the directory may settle them otherwise). table_remove is false when the name is not there.
 void table_insert(NameTable& table, NameEntry entry);

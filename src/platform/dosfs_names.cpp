@@ -5,6 +5,8 @@
 
 #include "platform/dosfs_internal.h"
 
+#include "platform/ascii.h"
+
 namespace kelpo::platform {
 namespace {
 
@@ -29,7 +31,7 @@ std::string alias_chars(std::string_view s, size_t n) {
     std::string out;
     for (unsigned char c : s) {
         if (out.size() >= n) break;
-        if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+        c = static_cast<unsigned char>(upper_ascii(c));
         if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
             (c != 0 && kAliasExtras.find(static_cast<char>(c)) != std::string_view::npos))
             out += static_cast<char>(c);
@@ -69,13 +71,6 @@ bool is_valid_83(std::string_view name) {
 }
 
 namespace detail {
-
-std::string upper_ascii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
 
 std::string make_alias(std::string_view host, unsigned round) {
     // Leading dots only hide a name; the extension is what follows the last dot after them.
@@ -212,7 +207,7 @@ const NameEntry* find_host(const NameTable& table, std::string_view host) {
 }  // namespace detail
 
 std::string dos_alias(std::string_view host_name) {
-    if (is_valid_83(host_name)) return detail::upper_ascii(host_name);
+    if (is_valid_83(host_name)) return upper_ascii(host_name);
     return detail::make_alias(host_name, 0);
 }
 

@@ -12,6 +12,8 @@
 
 #include "platform/dosfs_internal.h"
 
+#include "platform/ascii.h"
+
 namespace kelpo::platform {
 namespace {
 
@@ -177,8 +179,7 @@ DosResult DosFs::Impl::parse(std::string_view path, detail::ParsedPath& out) con
     if (path.size() > kMaxPathText) return DosResult::path_too_long;
     out.drive = current;
     if (path.size() >= 2 && path[1] == ':') {
-        char letter = path[0];
-        if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+        char letter = upper_ascii(path[0]);
         if (letter < 'A' || letter > 'Z') return DosResult::invalid_drive;
         out.drive = letter - 'A' + 1;
         path.remove_prefix(2);
@@ -208,7 +209,7 @@ DosResult DosFs::Impl::parse(std::string_view path, detail::ParsedPath& out) con
 DosResult DosFs::Impl::lookup(const detail::Drive& d, const detail::Walked& dir, const std::string& dos_name,
                               detail::NameEntry& out, const detail::NameTable* known) const {
     int err = 0;
-    std::string key = detail::upper_ascii(dos_name);
+    std::string key = upper_ascii(dos_name);
     if (const detail::NameTable* t = known ? known : table(d, dir.rel, dir.host, err)) {
         auto it = t->by_dos.find(key);
         if (it == t->by_dos.end()) return DosResult::file_not_found;
@@ -238,14 +239,14 @@ DosResult DosFs::Impl::lookup(const detail::Drive& d, const detail::Walked& dir,
 DosResult DosFs::Impl::lookup_typed(const detail::Drive& d, const detail::Walked& dir, const std::string& typed,
                                     detail::NameEntry& out, const detail::NameTable* known) const {
     if (known) {
-        std::string key = detail::upper_ascii(typed);
+        std::string key = upper_ascii(typed);
         const detail::NameEntry* folded = nullptr;
         for (const detail::NameEntry& e : known->entries) {
             if (e.host == typed) {
                 out = e;
                 return DosResult::ok;
             }
-            if (e.host.size() == typed.size() && (!folded || e.host < folded->host) && detail::upper_ascii(e.host) == key)
+            if (e.host.size() == typed.size() && (!folded || e.host < folded->host) && upper_ascii(e.host) == key)
                 folded = &e;
         }
         if (folded) {
@@ -276,7 +277,7 @@ DosResult DosFs::Impl::walk(const detail::ParsedPath& p, size_t n, detail::Walke
     ends.push_back(key.size());
     for (size_t i = 0; i < n; ++i) {
         key += '\\';
-        for (char c : p.comps[i]) key += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        for (char c : p.comps[i]) key += upper_ascii(c);
         ends.push_back(key.size());
     }
     // Start at the deepest directory on the way that was reached before and is unchanged since.
@@ -441,7 +442,7 @@ bool DosFs::Impl::is_current_dir(int number, const std::vector<std::string>& dos
     const detail::Drive* d = drive(number);
     if (!d || d->cwd.size() != dos.size()) return false;
     for (size_t i = 0; i < dos.size(); ++i)
-        if (detail::upper_ascii(dos[i]) != d->cwd[i]) return false;
+        if (upper_ascii(dos[i]) != d->cwd[i]) return false;
     return true;
 }
 
@@ -449,7 +450,7 @@ std::string DosFs::make_absolute(std::string_view dos_path) const {
     detail::ParsedPath p;
     impl_->parse(dos_path, p);
     if (p.drive < 1 || p.drive > 26) p.drive = impl_->current;
-    return detail::upper_ascii(detail::dos_text(static_cast<char>('A' + p.drive - 1), p.comps));
+    return upper_ascii(detail::dos_text(static_cast<char>('A' + p.drive - 1), p.comps));
 }
 
 std::string TypedPath::dos_path() const {

@@ -10,6 +10,8 @@
 
 #include "platform/dosfs_internal.h"
 
+#include "platform/ascii.h"
+
 namespace kelpo::platform {
 namespace {
 
@@ -34,8 +36,7 @@ std::string fcb_form(std::string_view text, bool is_mask) {
                 for (size_t j = i; j < width; ++j) out[at + j] = '?';
                 return;
             }
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-            out[at + i] = c;
+            out[at + i] = upper_ascii(c);
         }
     };
     fill(base, 0, 8);

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/nbt.h"
 #include "platform/nbt_wire.h"
 
@@ -78,10 +79,7 @@ inline bool same_name(const NbtName& a, const NbtName& b) {
     size_t la = length(a);
     if (la != length(b)) return false;
     for (size_t i = 0; i < la; ++i) {
-        uint8_t x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<uint8_t>(x - 32);
-        if (y >= 'a' && y <= 'z') y = static_cast<uint8_t>(y - 32);
-        if (x != y) return false;
+        if (upper_ascii(int{a[i]}) != upper_ascii(int{b[i]})) return false;
     }
     return true;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/ascii.h"
 #include "toolkit/keys.h"
 #include "toolkit/ui.h"
 
@@ -122,7 +123,7 @@ int FieldEditor::edit_field(char type, int length, std::string& text, int flags,
         } else if (key == keys::Tab || key == keys::Enter || key == keys::Esc) {
             done = true;
         } else if (key >= 1 && key <= 255 && (!numeric || numeric_char(key))) {
-            if (upper && key >= 'a' && key <= 'z') key = key - 'a' + 'A';
+            if (upper) key = platform::upper_ascii(key);
             type_char(static_cast<char>(key));
         }
         if (cursor >= length) done = true;

@@ -114,13 +114,6 @@ std::string squeeze_blanks(std::string_view s) {
     return out;
 }
 
-std::string to_upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
 std::string pad_right(std::string_view s, size_t width) {
     std::string out(s.substr(0, width));
     out.resize(width, ' ');

@@ -27,7 +27,6 @@ std::string join_path(std::string_view directory, std::string_view name);
 std::string trim_right(std::string_view s);      // trailing blanks removed
 std::string trim_left(std::string_view s);       // leading blanks removed
 std::string squeeze_blanks(std::string_view s);  // every blank removed
-std::string to_upper(std::string_view s);        // ASCII letters upper-cased
 std::string pad_right(std::string_view s, size_t width);  // cut or blank-padded to width
 
 }  // namespace kelpo::toolkit

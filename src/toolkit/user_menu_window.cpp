@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/ascii.h"
 #include "toolkit/keys.h"
 #include "toolkit/text.h"
 #include "toolkit/ui.h"
@@ -172,8 +173,7 @@ bool UserMenuRunner::run_user_menu(std::vector<std::string>& commands) {
             draw_item(level, level.item, true);
             continue;
         } else {
-            int upper = (b >= 'a' && b <= 'z') ? b - 'a' + 'A' : b;
-            int index = upper - 'A';
+            int index = platform::upper_ascii(b) - 'A';
             if (index < 0 || index >= count) continue;
             if (index != level.item) {
                 draw_item(level, level.item, false);

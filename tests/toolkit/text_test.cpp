@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/ascii.h"
 #include "toolkit/text.h"
 
 using namespace kelpo::toolkit;
@@ -109,7 +110,7 @@ TEST(StringHelpers, TrimSqueezeUpperPad) {
     EXPECT_EQ(trim_left("  ab  "), "ab  ");
     EXPECT_EQ(trim_right("   "), "");
     EXPECT_EQ(squeeze_blanks(" 071 blank_time = 2 "), "071blank_time=2");
-    EXPECT_EQ(to_upper("abc.Txt\x81"), "ABC.TXT\x81");
+    EXPECT_EQ(kelpo::platform::upper_ascii("abc.Txt\x81"), "ABC.TXT\x81");
     EXPECT_EQ(pad_right("abc", 5), "abc  ");
     EXPECT_EQ(pad_right("abcdef", 3), "abc");
 }
