@@ -103,13 +103,13 @@ std::optional<std::string> decode_path(Bytes m) {
 }
 
 std::optional<Message<kDriveSize>> encode_drive(int drive) {
-    if (drive < 1 || drive > 26) return std::nullopt;
+    if (drive < 1 || drive > platform::kDriveCount) return std::nullopt;
     return encode_request(static_cast<uint16_t>(drive));
 }
 
 std::optional<int> decode_drive(Bytes m) {
     auto v = decode_request(m);
-    if (!v || *v < 1 || *v > 26) return std::nullopt;
+    if (!v || *v < 1 || *v > platform::kDriveCount) return std::nullopt;
     return *v;
 }
 
@@ -150,7 +150,7 @@ std::optional<VolumeRecord> decode_volume(Bytes m) {
     if (m.size() != kVolumeSize) return std::nullopt;
     VolumeRecord r;
     r.drive = get16(m.data());
-    if (r.drive > 26) return std::nullopt;
+    if (r.drive > platform::kDriveCount) return std::nullopt;
     r.bytes_per_cluster = get32(m.data() + 2);
     r.total_bytes = get32(m.data() + 6);
     r.total_clusters = get32(m.data() + 10);

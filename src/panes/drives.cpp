@@ -34,7 +34,7 @@ bool path_fits(Session& s, const std::string& path) {
 
 int query_disk(Session& s, int drive, platform::VolumeInfo& out) {
     platform::VolumeInfo v;
-    if (drive < 1 || drive > 26 || s.fs.volume_info(drive, v) != platform::DosResult::ok) return -1;
+    if (drive < 1 || drive > platform::kDriveCount || s.fs.volume_info(drive, v) != platform::DosResult::ok) return -1;
     s.disk_figures = v;
     out = v;
     return 0;
@@ -47,7 +47,7 @@ int query_disk(Session& s, int drive) {
 
 uint64_t free_bytes(Session& s, int drive) {
     platform::VolumeInfo v;
-    if (drive < 1 || drive > 26 || s.fs.volume_info(drive, v) != platform::DosResult::ok) return 0;
+    if (drive < 1 || drive > platform::kDriveCount || s.fs.volume_info(drive, v) != platform::DosResult::ok) return 0;
     return v.free_bytes();
 }
 

@@ -71,6 +71,7 @@ using DeviceErrorHandler = std::function<DeviceAnswer(const DeviceError&)>;
 std::optional<DeviceError> device_error_of(DosResult r, int drive, DiskArea area, IoSide side);
 
 inline constexpr size_t kMaxDosPath = 63;  // "X:\..." of a directory
+inline constexpr int kDriveCount = 26;     // drives 1 to 26, A: to Z:
 
 // Which file a directory entry is: the device, inode and kind of the name itself (of a link,
 // the link's own), as a listing saw it (the kind tells apart an inode number that a new entry of

@@ -48,7 +48,7 @@ std::optional<std::string> real_directory(const std::string& path, std::string& 
 
 std::vector<DriveMapping> DosFs::parse_drive_map(std::string_view text, std::vector<std::string>* problems) {
     std::vector<DriveMapping> out;
-    bool seen[26] = {};
+    bool seen[kDriveCount] = {};
     size_t pos = 0;
     while (pos <= text.size()) {
         size_t end = text.find(';', pos);
@@ -112,7 +112,7 @@ DosFs::DosFs(std::vector<DriveMapping> drives, const std::string& start_dir) : i
     for (auto& d : impl_->drives)
         if (d && detail::below_root(d->root, start) && (!best || d->root.size() > best->root.size())) best = &*d;
     if (!best) {
-        for (int n = 1; n <= 26; ++n)
+        for (int n = 1; n <= kDriveCount; ++n)
             if (impl_->drive(n)) {
                 impl_->current = n;
                 break;
@@ -177,7 +177,7 @@ bool DosFs::drive_valid(int drive) const { return impl_->drive(drive) != nullptr
 
 std::vector<int> DosFs::drives() const {
     std::vector<int> out;
-    for (int n = 1; n <= 26; ++n)
+    for (int n = 1; n <= kDriveCount; ++n)
         if (impl_->drive(n)) out.push_back(n);
     return out;
 }
@@ -201,7 +201,7 @@ DosResult DosFs::current_directory(int drive, std::string& out) const {
 
 std::string DosFs::drive_path(int drive) const {
     const detail::Drive* d = impl_->drive(drive);
-    if (!d) return std::string(1, static_cast<char>('A' + std::clamp(drive, 1, 26) - 1)) + ":\\";
+    if (!d) return std::string(1, static_cast<char>('A' + std::clamp(drive, 1, kDriveCount) - 1)) + ":\\";
     return detail::dos_text(d->letter, d->cwd);
 }
 

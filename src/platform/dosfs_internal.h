@@ -327,7 +327,7 @@ struct HostFile : FileHandle {
 namespace kelpo::platform {
 
 struct DosFs::Impl {
-    std::array<std::optional<detail::Drive>, 26> drives;
+    std::array<std::optional<detail::Drive>, kDriveCount> drives;
     int current = 3;
     std::vector<std::string> problems;
 

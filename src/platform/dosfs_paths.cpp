@@ -163,12 +163,12 @@ int read_name_table(int dir_fd, NameTable& out) {
 }  // namespace detail
 
 const detail::Drive* DosFs::Impl::drive(int number) const {
-    if (number < 1 || number > 26 || !drives[number - 1]) return nullptr;
+    if (number < 1 || number > kDriveCount || !drives[number - 1]) return nullptr;
     return &*drives[number - 1];
 }
 
 detail::Drive* DosFs::Impl::drive(int number) {
-    if (number < 1 || number > 26 || !drives[number - 1]) return nullptr;
+    if (number < 1 || number > kDriveCount || !drives[number - 1]) return nullptr;
     return &*drives[number - 1];
 }
 
@@ -449,12 +449,12 @@ bool DosFs::Impl::is_current_dir(int number, const std::vector<std::string>& dos
 std::string DosFs::make_absolute(std::string_view dos_path) const {
     detail::ParsedPath p;
     impl_->parse(dos_path, p);
-    if (p.drive < 1 || p.drive > 26) p.drive = impl_->current;
+    if (p.drive < 1 || p.drive > kDriveCount) p.drive = impl_->current;
     return upper_ascii(detail::dos_text(static_cast<char>('A' + p.drive - 1), p.comps));
 }
 
 std::string TypedPath::dos_path() const {
-    return detail::dos_text(static_cast<char>('A' + std::clamp(drive, 1, 26) - 1), dos);
+    return detail::dos_text(static_cast<char>('A' + std::clamp(drive, 1, kDriveCount) - 1), dos);
 }
 
 DosResult DosFs::resolve_typed(std::string_view base, std::string_view typed, TypedPath& out) const {
