@@ -1,5 +1,6 @@
 // The action marks: the mark field of pane mode, checking and applying a typed letter with its
 // statistics, the immediate touch and execute, marking many entries at once, and the help window.
+#include <algorithm>
 #include <string>
 
 #include "panes/drives.h"
@@ -48,12 +49,6 @@ int mark_column(const Session& s) { return s.display_dual ? s.active_pane->mark_
 
 bool contains(std::string_view set, char c) { return set.find(c) != std::string_view::npos; }
 
-uint16_t pack_date(int year, int month, int day) {
-    if (year < 1980) year = 1980;
-    if (year > 2107) year = 2107;
-    return static_cast<uint16_t>(((year - 1980) << 9) | (month << 5) | day);
-}
-
 }  // namespace
 
 bool is_excluded(const Session& s, std::string_view name) {
@@ -65,8 +60,8 @@ bool is_excluded(const Session& s, std::string_view name) {
 int touch_entry(Session& s, FileEntry& entry, bool redraw) {
     // The time is stored as the minute it is now (seconds 0), as the time text shows it.
     platform::LocalTime now = s.ui.system_clock.now();
-    uint16_t date = pack_date(now.year, now.month, now.day);
-    uint16_t time = static_cast<uint16_t>((now.hour << 11) | (now.minute << 5));
+    uint16_t date = platform::pack_dos_date(std::clamp(now.year, 1980, 2107), now.month, now.day);
+    uint16_t time = platform::pack_dos_clock(now.hour, now.minute);
     auto name = platform::EntryName::in(toolkit::trim_right(s.active_pane->path), entry.host());
     if (s.fs.guarded(name, platform::DiskArea::directory, platform::IoSide::write,
                      [&] { return s.fs.set_stamp(name, date, time); }) != platform::DosResult::ok) {

@@ -432,6 +432,14 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// The packed DOS date of a day of the years 1980 to 2107: (year - 1980) x 512 + month x 32 + day.
+constexpr uint16_t pack_dos_date(int year, int month, int day) {
+    return static_cast<uint16_t>(((year - 1980) << 9) | (month << 5) | day);
+}
+// The packed DOS time of a moment of the day, in 2-second steps: hour x 2048 + minute x 32 + second / 2.
+constexpr uint16_t pack_dos_clock(int hour, int minute, int second = 0) {
+    return static_cast<uint16_t>((hour << 11) | (minute << 5) | (second / 2));
+}
 // Packed DOS date and time of a host time (local time; clamped to 1980-01-01 .. 2107-12-31).
 void pack_dos_time(int64_t unix_seconds, uint16_t& date, uint16_t& time);
 // The host time of a packed date and time; fields out of range are brought into range.

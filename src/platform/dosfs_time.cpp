@@ -9,9 +9,9 @@
 namespace kelpo::platform {
 namespace {
 
-constexpr uint16_t kFirstDate = (1 << 5) | 1;                          // 1980-01-01
-constexpr uint16_t kLastDate = (127 << 9) | (12 << 5) | 31;            // 2107-12-31
-constexpr uint16_t kLastTime = (23 << 11) | (59 << 5) | 29;            // 23:59:58
+constexpr uint16_t kFirstDate = pack_dos_date(1980, 1, 1);
+constexpr uint16_t kLastDate = pack_dos_date(2107, 12, 31);
+constexpr uint16_t kLastTime = pack_dos_clock(23, 59, 58);
 
 int days_in_month(int year, int month) {
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -40,8 +40,8 @@ void pack_dos_time(int64_t unix_seconds, uint16_t& date, uint16_t& time) {
         time = kLastTime;
         return;
     }
-    date = static_cast<uint16_t>(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
-    time = static_cast<uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (std::min(tm.tm_sec, 59) / 2));
+    date = pack_dos_date(year, tm.tm_mon + 1, tm.tm_mday);
+    time = pack_dos_clock(tm.tm_hour, tm.tm_min, std::min(tm.tm_sec, 59));
 }
 
 int64_t unpack_dos_time(uint16_t date, uint16_t time) {

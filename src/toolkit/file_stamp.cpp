@@ -55,7 +55,7 @@ bool parse_date_text(std::string_view text, uint16_t& packed) {
     int year = year_at(text, 6);
     if (month < 1 || month > 12 || year < 1980 || year > 2107) return false;
     if (day < 1 || day > days_in_month(year, month)) return false;
-    packed = static_cast<uint16_t>(((year - 1980) << 9) | (month << 5) | day);
+    packed = platform::pack_dos_date(year, month, day);
     return true;
 }
 
@@ -67,7 +67,7 @@ bool parse_time_text(std::string_view text, uint16_t& packed) {
     // The panes show noon to 12:59 as 12:xxam; 12:xxpm means the same, never hour 24.
     if (pm && hour < 12) hour += 12;
     if (hour > 23 || minute > 59) return false;
-    packed = static_cast<uint16_t>((hour * 64 + minute) * 32);
+    packed = platform::pack_dos_clock(hour, minute);
     return true;
 }
 
