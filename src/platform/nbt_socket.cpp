@@ -381,22 +381,14 @@ void SocketTransport::service() {
                 if (fds[i].fd == lfd) on_accept(lfd);
                 else on_datagram(fds[i].fd);
             }
-            std::vector<Incoming> keep;
-            for (size_t i = 0; i < incoming_.size(); ++i) {
-                // Connections accepted just now were not polled yet.
-                bool alive = incoming_[i].fd >= 0 &&
-                             (i >= polled || !fds[first_incoming + i].revents || on_incoming(incoming_[i]));
-                if (alive) keep.push_back(std::move(incoming_[i]));
-            }
-            incoming_.swap(keep);
+            // Connections accepted just now (after the first polled) were not polled yet.
+            for (size_t i = 0; i < polled; ++i)
+                if (incoming_[i].fd >= 0 && fds[first_incoming + i].revents) on_incoming(incoming_[i]);
         }
         int64_t now = now_ms();
-        std::vector<Incoming> keep;
-        for (auto& in : incoming_) {
-            if (in.fd < 0 || now >= in.deadline) close_fd(in.fd);
-            else keep.push_back(std::move(in));
-        }
-        incoming_.swap(keep);
+        for (auto& in : incoming_)
+            if (now >= in.deadline) close_fd(in.fd);
+        std::erase_if(incoming_, [](const Incoming& in) { return in.fd < 0; });
         run_timers();
     }
 }
@@ -404,16 +396,13 @@ void SocketTransport::service() {
 void SocketTransport::run_timers() {
     std::lock_guard<std::mutex> lock(mu_);
     int64_t now = now_ms();
-    std::vector<Resend> keep;
     for (auto& r : resends_) {
-        if (now >= r.at) {
-            send_to(client_fd_, r.packet, r.to);
-            r.at = now + kBcastWaitMs;
-            --r.left;
-        }
-        if (r.left > 0) keep.push_back(std::move(r));
+        if (now < r.at) continue;
+        send_to(client_fd_, r.packet, r.to);
+        r.at = now + kBcastWaitMs;
+        --r.left;
     }
-    resends_.swap(keep);
+    std::erase_if(resends_, [](const Resend& r) { return r.left <= 0; });
     if (!p_node()) return;
     for (auto& [name, owned] : names_) {
         if (!owned.registered || owned.conflict || now < owned.refresh_at) continue;

@@ -167,7 +167,7 @@ private:
     void on_name_packet(const NamePacket& pk, const sockaddr_in& from);
     void on_name_response(const NamePacket& pk, const sockaddr_in& from);
     void on_accept(int listen_fd);
-    bool on_incoming(Incoming& in);  // false: done with it (closed or handed on)
+    void on_incoming(Incoming& in);  // done with it: in.fd closed or handed on (-1)
     void answer_session_request(Incoming& in);
     void run_timers();
 

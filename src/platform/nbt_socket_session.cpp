@@ -417,7 +417,7 @@ void SocketTransport::on_accept(int listen_fd) {
     }
 }
 
-bool SocketTransport::on_incoming(Incoming& in) {
+void SocketTransport::on_incoming(Incoming& in) {
     uint8_t buf[kSessionHeaderSize + kMaxSessionRequest];
     size_t want = kSessionHeaderSize;
     if (in.data.size() >= kSessionHeaderSize) {
@@ -427,25 +427,22 @@ bool SocketTransport::on_incoming(Incoming& in) {
         want = kSessionHeaderSize + length;
     }
     ssize_t n = ::recv(in.fd, buf, want - in.data.size(), MSG_DONTWAIT);
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return true;
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
     if (n <= 0) {
         close_fd(in.fd);
-        return false;
+        return;
     }
     in.data.insert(in.data.end(), buf, buf + n);
     if (in.data.size() == kSessionHeaderSize) {
         uint8_t type;
         uint32_t length;
         if (!parse_session_header(in.data.data(), type, length) || type != kSessionRequest || length == 0 ||
-            length > kMaxSessionRequest) {
+            length > kMaxSessionRequest)
             close_fd(in.fd);
-            return false;
-        }
-        return true;
+        return;
     }
-    if (in.data.size() < want) return true;
+    if (in.data.size() < want) return;
     answer_session_request(in);
-    return false;
 }
 
 void SocketTransport::answer_session_request(Incoming& in) {
