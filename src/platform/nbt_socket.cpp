@@ -93,9 +93,7 @@ SocketTransport::~SocketTransport() {
     // keep it after the program has ended.
     for (auto& [name, owned] : names_) {
         if (!owned.registered || owned.conflict || client_fd_ < 0) continue;
-        uint8_t flags = p_node() ? 0 : kFlagBroadcast;
-        auto pk = build_name_request(next_id(), kOpRelease, flags, name, ont(), own_ip_, 0);
-        send_to(client_fd_, pk, endpoint(p_node() ? settings_.wins : bcast_, settings_.name_port));
+        send_to(client_fd_, release_packet(name), name_target());
     }
     for (auto& [n, s] : sessions_) close_fd(s->fd);
     for (auto& in : incoming_) close_fd(in.fd);
@@ -232,11 +230,14 @@ NbtStatus SocketTransport::reset(int max_sessions, int max_names) {
     return NbtStatus::ok;
 }
 
+std::vector<uint8_t> SocketTransport::release_packet(const NbtName& name) {
+    return build_name_request(next_id(), kOpRelease, broadcast_flag(), name, ont(), own_ip_, 0);
+}
+
 void SocketTransport::queue_release(const NbtName& name) {
-    uint8_t flags = p_node() ? 0 : kFlagBroadcast;
     Resend r;
-    r.packet = build_name_request(next_id(), kOpRelease, flags, name, ont(), own_ip_, 0);
-    r.to = endpoint(p_node() ? settings_.wins : bcast_, settings_.name_port);
+    r.packet = release_packet(name);
+    r.to = name_target();
     send_to(client_fd_, r.packet, r.to);  // the first at once: the program may end right after
     r.left = kBcastTries - 1;
     r.at = now_ms() + kBcastWaitMs;
@@ -333,12 +334,8 @@ bool SocketTransport::resolve(const NbtName& remote, uint32_t& ip) {
         found = true;
         return true;
     };
-    if (p_node())
-        transact(build_name_query(next_id(), remote, kFlagRd), endpoint(settings_.wins, settings_.name_port),
-                 kUcastTries, kUcastWaitMs, take);
-    else
-        transact(build_name_query(next_id(), remote, kFlagRd | kFlagBroadcast), endpoint(bcast_, settings_.name_port),
-                 kBcastTries, kBcastWaitMs, take);
+    transact(build_name_query(next_id(), remote, kFlagRd | broadcast_flag()), name_target(),
+             p_node() ? kUcastTries : kBcastTries, p_node() ? kUcastWaitMs : kBcastWaitMs, take);
     return found;
 }
 

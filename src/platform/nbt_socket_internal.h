@@ -142,6 +142,10 @@ public:
 private:
     bool p_node() const { return settings_.wins != 0; }
     uint16_t ont() const { return p_node() ? kNbOntP : 0; }
+    // Where a name request goes: a P-node asks its name server, a B-node broadcasts (and says so
+    // in the request's flags).
+    sockaddr_in name_target() const { return endpoint(p_node() ? settings_.wins : bcast_, settings_.name_port); }
+    uint8_t broadcast_flag() const { return p_node() ? 0 : kFlagBroadcast; }
     NbtStatus open_locked();
     bool open_listener_locked();
     void stop();
@@ -153,6 +157,7 @@ private:
     // answer, which returns true once it has what it waited for (or -1 ms to stop at once).
     template <typename F>
     bool transact(const std::vector<uint8_t>& packet, const sockaddr_in& to, int tries, int wait_ms, F answer);
+    std::vector<uint8_t> release_packet(const NbtName& name);
     void queue_release(const NbtName& name);
     bool resolve(const NbtName& remote, uint32_t& ip);
     int new_session_locked(int fd);
