@@ -94,23 +94,6 @@ private:
     bool handed_over_ = false;
 };
 
-// The timer draws the clock only on the program's own screen: while the screen belongs to the
-// children, to their pauses and to a failure to start one, the clock ticks without drawing.
-class ClockHidden {
-public:
-    explicit ClockHidden(toolkit::ClockDisplay& clock) : clock_(clock), was_visible_(clock.clock_visible) {
-        clock_.clock_visible = false;
-    }
-    ~ClockHidden() { show(); }
-    ClockHidden(const ClockHidden&) = delete;
-    ClockHidden& operator=(const ClockHidden&) = delete;
-    void show() { clock_.clock_visible = was_visible_; }
-
-private:
-    toolkit::ClockDisplay& clock_;
-    bool was_visible_;
-};
-
 void clear_screen(Session& s) { s.ui.windows.wipe_region(8, 0, 0, 1, 1, 25, 80); }
 
 void show_interpreter_notice(Session& s) {
@@ -259,7 +242,9 @@ bool run_command(Session& s, platform::ChildStarter& children, RunMode mode, con
     // clock still runs.
     std::string parameters;
     if (mode == RunMode::execute_file) parameters = read_parameters(s);
-    ClockHidden clock_hidden(s.ui.clock);
+    // The timer draws the clock only on the program's own screen: while the screen belongs to the
+    // children, to their pauses and to a failure to start one, the clock ticks without drawing.
+    toolkit::ClockHidden clock_hidden(s.ui.clock);
     bool menu_close = false, reload = false, end_pause = true;
     Pane* active = s.active_pane;
     Selection sel1 = selection_of(s.pane1), sel2 = selection_of(s.pane2);

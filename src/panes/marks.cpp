@@ -197,8 +197,7 @@ void mark_dirs(Session& s, char letter, std::string_view mask) {
 void mark_help(Session& s) {
     toolkit::Ui& ui = s.ui;
     const auto& c = ui.colors;
-    bool clock_was_visible = ui.clock.clock_visible;
-    ui.clock.clock_visible = false;  // the clock does not draw over the window
+    toolkit::ClockHidden clock_hidden(ui.clock);  // the clock does not draw over the window
     ui.windows.open_window("Mark Action Code help", c[ColorSlot::help_title_for], 2, 6, 24, 55,
                            c[ColorSlot::help_border_for], c[ColorSlot::help_border_bck], c[ColorSlot::help_background]);
     int row = 4;
@@ -207,7 +206,6 @@ void mark_help(Session& s) {
     ui.editor.wait_for_key();
     ui.read_key();
     ui.windows.close_window();
-    ui.clock.clock_visible = clock_was_visible;
 }
 
 }  // namespace kelpo::panes

@@ -84,14 +84,15 @@ void FieldEditor::run_screen_blanker() {
         if (ui.poll_input(std::max(1, clock.ms_until_tick()))) break;
         if (idle.move_request) {
             idle.move_request = false;
-            clock.clock_visible = false;
-            int right = std::min(g.time_col + kGroupWidth, platform::kScreenCols);
-            ui.windows.wipe_region(7, 0, 0, g.time_row, g.msg_col, g.msg_row, right);
-            for (int tries = 0; tries < 4 && g.at_limit(idle.direction); ++tries)
-                idle.direction = (idle.direction + 1) % 4;
-            g.step(idle.direction);
-            place();
-            clock.clock_visible = clock_shown;
+            {
+                ClockHidden hidden(clock);
+                int right = std::min(g.time_col + kGroupWidth, platform::kScreenCols);
+                ui.windows.wipe_region(7, 0, 0, g.time_row, g.msg_col, g.msg_row, right);
+                for (int tries = 0; tries < 4 && g.at_limit(idle.direction); ++tries)
+                    idle.direction = (idle.direction + 1) % 4;
+                g.step(idle.direction);
+                place();
+            }
             draw();
         }
         if (clock.ten_second_flag) clock.refresh_clock();

@@ -59,6 +59,23 @@ private:
     int64_t next_tick_ms_ = 0;
 };
 
+// The clock ticks without drawing while the guard lives (over a window, or a screen that is not
+// the program's); show() or the end of the guard gives it back the visibility it had.
+class ClockHidden {
+public:
+    explicit ClockHidden(ClockDisplay& clock) : clock_(clock), was_visible_(clock.clock_visible) {
+        clock_.clock_visible = false;
+    }
+    ~ClockHidden() { show(); }
+    ClockHidden(const ClockHidden&) = delete;
+    ClockHidden& operator=(const ClockHidden&) = delete;
+    void show() { clock_.clock_visible = was_visible_; }
+
+private:
+    ClockDisplay& clock_;
+    bool was_visible_;
+};
+
 // The 12-hour text of the clock line: eleven characters, e.g. " 9:05:07 pm" or "12:30:00 am".
 std::string clock_time_text(int hour, int minute, int second);
 // "%.2i:%.2i:%.2i" from the system clock.

@@ -200,19 +200,20 @@ int view_file(Ui& ui, platform::DosFs& fs, const platform::EntryName& file, std:
 
     ClockDisplay& clock = ui.clock;
     const ClockDisplay saved = clock;
-    clock.clock_visible = false;
-    clock.time_row = clock.weekday_row = clock.date_row = 25;
-    clock.time_col = 45;
-    clock.weekday_col = 58;
-    clock.date_col = 68;
     int cursor_row = 0, cursor_col = 0;
-    ui.screen.get_cursor_pos(cursor_row, cursor_col);
-    ui.screen.hide_cursor();
+    {
+        ClockHidden hidden(clock);
+        clock.time_row = clock.weekday_row = clock.date_row = 25;
+        clock.time_col = 45;
+        clock.weekday_col = 58;
+        clock.date_col = 68;
+        ui.screen.get_cursor_pos(cursor_row, cursor_col);
+        ui.screen.hide_cursor();
 
-    std::string title = " Viewing - " + std::string(title_name) + " ";
-    ui.windows.open_window(title, ui.colors[windo_title], 1, 1, 25, 80, ui.colors[windo_border_for],
-                           ui.colors[windo_border_bck], ui.colors[windo_background]);
-    clock.clock_visible = saved.clock_visible;
+        std::string title = " Viewing - " + std::string(title_name) + " ";
+        ui.windows.open_window(title, ui.colors[windo_title], 1, 1, 25, 80, ui.colors[windo_border_for],
+                               ui.colors[windo_border_bck], ui.colors[windo_background]);
+    }
     clock.draw_clock_time();
     clock.draw_clock_date();
     Viewer viewer(ui, buf);
@@ -238,15 +239,16 @@ int view_file(Ui& ui, platform::DosFs& fs, const platform::EntryName& file, std:
         viewer.draw_markers();
     }
     handle.reset();
-    clock.clock_visible = false;
-    ui.windows.close_window();
-    clock.time_row = saved.time_row;
-    clock.time_col = saved.time_col;
-    clock.weekday_row = saved.weekday_row;
-    clock.weekday_col = saved.weekday_col;
-    clock.date_row = saved.date_row;
-    clock.date_col = saved.date_col;
-    clock.clock_visible = saved.clock_visible;
+    {
+        ClockHidden hidden(clock);
+        ui.windows.close_window();
+        clock.time_row = saved.time_row;
+        clock.time_col = saved.time_col;
+        clock.weekday_row = saved.weekday_row;
+        clock.weekday_col = saved.weekday_col;
+        clock.date_row = saved.date_row;
+        clock.date_col = saved.date_col;
+    }
     clock.draw_clock_time();
     clock.draw_clock_date();
     ui.screen.set_cursor_pos(cursor_row, cursor_col);

@@ -162,8 +162,7 @@ private:
 void show_help(toolkit::Ui& ui, View& view) {
     const auto& c = ui.colors;
     view.draw_legend(1);
-    bool clock_was_visible = ui.clock.clock_visible;
-    ui.clock.clock_visible = false;  // the clock does not draw over the window
+    toolkit::ClockHidden clock_hidden(ui.clock);  // the clock does not draw over the window
     ui.windows.set_blank_style(c[help_shadow]);
     if (ui.windows.open_window("Directory Tree Help", c[help_title_for], 2, 15, 23, 65, c[help_border_for],
                                c[help_border_bck], c[help_background]) == 0) {
@@ -176,7 +175,7 @@ void show_help(toolkit::Ui& ui, View& view) {
         ui.windows.close_window();
     }
     ui.windows.set_standard_style();
-    ui.clock.clock_visible = clock_was_visible;
+    clock_hidden.show();
     view.draw_legend(0);
 }
 
