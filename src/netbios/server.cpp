@@ -130,9 +130,9 @@ private:
 
 std::string Server::served_drives() const {
     std::string out;
-    for (int d : s_.fs.drives()) {
+    for (char letter : s_.fs.drive_letters()) {
         if (!out.empty()) out += ' ';
-        out += static_cast<char>('A' + d - 1);
+        out += letter;
         out += ':';
     }
     return out;
@@ -342,9 +342,7 @@ bool Server::serve_request(SessionLink& link) {
     }
     case kRequestDriveList:
         if (s_.flavour.serves_drive_list()) {
-            std::string letters;
-            for (int d : s_.fs.drives()) letters += static_cast<char>('A' + d - 1);
-            if (auto list = encode_drive_list(letters)) send_exact(link, list->data(), list->size());
+            if (auto list = encode_drive_list(s_.fs.drive_letters())) send_exact(link, list->data(), list->size());
         }
         break;
     case kRequestDrivePath: {

@@ -25,9 +25,7 @@ std::string drive_letters(Session& s) {
             if (c >= 'A' && c <= 'Z' && letters.find(c) == std::string::npos) letters += c;
         return letters;
     }
-    std::string letters;
-    for (int d : s.fs.drives()) letters += static_cast<char>('A' + d - 1);
-    return letters;
+    return s.fs.drive_letters();
 }
 
 }  // namespace

@@ -226,6 +226,7 @@ public:
     // Drives are numbered 1 = A.
     bool drive_valid(int drive) const;
     std::vector<int> drives() const;  // the mapped drives, A first
+    std::string drive_letters() const;  // the same as letters ("CD")
     int current_drive() const;
     DosResult select_drive(int drive);
     // The drive's current directory without drive and leading '\' ("DIR\SUB", "" at the root).

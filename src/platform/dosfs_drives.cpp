@@ -182,6 +182,12 @@ std::vector<int> DosFs::drives() const {
     return out;
 }
 
+std::string DosFs::drive_letters() const {
+    std::string out;
+    for (int d : drives()) out += static_cast<char>('A' + d - 1);
+    return out;
+}
+
 int DosFs::current_drive() const { return impl_->current; }
 
 DosResult DosFs::select_drive(int drive) {

@@ -125,34 +125,30 @@ broken_off() {  # after the kill: the one box, then the panes local
   screen cli2 | grep -qF "NetBios Session Error" && fail "a second box of the broken session"
   true
 }
-start_server srv2
+# broken_copy SERVER [KEYS...]: a server of that window, a logon, then ZBIG.BIN (or, after KEYS
+# such as F6, the client's own file) marked and copied until the server is killed mid-file.
+broken_copy() {
+  local server="$1"; shift
+  start_server "$server"
+  log_on
+  wait_screen cli2 "ZBIG.BIN"
+  sleep 0.5
+  [ $# -eq 0 ] || keys cli2 "$@"
+  keys cli2 S-F9
+  wait_screen cli2 "Copies      1"
+  tmx send-keys -t cli2 F5
+  wait_screen cli2 "Copying"
+  kill_server
+  broken_off
+  tmx kill-session -t "$server"
+}
 tmx -f /dev/null new-session -d -s cli2 -x 80 -y 25 \
   "cd $CLI2 && ip netns exec $b env TERM=tmux-256color KELPO_DRIVES='C=$CLI2' KELPO_NBT_BIND=10.97.0.2 \
    KELPO_NBT_BCAST=10.97.0.255 $BUILD_DIR/kelpo; echo \$? >$NET_TMP/cli2.status; sleep 30"
 wait_screen cli2 "Path 1 ="
-log_on
-wait_screen cli2 "ZBIG.BIN"
-sleep 0.5
-keys cli2 S-F9
-wait_screen cli2 "Copies      1"
-tmx send-keys -t cli2 F5
-wait_screen cli2 "Copying"
-kill_server
-broken_off
+broken_copy srv2
 [ "$(ls -A "$CLI2")" = YBIG.BIN ] || fail "the broken copy from the server left: $(ls -A "$CLI2")"
-tmx kill-session -t srv2
-
-start_server srv3
-log_on
-wait_screen cli2 "ZBIG.BIN"
-sleep 0.5
-keys cli2 F6
-keys cli2 S-F9
-wait_screen cli2 "Copies      1"
-tmx send-keys -t cli2 F5
-wait_screen cli2 "Copying"
-kill_server
-broken_off
+broken_copy srv3 F6
 [ "$(ls -A "$SRV2")" = ZBIG.BIN ] || fail "the broken copy to the server left: $(ls -A "$SRV2")"
 [ -s "$NET_TMP/cli2.status" ] && fail "the client ended"
 keys cli2 Escape

@@ -34,6 +34,7 @@
 #include "platform/nbt_test_transport.h"
 #include "support/host_files.h"
 #include "support/temp_dir.h"
+#include "support/typed_console.h"
 #include "toolkit/keys.h"
 #include "toolkit/ui.h"
 
@@ -54,33 +55,6 @@ std::set<std::string> names_in(const fs::path& dir) {
     return out;
 }
 
-// The server's console: Esc and Y typed from the test's thread once the client is done.
-class ServerConsole : public platform::Console {
-public:
-    void type(std::initializer_list<int> keys) {
-        std::lock_guard<std::mutex> lock(mu_);
-        for (int key : keys) keys_.push_back(key);
-        cv_.notify_all();
-    }
-    void update() override {}
-    bool poll_key(int timeout_ms) override {
-        std::unique_lock<std::mutex> lock(mu_);
-        return cv_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return !keys_.empty(); });
-    }
-    int read_key() override {
-        std::unique_lock<std::mutex> lock(mu_);
-        cv_.wait(lock, [&] { return !keys_.empty(); });
-        int key = keys_.front();
-        keys_.pop_front();
-        return key;
-    }
-    bool take_break() override { return false; }
-
-private:
-    std::mutex mu_;
-    std::condition_variable cv_;
-    std::deque<int> keys_;
-};
 
 // The client's console: the screen at every key read, since the boxes are gone afterwards.
 class RecordingConsole : public platform::HeadlessConsole {
@@ -208,7 +182,7 @@ protected:
     }
 
     TempDir server_c, server_d, client_c;
-    ServerConsole server_console;
+    kelpo::testing::TypedConsole server_console;  // Esc and Y typed once the client is done
     platform::RealClock server_clock;
     toolkit::Ui server_ui;
     platform::DosFs server_fs;
