@@ -124,8 +124,9 @@ void submit_ncb(platform::NbtTransport& net, NCB& ncb) {
     case kNcbReceive: {
         if (ncb.length > 0 && !ncb.host_buffer) return finish(ncb, kNrcBufferLength);
         size_t got = 0;
-        // A RECEIVE may bring a time-out of its own, which then stands for the session's.
-        if (ncb.rto) net.set_timeouts(ncb.lsn, ncb.rto * kTimeOutStepMs, ncb.sto * kTimeOutStepMs);
+        // A RECEIVE may bring a receive time-out of its own, which then stands for the session's;
+        // the send time-out stays as the CALL or LISTEN set it.
+        if (ncb.rto) net.set_timeouts(ncb.lsn, ncb.rto * kTimeOutStepMs, platform::NbtTransport::kKeepTimeOut);
         st = net.receive(ncb.lsn, ncb.host_buffer, ncb.length, got);
         ncb.length = static_cast<uint16_t>(got);
         break;

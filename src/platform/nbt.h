@@ -101,7 +101,9 @@ public:
     // the session: the next receive gets the message whole.
     virtual NbtStatus receive(int session, uint8_t* buffer, size_t capacity, size_t& received) = 0;
     // The session's time-outs in milliseconds, 0 for none (the default): how long a receive waits
-    // for its message, and how long a send waits for the peer to take more of it.
+    // for its message, and how long a send waits for the peer to take more of it. kKeepTimeOut
+    // leaves that one as it was.
+    static constexpr int kKeepTimeOut = -1;
     virtual NbtStatus set_timeouts(int session, int receive_ms, int send_ms) = 0;
     // What ends this transport's waits from now on (none by default).
     virtual void set_wake(NbtWake wake) = 0;

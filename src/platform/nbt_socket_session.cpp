@@ -287,8 +287,8 @@ NbtStatus SocketTransport::set_timeouts(int session, int receive_ms, int send_ms
     std::lock_guard<std::mutex> lock(mu_);
     auto it = sessions_.find(session);
     if (it == sessions_.end()) return NbtStatus::no_such_session;
-    it->second->receive_ms = std::max(0, receive_ms);
-    it->second->send_ms = std::max(0, send_ms);
+    if (receive_ms != kKeepTimeOut) it->second->receive_ms = std::max(0, receive_ms);
+    if (send_ms != kKeepTimeOut) it->second->send_ms = std::max(0, send_ms);
     return NbtStatus::ok;
 }
 

@@ -163,7 +163,7 @@ NbtStatus TestNbtTransport::set_timeouts(int session, int receive_ms, int) {
     std::lock_guard<std::mutex> lock(net_.mu);
     auto it = sessions_.find(session);
     if (it == sessions_.end()) return NbtStatus::no_such_session;
-    it->second.receive_ms = std::max(0, receive_ms);
+    if (receive_ms != kKeepTimeOut) it->second.receive_ms = std::max(0, receive_ms);
     return NbtStatus::ok;
 }
 

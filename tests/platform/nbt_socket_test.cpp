@@ -268,6 +268,8 @@ TEST(NbtSocket, SendTimeOutEndsTheSession) {
     int s = 0, c = 0;
     ASSERT_NO_FATAL_FAILURE(n.open(s, c));
     ASSERT_EQ(n.client->set_timeouts(c, 0, 300), NbtStatus::ok);
+    // A receive time-out set afterwards (as a RECEIVE's own) leaves the send time-out as it was.
+    ASSERT_EQ(n.client->set_timeouts(c, 500, NbtTransport::kKeepTimeOut), NbtStatus::ok);
     std::vector<uint8_t> msg(60000, 0x5A);
     NbtStatus st = NbtStatus::ok;
     for (int i = 0; i < 2000 && st == NbtStatus::ok; ++i) st = n.client->send(c, msg.data(), msg.size());
