@@ -14,7 +14,7 @@
 #include "panes/flavour.h"
 #include "panes/session.h"
 #include "platform/clock.h"
-#include "platform/console.h"
+#include "platform/terminal/console.h"
 #include "platform/printer.h"
 #include "toolkit/ui.h"
 

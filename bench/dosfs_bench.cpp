@@ -7,7 +7,7 @@
 #include <fstream>
 #include <random>
 
-#include "platform/dosfs.h"
+#include "platform/dosfs/dosfs.h"
 
 using namespace kelpo::platform;
 

@@ -10,7 +10,7 @@
 
 #include "actions/encrypted_file.h"
 #include "actions/squeezed_file.h"
-#include "platform/dosfs.h"
+#include "platform/dosfs/dosfs.h"
 
 namespace {
 

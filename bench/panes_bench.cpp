@@ -12,7 +12,7 @@
 #include "panes/flavour.h"
 #include "panes/pane_display.h"
 #include "panes/session.h"
-#include "platform/headless_console.h"
+#include "platform/terminal/headless_console.h"
 #include "toolkit/ui.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/terminal_console.h"
+#include "platform/terminal/terminal_console.h"
 
 namespace kelpo::platform {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "platform/dosfs.h"
+#include "platform/dosfs/dosfs.h"
 #include "tree/dir_tree.h"
 
 namespace {

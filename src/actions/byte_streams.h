@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dosfs.h"
+#include "platform/dosfs/dosfs.h"
 
 namespace kelpo::actions {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "actions/byte_streams.h"
-#include "platform/dosfs.h"
+#include "platform/dosfs/dosfs.h"
 
 namespace kelpo::actions {
 

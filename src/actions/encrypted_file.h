@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "actions/byte_streams.h"
-#include "platform/dosfs.h"
+#include "platform/dosfs/dosfs.h"
 
 namespace kelpo::actions {
 

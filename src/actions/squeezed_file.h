@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "actions/byte_streams.h"
-#include "platform/dosfs.h"
+#include "platform/dosfs/dosfs.h"
 
 namespace kelpo::actions {
 

@@ -9,7 +9,7 @@
 #include "netbios/server.h"
 #include "netbios/switches.h"
 #include "panes/quit.h"
-#include "platform/nbt.h"
+#include "platform/nbt/nbt.h"
 #include "toolkit/file_viewer.h"
 #include "tree/tree_select.h"
 

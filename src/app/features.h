@@ -4,7 +4,7 @@
 
 #include "panes/session.h"
 #include "platform/child_process.h"
-#include "platform/nbt.h"
+#include "platform/nbt/nbt.h"
 
 namespace kelpo::app {
 

@@ -14,7 +14,7 @@
 #include "platform/child_process.h"
 #include "platform/process_signals.h"
 #include "platform/program_file.h"
-#include "platform/terminal_console.h"
+#include "platform/terminal/terminal_console.h"
 
 #ifndef KELPO_DATA_DIR
 #define KELPO_DATA_DIR ""  // set by the build: where the installed KELPO.INI and KELPO.DOC live

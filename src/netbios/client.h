@@ -11,7 +11,7 @@
 #include "netbios/file_blocks.h"
 #include "netbios/ncb.h"
 #include "panes/session.h"
-#include "platform/nbt.h"
+#include "platform/nbt/nbt.h"
 
 namespace kelpo::netbios {
 

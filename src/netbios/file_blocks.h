@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "netbios/ncb.h"
-#include "platform/dosfs.h"
+#include "platform/dosfs/dosfs.h"
 
 namespace kelpo::netbios {
 

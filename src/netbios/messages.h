@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dosfs.h"
+#include "platform/dosfs/dosfs.h"
 
 namespace kelpo::netbios {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/nbt.h"
+#include "platform/nbt/nbt.h"
 
 namespace kelpo::netbios {
 

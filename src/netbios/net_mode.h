@@ -8,7 +8,7 @@
 #include "netbios/client.h"
 #include "netbios/server.h"
 #include "panes/session.h"
-#include "platform/nbt.h"
+#include "platform/nbt/nbt.h"
 
 namespace kelpo::netbios {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "panes/session.h"
-#include "platform/nbt.h"
+#include "platform/nbt/nbt.h"
 
 namespace kelpo::netbios {
 

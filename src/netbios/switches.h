@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/nbt.h"
+#include "platform/nbt/nbt.h"
 #include "toolkit/ui.h"
 
 namespace kelpo::netbios {

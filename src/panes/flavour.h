@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "platform/dosfs.h"
+#include "platform/dosfs/dosfs.h"
 
 namespace kelpo::panes {
 

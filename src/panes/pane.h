@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dosfs.h"
+#include "platform/dosfs/dosfs.h"
 
 namespace kelpo::panes {
 

@@ -11,7 +11,7 @@
 #include "config/user_menu.h"
 #include "panes/flavour.h"
 #include "panes/pane.h"
-#include "platform/dosfs.h"
+#include "platform/dosfs/dosfs.h"
 #include "toolkit/command_history.h"
 #include "toolkit/ui.h"
 #include "toolkit/user_menu_window.h"

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "platform/dosfs.h"
+#include "platform/dosfs/dosfs.h"
 
 namespace kelpo::toolkit {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dosfs.h"
+#include "platform/dosfs/dosfs.h"
 #include "toolkit/ui.h"
 
 namespace kelpo::toolkit {

@@ -9,7 +9,7 @@
 
 #include "config/color_scheme.h"
 #include "platform/clock.h"
-#include "platform/console.h"
+#include "platform/terminal/console.h"
 #include "toolkit/clock_display.h"
 #include "toolkit/field_editor.h"
 #include "toolkit/list_window.h"

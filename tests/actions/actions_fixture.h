@@ -15,8 +15,8 @@
 #include "actions/processing_state.h"
 #include "app/features.h"
 #include "panes/session.h"
-#include "platform/dosfs.h"
-#include "platform/headless_console.h"
+#include "platform/dosfs/dosfs.h"
+#include "platform/terminal/headless_console.h"
 #include "platform/printer.h"
 #include "toolkit/ui.h"
 

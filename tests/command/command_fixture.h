@@ -14,8 +14,8 @@
 #include "panes/main_loop.h"
 #include "panes/session.h"
 #include "platform/child_process.h"
-#include "platform/dosfs.h"
-#include "platform/headless_console.h"
+#include "platform/dosfs/dosfs.h"
+#include "platform/terminal/headless_console.h"
 #include "toolkit/keys.h"
 #include "toolkit/ui.h"
 

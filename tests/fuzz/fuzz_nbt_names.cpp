@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/nbt_wire.h"
+#include "platform/nbt/nbt_wire.h"
 
 using namespace kelpo::platform;
 using namespace kelpo::platform::nbt;

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/nbt_wire.h"
+#include "platform/nbt/nbt_wire.h"
 
 using namespace kelpo::platform;
 using namespace kelpo::platform::nbt;

@@ -15,9 +15,9 @@
 #include <unistd.h>
 
 #include "netbios/ncb.h"
-#include "platform/nbt_wire.h"
-#include "platform/headless_console.h"
-#include "platform/nbt_test_transport.h"
+#include "platform/nbt/nbt_wire.h"
+#include "platform/terminal/headless_console.h"
+#include "platform/nbt/nbt_test_transport.h"
 #include "support/nbt_loopback.h"
 
 using namespace kelpo;

@@ -7,8 +7,8 @@
 
 #include "netbios/ncb.h"
 #include "netbios/switches.h"
-#include "platform/headless_console.h"
-#include "platform/nbt_test_transport.h"
+#include "platform/terminal/headless_console.h"
+#include "platform/nbt/nbt_test_transport.h"
 #include "toolkit/keys.h"
 #include "toolkit/ui.h"
 

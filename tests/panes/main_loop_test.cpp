@@ -3,7 +3,7 @@
 
 #include "panes/pane_display.h"
 #include "panes_fixture.h"
-#include "platform/headless_console.h"
+#include "platform/terminal/headless_console.h"
 #include "toolkit/keys.h"
 
 namespace kelpo::panes::testing {

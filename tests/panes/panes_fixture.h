@@ -14,8 +14,8 @@
 #include "app/features.h"
 #include "panes/flavour.h"
 #include "panes/session.h"
-#include "platform/dosfs.h"
-#include "platform/headless_console.h"
+#include "platform/dosfs/dosfs.h"
+#include "platform/terminal/headless_console.h"
 #include "toolkit/ui.h"
 
 namespace kelpo::panes::testing {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/nbt.h"
+#include "platform/nbt/nbt.h"
 
 namespace kelpo::testing {
 

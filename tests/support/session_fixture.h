@@ -5,8 +5,8 @@
 
 #include "app/features.h"
 #include "panes/session.h"
-#include "platform/dosfs.h"
-#include "platform/headless_console.h"
+#include "platform/dosfs/dosfs.h"
+#include "platform/terminal/headless_console.h"
 #include "support/temp_dir.h"
 #include "toolkit/ui.h"
 

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/console.h"
+#include "platform/terminal/console.h"
 
 namespace kelpo::testing {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/headless_console.h"
+#include "platform/terminal/headless_console.h"
 #include "toolkit/clock_display.h"
 #include "toolkit/ui.h"
 

@@ -2,7 +2,7 @@
 // stored twice, and the recalled line is shown on row 20.
 #include <gtest/gtest.h>
 
-#include "platform/headless_console.h"
+#include "platform/terminal/headless_console.h"
 #include "toolkit/command_history.h"
 #include "toolkit/ui.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_console.h"
+#include "platform/terminal/headless_console.h"
 #include "toolkit/keys.h"
 #include "toolkit/ui.h"
 

@@ -10,7 +10,7 @@
 #include <functional>
 #include <set>
 
-#include "platform/headless_console.h"
+#include "platform/terminal/headless_console.h"
 #include "support/temp_dir.h"
 #include "toolkit/keys.h"
 #include "toolkit/ui.h"

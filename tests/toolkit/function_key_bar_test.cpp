@@ -1,7 +1,7 @@
 // The function-key legend: placement, the highlighted entry and the gaps between entries.
 #include <gtest/gtest.h>
 
-#include "platform/headless_console.h"
+#include "platform/terminal/headless_console.h"
 #include "toolkit/function_key_bar.h"
 #include "toolkit/ui.h"
 

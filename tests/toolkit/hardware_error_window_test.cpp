@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "platform/headless_console.h"
+#include "platform/terminal/headless_console.h"
 #include "toolkit/hardware_error_window.h"
 #include "toolkit/keys.h"
 #include "toolkit/screen.h"

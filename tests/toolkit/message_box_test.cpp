@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "platform/headless_console.h"
+#include "platform/terminal/headless_console.h"
 #include "toolkit/keys.h"
 #include "toolkit/ui.h"
 

@@ -2,7 +2,7 @@
 // of a question shown as text.
 #include <gtest/gtest.h>
 
-#include "platform/headless_console.h"
+#include "platform/terminal/headless_console.h"
 #include "toolkit/function_key_bar.h"
 #include "toolkit/keys.h"
 #include "toolkit/ui.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/headless_console.h"
+#include "platform/terminal/headless_console.h"
 #include "support/temp_dir.h"
 #include "toolkit/keys.h"
 #include "toolkit/ui.h"

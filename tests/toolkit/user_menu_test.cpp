@@ -2,7 +2,7 @@
 // items and the item help window.
 #include <gtest/gtest.h>
 
-#include "platform/headless_console.h"
+#include "platform/terminal/headless_console.h"
 #include "toolkit/keys.h"
 #include "toolkit/ui.h"
 #include "toolkit/user_menu_window.h"

@@ -2,7 +2,7 @@
 // wipe patterns.
 #include <gtest/gtest.h>
 
-#include "platform/headless_console.h"
+#include "platform/terminal/headless_console.h"
 #include "toolkit/ui.h"
 
 using namespace kelpo;

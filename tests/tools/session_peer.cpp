@@ -23,7 +23,7 @@
 #include <thread>
 #include <utime.h>
 
-#include "platform/dosfs.h"
+#include "platform/dosfs/dosfs.h"
 #include "support/session_client.h"
 
 using namespace kelpo;
