@@ -145,10 +145,6 @@ bool prompt_for_line(Session& s, ExpandedLine& line) {
     return true;
 }
 
-}  // namespace
-
-namespace {
-
 struct Selection {
     int index, row;
 };
@@ -174,7 +170,7 @@ void release_entries(Session& s) {
     s.active_pane = active;
 }
 
-// Step 8: the main screen drawn again and both panes read again, with their selections.
+// The main screen drawn again and both panes read again, with their selections.
 void rebuild(Session& s, Pane* active, Selection sel1, Selection sel2) {
     panes::draw_main_screen(s);
     s.ui.clock.draw_clock_time();
@@ -233,112 +229,173 @@ void report_start_failure(Session& s, int result, const std::string& name) {
     s.ui.screen.show_error_line(24, text);
 }
 
-bool run_command(Session& s, platform::ChildStarter& children, RunMode mode, const std::string& text,
-                 const std::vector<std::string>& lines) {
-    bool menu = mode == RunMode::menu;
-    // 1
-    if ((mode == RunMode::command_line && text.empty()) || (menu && lines.empty())) return false;
-    // 2-4; the parameters of execute-file mode (step 5.2) are typed on the main screen, whose
-    // clock still runs.
-    std::string parameters;
-    if (mode == RunMode::execute_file) parameters = read_parameters(s);
-    // The timer draws the clock only on the program's own screen: while the screen belongs to the
-    // children, to their pauses and to a failure to start one, the clock ticks without drawing.
-    toolkit::ClockHidden clock_hidden(s.ui.clock);
-    bool menu_close = false, reload = false, end_pause = true;
-    Pane* active = s.active_pane;
-    Selection sel1 = selection_of(s.pane1), sel2 = selection_of(s.pane2);
-    MacroValues values;
-    if (menu) {
-        values = take_macro_values(s);
-        clear_screen(s);
-    }
-    release_entries(s);
+namespace {
 
+// What a run keeps across its children: the active pane and both selections, to come back to
+// when the main screen is built again, and the clock hidden meanwhile, since the timer may draw
+// it only on the program's own screen (not over the children's output, their pauses or a
+// failure to start one).
+class RunFrame {
+public:
+    explicit RunFrame(Session& s)
+        : s_(s), clock_hidden_(s.ui.clock), active_(s.active_pane), sel1_(selection_of(s.pane1)),
+          sel2_(selection_of(s.pane2)) {}
+
+    void rebuild_screen() {
+        clock_hidden_.show();
+        rebuild(s_, active_, sel1_, sel2_);
+    }
+
+private:
+    Session& s_;
+    toolkit::ClockHidden clock_hidden_;
+    Pane* active_;
+    Selection sel1_, sel2_;
+};
+
+// One line through the interpreter: "DOS" alone starts it for the user to type to, after a
+// notice, any other line it runs (-c). The screen is clear and the terminal still the
+// program's or already the children's.
+void start_interpreter(Session& s, ChildRun& run, const std::string& line) {
+    bool interactive = is_interpreter_line(toolkit::trim_right(line));
+    if (interactive)
+        show_interpreter_notice(s);
+    else
+        s.ui.screen.set_cursor_pos(1, 1);
+    std::vector<std::string> args;
+    if (!interactive) args = {"-c", line};
+    // The interactive interpreter has no text to pass: a failure names the interpreter.
+    run.failed(run.start(s.comspec, args, interactive), interactive ? s.comspec : "/c " + line);
+}
+
+void run_typed_line(Session& s, platform::ChildStarter& children, const std::string& line) {
+    RunFrame frame(s);
+    release_entries(s);
     {
         ChildRun run(s, children);
-        // 5
-        size_t count = menu ? lines.size() : 1;
-        for (size_t i = 0; i < count; ++i) {
-            if (mode == RunMode::command_line) {
-                clear_screen(s);
-                bool interactive = is_interpreter_line(text);
-                if (interactive)
-                    show_interpreter_notice(s);
-                else
-                    s.ui.screen.set_cursor_pos(1, 1);
-                std::string shown = "/c " + text;
-                std::vector<std::string> args;
-                if (!interactive) args = {"-c", text};
-                // The interactive interpreter has no text to pass: a failure names the interpreter.
-                run.failed(run.start(s.comspec, args, interactive), interactive ? s.comspec : shown);
+        clear_screen(s);
+        start_interpreter(s, run, line);
+        run.pause();
+    }
+    frame.rebuild_screen();
+}
+
+void run_file(Session& s, platform::ChildStarter& children, const std::string& path) {
+    // Typed on the main screen, whose clock still runs.
+    std::string parameters = read_parameters(s);
+    RunFrame frame(s);
+    release_entries(s);
+    {
+        ChildRun run(s, children);
+        clear_screen(s);
+        s.ui.screen.set_cursor_pos(1, 1);
+        std::optional<std::string> host = s.fs.host_path(platform::EntryName(path));
+        int result = host ? run.start(*host, split_shell_words(parameters), false) : ENOENT;
+        run.failed(result, path);
+        run.pause();
+    }
+    frame.rebuild_screen();
+}
+
+// How the lines of a menu item have gone so far.
+struct MenuRun {
+    bool close = false;      // "$(CLOSE)" or "$(RELOAD)" seen: no further line runs
+    bool reload = false;     // the menu was read again: the item's lines went with the old one
+    bool end_pause = true;   // the pause after the last line, until "$(NOPAUSE)" or "$(RELOAD)"
+};
+
+// The directives of one line, in their fixed order; returns whether the line held one.
+bool take_directives(Session& s, ChildRun& run, const std::string& line, MenuRun& m) {
+    bool directive = false;
+    if (holds(line, kPause)) {
+        m.end_pause = true;
+        run.pause();
+        directive = true;
+    }
+    if (holds(line, kReload)) {
+        m.reload = true;
+        m.end_pause = false;
+        reload_init_file(s);
+        directive = true;
+    }
+    if (holds(line, kClose) || m.reload) {
+        s.menu_runner.forget_path();
+        m.close = true;
+        directive = directive || holds(line, kClose);
+    }
+    if (m.reload) return directive;
+    if (holds(line, kNoPause)) {
+        m.end_pause = false;
+        directive = true;
+    }
+    return directive;
+}
+
+// The item's lines one after another: directives, macros, the "$(PROMPT)" window, then the line
+// through the interpreter unless it held a directive or the menu is to close.
+MenuRun run_menu_lines(Session& s, ChildRun& run, const std::vector<std::string>& lines,
+                       const MacroValues& values) {
+    MenuRun m;
+    for (const std::string& line : lines) {
+        bool directive = take_directives(s, run, line, m);
+        if (m.reload) break;
+        ExpandedLine expanded = expand_macros(line, values);
+        if (expanded.prompt_at >= 0) {
+            run.take_back();
+            if (expanded.text.size() > static_cast<size_t>(kMenuLineLength)) {
+                // The field cannot show it whole, and a cut line could name another file.
+                s.ui.screen.show_error_line(24, msg::kPromptTooLong);
                 break;
             }
-            if (mode == RunMode::execute_file) {
-                clear_screen(s);
-                s.ui.screen.set_cursor_pos(1, 1);
-                std::optional<std::string> host = s.fs.host_path(platform::EntryName(text));
-                int result = host ? run.start(*host, split_shell_words(parameters), false) : ENOENT;
-                run.failed(result, text);
-                break;
-            }
-            // Menu mode: the directives first, in their fixed order.
-            const std::string& line = lines[i];
-            bool directive = false;
-            if (holds(line, kPause)) {
-                end_pause = true;
-                run.pause();
-                directive = true;
-            }
-            if (holds(line, kReload)) {
-                reload = true;
-                end_pause = false;
-                reload_init_file(s);
-                directive = true;
-            }
-            if (holds(line, kClose) || reload) {
-                s.menu_runner.forget_path();
-                menu_close = true;
-                directive = directive || holds(line, kClose);
-            }
-            if (reload) break;  // the item's lines went with the old menu
-            if (holds(line, kNoPause)) {
-                end_pause = false;
-                directive = true;
-            }
-            ExpandedLine expanded = expand_macros(line, values);
-            if (expanded.prompt_at >= 0) {
-                run.take_back();
-                if (expanded.text.size() > static_cast<size_t>(kMenuLineLength)) {
-                    // The field cannot show it whole, and a cut line could name another file.
-                    s.ui.screen.show_error_line(24, msg::kPromptTooLong);
-                    break;
-                }
-                if (!prompt_for_line(s, expanded)) break;
-            }
-            if (directive || menu_close) continue;
-            bool interactive = is_interpreter_line(toolkit::trim_right(expanded.text));
-            if (interactive)
-                show_interpreter_notice(s);
-            else
-                s.ui.screen.set_cursor_pos(1, 1);
-            std::vector<std::string> args;
-            if (!interactive) args = {"-c", expanded.text};
-            run.failed(run.start(s.comspec, args, interactive), interactive ? s.comspec : "/c " + expanded.text);
+            if (!prompt_for_line(s, expanded)) break;
         }
-        // 6
-        if (!menu || end_pause) run.pause();
+        if (directive || m.close) continue;
+        start_interpreter(s, run, expanded.text);
     }
-    // 7
-    if (menu) {
-        std::string start = s.start_path;
-        if (start.size() >= 2 && start[1] == ':') s.fs.select_drive(platform::upper_ascii(start[0]) - 'A' + 1);
-        s.fs.change_directory(start);
+    return m;
+}
+
+// The program's start directory again, on its drive, after the item's lines.
+void return_to_start_directory(Session& s) {
+    const std::string& start = s.start_path;
+    if (start.size() >= 2 && start[1] == ':') s.fs.select_drive(platform::upper_ascii(start[0]) - 'A' + 1);
+    s.fs.change_directory(start);
+}
+
+bool run_menu_item(Session& s, platform::ChildStarter& children, const std::vector<std::string>& lines) {
+    RunFrame frame(s);
+    // Taken while the panes still hold their entries.
+    MacroValues values = take_macro_values(s);
+    clear_screen(s);
+    release_entries(s);
+    MenuRun m;
+    {
+        ChildRun run(s, children);
+        m = run_menu_lines(s, run, lines, values);
+        if (m.end_pause) run.pause();
     }
-    // 8
-    clock_hidden.show();
-    rebuild(s, active, sel1, sel2);
-    return menu_close;
+    return_to_start_directory(s);
+    frame.rebuild_screen();
+    return m.close;
+}
+
+}  // namespace
+
+bool run_command(Session& s, platform::ChildStarter& children, RunMode mode, const std::string& text,
+                 const std::vector<std::string>& lines) {
+    switch (mode) {
+    case RunMode::command_line:
+        if (text.empty()) return false;
+        run_typed_line(s, children, text);
+        return false;
+    case RunMode::execute_file:
+        run_file(s, children, text);
+        return false;
+    case RunMode::menu:
+        if (lines.empty()) return false;
+        return run_menu_item(s, children, lines);
+    }
+    return false;
 }
 
 }  // namespace kelpo::command
