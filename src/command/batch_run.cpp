@@ -171,36 +171,32 @@ ParsedArguments parse_arguments(Session& s, const std::vector<std::string>& argu
 }
 
 void run_batch(Session& s, platform::ChildStarter& children, const panes::StartupEnvironment& env) {
-    // 1-2
     s.batch_mode = true;
     // A break ends the run at once; the shell learns that it did not finish.
     s.ui.break_handler = [] { throw panes::SessionEnd{128 + SIGINT, SIGINT}; };
     ParsedArguments parsed = parse_arguments(s, env.arguments);
     if (!parsed.valid()) panes::end_with_tutorial(s, env, parsed.why);
-    // 3
+    // Each pane's drive and the size of its disk.
     for (panes::Pane* p : {&s.pane1, &s.pane2}) {
         p->drive = platform::upper_ascii(p->path[0]) - 'A' + 1;
         platform::VolumeInfo v;
         p->disk_total = panes::query_disk(s, p->drive, v) == 0 ? v.total_bytes() : 0;
     }
-    // 4
+    // Pane 2 counts its marks in a record of its own.
     s.pane2.stats = &s.stats2;
     s.stats2.clear();
-    // 5
     panes::draw_main_screen(s);
     panes::draw_header(s);
-    // 6-7
+    // Both panes read, pane 1 the active one.
     s.active_pane = &s.pane1;
-    panes::read_directory(s, s.pane1.path);
+    panes::read_directory(s, s.pane1, s.pane1.path);
     if (s.pane2.path != s.pane1.path) {
-        s.active_pane = &s.pane2;
-        panes::read_directory(s, s.pane2.path);
-        s.active_pane = &s.pane1;
+        panes::read_directory(s, s.pane2, s.pane2.path);
     } else {
         panes::copy_pane1_to_pane2(s);
     }
     panes::draw_list(s);
-    // 8
+    // Unless a NetBIOS session goes on from here: the command's marks, then their processing.
     if (!s.netbios_session) {
         if (std::string why = unreadable_source(s); !why.empty()) end_incomplete(s, parsed.what + ": " + why);
         if (parsed.code >= 0) run_internal_command(s, children, parsed.code, s.command_text);

@@ -135,10 +135,8 @@ bool prompt_for_line(Session& s, ExpandedLine& line) {
     s.ui.windows.open_window(msg::kEnterParmsTitle, c[ColorSlot::windo_title], 10, 1, 12, 80, c[ColorSlot::windo_border_for],
                              c[ColorSlot::windo_border_bck], c[ColorSlot::windo_background]);
     std::string text = line.text;
-    s.ui.editor.field_start_offset = line.prompt_at;
     int key = s.ui.editor.edit_field('A', kMenuLineLength, text, 0, 11, 3, c[ColorSlot::windo_newinfo_for],
-                                     c[ColorSlot::windo_newinfo_bck]);
-    s.ui.editor.field_start_offset = 0;
+                                     c[ColorSlot::windo_newinfo_bck], line.prompt_at);
     s.ui.windows.close_window();
     if (key == keys::Esc) return false;
     line.text = toolkit::trim_right(text);
@@ -162,12 +160,8 @@ void restore_selection(Pane& p, Selection sel) {
 }
 
 void release_entries(Session& s) {
-    Pane* active = s.active_pane;
-    for (Pane* p : {&s.pane1, &s.pane2}) {
-        s.active_pane = p;
-        panes::free_entries(s);
-    }
-    s.active_pane = active;
+    panes::free_entries(s.pane1);
+    panes::free_entries(s.pane2);
 }
 
 // The main screen drawn again and both panes read again, with their selections.
@@ -175,15 +169,12 @@ void rebuild(Session& s, Pane* active, Selection sel1, Selection sel2) {
     panes::draw_main_screen(s);
     s.ui.clock.draw_clock_time();
     s.ui.clock.draw_clock_date();
-    s.active_pane = &s.pane1;
-    panes::read_directory(s, s.pane1.path);
-    s.active_pane = &s.pane2;
+    panes::read_directory(s, s.pane1, s.pane1.path);
     if (s.pane2.path != s.pane1.path || s.client_session())
-        panes::read_directory(s, s.pane2.path);
+        panes::read_directory(s, s.pane2, s.pane2.path);
     else
-        panes::take_other_entries(s);
-    s.active_pane = active;
-    s.active_pane->stats->clear();
+        panes::take_other_entries(s, s.pane2);
+    active->stats->clear();
     restore_selection(s.pane1, sel1);
     restore_selection(s.pane2, sel2);
     panes::draw_both_panes(s, active);

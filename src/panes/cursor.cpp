@@ -22,10 +22,11 @@ void scroll_list(Session& s, int direction) {
 }
 
 void draw_entry(Session& s, int index, int row) {
-    const FileEntry* e = s.active_pane->entry_at(index);
+    const Pane& p = *s.active_pane;
+    const FileEntry* e = p.entry_at(index);
     if (!e) return;
     if (s.display_dual)
-        draw_entry_dual(s, *e, row);
+        draw_entry_dual(s, p, *e, row);
     else
         draw_entry_long(s, *e, row);
 }

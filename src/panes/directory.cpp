@@ -1,4 +1,4 @@
-// Reading a directory into the active pane (from the local drives or, on the client side of a
+// Reading a directory into a pane (from the local drives or, on the client side of a
 // NetBIOS session, from the server) and moving a pane to another directory.
 #include "panes/directory.h"
 
@@ -76,8 +76,7 @@ EntryRef make_entry(const platform::FindData& d) {
     return e;
 }
 
-int read_directory(Session& s, const std::string& path, bool whole) {
-    Pane& pane = *s.active_pane;
+int read_directory(Session& s, Pane& pane, const std::string& path, bool whole) {
     toolkit::Screen& scr = s.ui.screen;
     scr.show_prompt_line(22, msg::kReading);
     pane.dir_space = 0;
@@ -85,9 +84,9 @@ int read_directory(Session& s, const std::string& path, bool whole) {
     bool nothing_found = false;
 
     std::string pattern = toolkit::join_path(toolkit::trim_right(path), toolkit::trim_right(s.dir_mask));
-    free_entries(s);
+    free_entries(pane);
 
-    bool remote = s.client_session() && s.pane1_active();
+    bool remote = s.client_session() && &pane == &s.pane1;
     Search search(s, remote);
     int until_check = 0;
     platform::FindData found;
@@ -97,7 +96,7 @@ int read_directory(Session& s, const std::string& path, bool whole) {
         nothing_found = true;
         scr.clear_message_row(22);
         scr.show_error_line(22, msg::kNoMatch);
-        settle_stats(s);
+        settle_stats(s, pane);
     }
     try {
         while (status >= 0 && (whole || pane.last_file <= kMaxFileIndex)) {
@@ -136,7 +135,7 @@ int read_directory(Session& s, const std::string& path, bool whole) {
 
     // Marks went with the old entries. A record that the other pane still counts its own marks
     // in (it shows another path and shared until now) is left to rearrange_stats.
-    Pane& other = s.other_pane();
+    Pane& other = s.other_pane(pane);
     if (pane.stats != other.stats || other.path == pane.path) pane.stats->clear();
 
     if (!nothing_found) {
@@ -144,13 +143,12 @@ int read_directory(Session& s, const std::string& path, bool whole) {
         sort_entries(s, pane);
         scr.clear_message_row(22);
     }
-    draw_dir_space(s);
+    draw_dir_space(s, pane);
     return unreadable ? kDirectoryUnreadable : 0;
 }
 
-void free_entries(Session& s) {
+void free_entries(Pane& pane) {
     // Entries are reference counted: those that the other pane shares stay alive with it.
-    Pane& pane = *s.active_pane;
     pane.dir_list = EntryList{};
     pane.file_list = EntryList{};
     pane.last_dir = pane.last_file = -1;

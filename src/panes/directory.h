@@ -1,4 +1,4 @@
-// Reading a directory into the active pane, sorting, and the sharing of entries and statistics
+// Reading a directory into a pane, sorting, and the sharing of entries and statistics
 // between the two panes while they show the same path.
 #pragma once
 
@@ -12,17 +12,27 @@ inline constexpr uint8_t kSearchMask = 0x16;  // normal files plus hidden, syste
 inline constexpr int kMaxFileIndex = 3500;    // reading stops once last_file passes this
 inline constexpr int kDirectoryUnreadable = -2;  // a result of read_directory and move_pane_to
 
-// Fills the active pane from path with dir_mask: 0; -1 when memory for an entry ran out;
+// Fills pane from path with dir_mask: 0; -1 when memory for an entry ran out;
 // kDirectoryUnreadable when the directory could not be searched (the pane then shows it as
 // empty). whole: every entry, past the limit of what a pane shows (a pass that must see each
-// file of the directory).
-int read_directory(Session& s, const std::string& path, bool whole = false);
-void free_entries(Session& s);
+// file of the directory). The Dir Space figure drawn is pane's.
+int read_directory(Session& s, Pane& pane, const std::string& path, bool whole = false);
+// The same for the active pane.
+inline int read_directory(Session& s, const std::string& path, bool whole = false) {
+    return read_directory(s, *s.active_pane, path, whole);
+}
+void free_entries(Pane& pane);
+inline void free_entries(Session& s) { free_entries(*s.active_pane); }
 void copy_pane1_to_pane2(Session& s);
 // The general form: to takes from's entries, counts, cursor, figures and statistics record.
 void copy_pane(Pane& from, Pane& to);
-void take_other_entries(Session& s);
-void settle_stats(Session& s);
+// pane (the active one without it) shares the other pane's entries, keeping its cursor and field.
+void take_other_entries(Session& s, Pane& pane);
+inline void take_other_entries(Session& s) { take_other_entries(s, *s.active_pane); }
+// pane's statistics record after a reading: the one it shares with the other pane while both
+// show the same path, else its own, cleared.
+void settle_stats(Session& s, Pane& pane);
+inline void settle_stats(Session& s) { settle_stats(s, *s.active_pane); }
 void rearrange_stats(Session& s);
 // Negative, 0 or positive as a sorts before, with or after b under sort_key and sort_order.
 int compare_entries(const Session& s, const FileEntry& a, const FileEntry& b);

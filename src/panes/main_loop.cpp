@@ -169,20 +169,12 @@ void toggle_display(Session& s) {
         s.display_dual = true;
         draw_dual_frame(s);
         s.fkey_lines[0] = FunctionKeyLines::kDualLine;
-        Pane* active = s.active_pane;
         for (Pane* p : {&s.pane1, &s.pane2}) {
-            s.active_pane = p;  // draw_list works on the active pane
-            draw_list(s);
-            if (p != active) erase_marker(s, p->cursor_row);
+            draw_list(s, *p);
+            if (p != s.active_pane) erase_marker(s, *p, p->cursor_row);
         }
-        s.active_pane = active;
     } else {
-        Pane* active = s.active_pane;
-        for (Pane* p : {&s.pane1, &s.pane2}) {
-            s.active_pane = p;
-            erase_marker(s, p->cursor_row);
-        }
-        s.active_pane = active;
+        for (Pane* p : {&s.pane1, &s.pane2}) erase_marker(s, *p, p->cursor_row);
         s.display_dual = false;
         s.fkey_lines[0] = FunctionKeyLines::kLongLine;
         draw_long_frame(s);

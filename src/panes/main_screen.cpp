@@ -198,12 +198,12 @@ void draw_volume_figures(Session& s, const Pane& pane) {
 }
 
 void draw_both_panes(Session& s, Pane* active) {
-    if (s.display_dual) {
-        s.active_pane = active == &s.pane1 ? &s.pane2 : &s.pane1;
-        draw_list(s);
-        erase_marker(s, s.active_pane->cursor_row);
-    }
     s.active_pane = active;
+    if (s.display_dual) {
+        Pane& other = s.other_pane();
+        draw_list(s, other);
+        erase_marker(s, other, other.cursor_row);
+    }
     draw_header(s);
     draw_list(s);
     draw_volume_figures(s, s.pane1);

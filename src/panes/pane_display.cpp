@@ -69,8 +69,7 @@ void draw_entry_long(Session& s, const FileEntry& e, int row) {
         if (e.attr & f.bit) put(s, f.text, row, f.col, ColorSlot::scrn_oldinfo_for, ColorSlot::scrn_oldinfo_bck);
 }
 
-void draw_entry_dual(Session& s, const FileEntry& e, int row) {
-    const Pane& p = *s.active_pane;
+void draw_entry_dual(Session& s, const Pane& p, const FileEntry& e, int row) {
     if (!s.batch_mode) put(s, std::string(1, e.mark), row, p.mark_col, ColorSlot::scrn_high_for, ColorSlot::scrn_high_bck);
     put(s, name_text(e), row, p.name_col, ColorSlot::scrn_oldinfo_for, ColorSlot::scrn_oldinfo_bck);
     if (e.is_directory())
@@ -79,9 +78,8 @@ void draw_entry_dual(Session& s, const FileEntry& e, int row) {
         put(s, size_text(e), row, p.size_col, ColorSlot::scrn_oldinfo_for, ColorSlot::scrn_oldinfo_bck);
 }
 
-void erase_marker(Session& s, int row) {
+void erase_marker(Session& s, const Pane& p, int row) {
     if (row <= 0) return;
-    const Pane& p = *s.active_pane;
     int left = s.display_dual ? p.marker_left : 1;
     int right = s.display_dual ? p.marker_right : 66;
     std::string bar(1, kFrameVertical);
@@ -89,18 +87,16 @@ void erase_marker(Session& s, int row) {
     put(s, bar, row, right, ColorSlot::scrn_border_for, ColorSlot::scrn_border_bck);
 }
 
-void draw_marker(Session& s, int row) {
+void draw_marker(Session& s, const Pane& p, int row) {
     if (row <= 0) return;
-    const Pane& p = *s.active_pane;
     int left = s.display_dual ? p.marker_left : 1;
     int right = s.display_dual ? p.marker_right : 66;
     put(s, std::string(1, kMarkerRight), row, left, ColorSlot::scrn_high_for, ColorSlot::scrn_high_bck);
     put(s, std::string(1, kMarkerLeft), row, right, ColorSlot::scrn_high_for, ColorSlot::scrn_high_bck);
 }
 
-void draw_list(Session& s) {
-    Pane& p = *s.active_pane;
-    erase_marker(s, p.cursor_row);
+void draw_list(Session& s, Pane& p) {
+    erase_marker(s, p, p.cursor_row);
     if (p.cursor_index > p.last_dir + p.last_file + 1 || p.cursor_index < 0) {
         p.cursor_row = kFirstListRow;
         p.cursor_index = 0;
@@ -123,7 +119,7 @@ void draw_list(Session& s) {
             const FileEntry* e = p.entry_at(index);
             if (!e) break;
             if (s.display_dual)
-                draw_entry_dual(s, *e, row);
+                draw_entry_dual(s, p, *e, row);
             else
                 draw_entry_long(s, *e, row);
         }
@@ -135,7 +131,7 @@ void draw_list(Session& s) {
         ColorSlot::scrn_oldinfo_for, ColorSlot::scrn_oldinfo_bck);
     put(s, toolkit::format_figure(static_cast<uint64_t>(p.last_file + 1), 5), 7, files_col,
         ColorSlot::scrn_oldinfo_for, ColorSlot::scrn_oldinfo_bck);
-    draw_marker(s, p.cursor_row);
+    draw_marker(s, p, p.cursor_row);
 }
 
 void redraw_header(Session& s) { draw_header(s); }

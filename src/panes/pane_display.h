@@ -12,16 +12,22 @@ namespace kelpo::panes {
 inline constexpr int kFirstListRow = 8;
 inline constexpr int kLastListRow = 18;
 
-void draw_list(Session& s);
+// The forms without a pane act on the active one.
+void draw_list(Session& s, Pane& pane);
+inline void draw_list(Session& s) { draw_list(s, *s.active_pane); }
 void draw_entry_long(Session& s, const FileEntry& e, int row);
-void draw_entry_dual(Session& s, const FileEntry& e, int row);
-void draw_dir_space(Session& s);
+void draw_entry_dual(Session& s, const Pane& pane, const FileEntry& e, int row);
+// pane's Dir Space figure in the statistics column.
+void draw_dir_space(Session& s, const Pane& pane);
+inline void draw_dir_space(Session& s) { draw_dir_space(s, *s.active_pane); }
 void draw_stats(Session& s);
 // The header through the start-up's drawing when it is wired in, else the figures of this column.
 void redraw_header(Session& s);
 void redraw_volume_figures(Session& s, Pane& pane);
-void erase_marker(Session& s, int row);
-void draw_marker(Session& s, int row);
+void erase_marker(Session& s, const Pane& pane, int row);
+inline void erase_marker(Session& s, int row) { erase_marker(s, *s.active_pane, row); }
+void draw_marker(Session& s, const Pane& pane, int row);
+inline void draw_marker(Session& s, int row) { draw_marker(s, *s.active_pane, row); }
 void cursor_up(Session& s);
 void cursor_down(Session& s);
 void cursor_first(Session& s);

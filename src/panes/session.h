@@ -61,7 +61,8 @@ public:
     PaneStats stats1, stats2;
     Pane* active_pane = &pane1;
     bool pane1_active() const { return active_pane == &pane1; }
-    Pane& other_pane() { return active_pane == &pane1 ? pane2 : pane1; }
+    Pane& other_pane() { return other_pane(*active_pane); }
+    Pane& other_pane(const Pane& pane) { return &pane == &pane1 ? pane2 : pane1; }
 
     bool display_dual = false;
     bool scan_mode = false;

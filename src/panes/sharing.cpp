@@ -31,14 +31,13 @@ void copy_pane(Pane& from, Pane& to) {
 
 void copy_pane1_to_pane2(Session& s) { copy_pane(s.pane1, s.pane2); }
 
-void take_other_entries(Session& s) {
-    free_entries(s);
-    share_entries(s.other_pane(), *s.active_pane);  // cursor and field stay
+void take_other_entries(Session& s, Pane& pane) {
+    free_entries(pane);
+    share_entries(s.other_pane(pane), pane);  // cursor and field stay
 }
 
-void settle_stats(Session& s) {
-    Pane& pane = *s.active_pane;
-    Pane& other = s.other_pane();
+void settle_stats(Session& s, Pane& pane) {
+    Pane& other = s.other_pane(pane);
     // The server's pane never shares with the client's, whatever their paths.
     if (pane.path != other.path || s.client_session()) {
         PaneStats* mine = own_record(s, pane);

@@ -45,7 +45,7 @@ void redraw_if_shown(Session& s, const Pane& pane) {
 
 }  // namespace
 
-void draw_dir_space(Session& s) { put_figure(s, s.active_pane->dir_space, 13, 9, 67); }
+void draw_dir_space(Session& s, const Pane& pane) { put_figure(s, pane.dir_space, 13, 9, 67); }
 
 void draw_stats(Session& s) {
     const PaneStats& st = *s.active_pane->stats;

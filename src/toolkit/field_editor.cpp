@@ -162,10 +162,10 @@ private:
 }  // namespace
 
 int FieldEditor::edit_field(char type, int length, std::string& text, int flags, int row, int col, int fg,
-                            int bg) {
+                            int bg, int start_offset) {
     length = std::clamp(length, 1, kMaxFieldLength);
     FieldEdit edit(ui_.screen, insert_mode, type, length, flags, row, col, fg, bg);
-    edit.begin(text, std::clamp(field_start_offset, 0, length - 1));
+    edit.begin(text, std::clamp(start_offset, 0, length - 1));
     const bool mouse = std::exchange(take_mouse, false);
     int key = 0;
     do {

@@ -17,9 +17,10 @@ public:
     // Edits text (padded to length on return) at (row, col); type 'A' any character or 'N'
     // numeric (digits . - +). Returns the key code that ended the edit: Tab, Enter, Esc, an
     // extended key without an editing meaning, or the key that moved the cursor past the last
-    // column. length is taken as 1-80, a longer text is cut to it, and field_start_offset is
-    // taken as at most length - 1.
-    int edit_field(char type, int length, std::string& text, int flags, int row, int col, int fg, int bg);
+    // column. The cursor starts at start_offset, and the blanks below it stay in the text. length
+    // is taken as 1-80, a longer text is cut to it, and start_offset is taken as 0 to length - 1.
+    int edit_field(char type, int length, std::string& text, int flags, int row, int col, int fg, int bg,
+                   int start_offset = 0);
 
     // Returns when a key is waiting (not read); runs the blanker and the ten-second refresh.
     void wait_for_key();
@@ -29,7 +30,6 @@ public:
     // The next edit_field ends at a mouse event (keys::Mouse) too; each edit takes it back.
     bool take_mouse = false;
     bool insert_mode = false;
-    int field_start_offset = 0;
 
 private:
     Ui& ui_;

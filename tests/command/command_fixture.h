@@ -68,10 +68,9 @@ protected:
 
     // Both panes read from disk as start-up reads them (pane 2 sharing while the paths agree).
     void read_panes() {
-        session.active_pane = &session.pane2;
-        panes::read_directory(session, session.pane2.path);
         session.active_pane = &session.pane1;
-        panes::read_directory(session, session.pane1.path);
+        panes::read_directory(session, session.pane2, session.pane2.path);
+        panes::read_directory(session, session.pane1, session.pane1.path);
         if (session.pane1.path == session.pane2.path) panes::copy_pane1_to_pane2(session);
     }
     // Types the line in the command field and ends it with Enter; then any further keys.

@@ -24,8 +24,8 @@ struct EditorFixture : ::testing::Test {
     }
     void keys(std::initializer_list<int> ks) { con.push_keys(ks); }
     // Edits a field at row 5, column 10 in white on blue.
-    int edit(char type, int length, std::string& text, int flags = 0) {
-        return ui.editor.edit_field(type, length, text, flags, 5, 10, 15, 1);
+    int edit(char type, int length, std::string& text, int flags = 0, int start_offset = 0) {
+        return ui.editor.edit_field(type, length, text, flags, 5, 10, 15, 1, start_offset);
     }
 };
 
@@ -196,12 +196,10 @@ TEST_F(EditorFixture, InsertModeShowsABlockCursorAndCarriesOver) {
 }
 
 TEST_F(EditorFixture, StartOffsetKeepsBlanksBelowItAndPlacesTheCursor) {
-    ui.editor.field_start_offset = 4;
     keys({'x', keys::Enter});
     std::string text = "cmd     ";
-    edit('A', 10, text);
+    edit('A', 10, text, 0, 4);
     EXPECT_EQ(text, "cmd x     ");
-    ui.editor.field_start_offset = 0;
 }
 
 TEST_F(EditorFixture, OddArgumentsStayInsideTheField) {
@@ -210,12 +208,10 @@ TEST_F(EditorFixture, OddArgumentsStayInsideTheField) {
     edit('A', 5, text);
     EXPECT_EQ(text, "ABCDE");
 
-    ui.editor.field_start_offset = 40;  // beyond the field: the cursor starts on its last column
     keys({'x'});
     text = "";
-    EXPECT_EQ(edit('A', 3, text), 'x');
+    EXPECT_EQ(edit('A', 3, text, 0, 40), 'x');  // beyond the field: the cursor starts on its last column
     EXPECT_EQ(text, "  x");
-    ui.editor.field_start_offset = 0;
 
     keys({'q'});
     text = "";
