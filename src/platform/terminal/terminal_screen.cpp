@@ -97,7 +97,7 @@ bool TerminalScreen::setup(bool utf8) {
 void TerminalScreen::invalidate() {
     shadow_valid_ = false;
     too_small_shown_ = false;
-    cursor_vis_ = -1;
+    cursor_vis_.reset();
     forget_terminal_state();
 }
 
@@ -109,23 +109,24 @@ void TerminalScreen::forget_terminal_state() {
 
 void TerminalScreen::draw(const VideoBuffer& vb) {
     bool visible = vb.cursor_visible() && vb.cursor_col >= 1 && vb.cursor_col <= kScreenCols;
-    int vis = !visible ? 0 : vb.cursor_start == 0 ? 2 : 1;
-    if (vis == 0) set_cursor_visibility(0);  // before drawing, so that it is not seen moving about
+    // Hidden before drawing, so that it is not seen moving about.
+    if (!visible) set_cursor_visibility(CursorVisibility::kHidden);
 
-    exact_cell_ = vis ? VideoBuffer::offset_of(vb.cursor_row, vb.cursor_col) : -1;
+    exact_cell_ = visible ? VideoBuffer::offset_of(vb.cursor_row, vb.cursor_col) : -1;
     render(vb, !shadow_valid_);
     shadow_valid_ = true;
 
-    if (vis) {
+    if (visible) {
         move_to(vb.cursor_row - 1, vb.cursor_col - 1);
-        set_cursor_visibility(vis);
+        // A cursor from the top of its cell is insert mode's block.
+        set_cursor_visibility(vb.cursor_start == 0 ? CursorVisibility::kVeryVisible : CursorVisibility::kNormal);
     }
 }
 
 void TerminalScreen::prepare_hand_over(bool at_bottom) {
     look_known_now_ = false;  // plain for certain, whatever was sent before
     set_look(Look{});
-    set_cursor_visibility(1);
+    set_cursor_visibility(CursorVisibility::kNormal);
     if (at_bottom && rows_ > 0) move_to(rows_ - 1, 0);
 }
 
@@ -211,13 +212,14 @@ void TerminalScreen::set_look(const Look& l) {
     look_known_now_ = true;
 }
 
-void TerminalScreen::set_cursor_visibility(int vis) {
+void TerminalScreen::set_cursor_visibility(CursorVisibility vis) {
     if (vis == cursor_vis_) return;
-    if (vis == 0) {
+    if (vis == CursorVisibility::kHidden) {
         emit(caps_.civis);
     } else {
         emit(caps_.cnorm);
-        if (vis == 2) emit(caps_.cvvis);  // on some terminals it only changes the shape: after cnorm
+        // On some terminals cvvis only changes the shape: after cnorm.
+        if (vis == CursorVisibility::kVeryVisible) emit(caps_.cvvis);
     }
     cursor_vis_ = vis;
 }
@@ -388,7 +390,7 @@ void TerminalScreen::draw_too_small() {
     if (cols_ > 0 && static_cast<size_t>(cols_) < n) n = static_cast<size_t>(cols_);
     out_.append(kTooSmallNotice, n);
     at_row_ = at_col_ = -1;
-    set_cursor_visibility(0);
+    set_cursor_visibility(CursorVisibility::kHidden);
     too_small_shown_ = true;
     shadow_valid_ = false;
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -70,6 +71,9 @@ private:
     // What the terminal writes with: colours -1 are its own, kUnknownColor not known.
     using Look = CellStyle;
     static constexpr int kUnknownColor = -2;
+    // How the terminal shows its cursor: not at all (civis), as usual (cnorm), or as the block
+    // of insert mode (cnorm, then cvvis).
+    enum class CursorVisibility { kHidden, kNormal, kVeryVisible };
     // The terminfo strings the drawing uses (null when the terminal has none).
     struct Caps {
         const char *cup = nullptr, *cuf = nullptr, *hpa = nullptr, *el = nullptr, *ed = nullptr, *ech = nullptr,
@@ -105,7 +109,7 @@ private:
     bool erasable(ScreenCell cell, const Look& l, size_t i, int n) const;
     bool bridgeable(const VideoBuffer& vb, int row, int from, int to) const;
     void set_look(const Look& l);
-    void set_cursor_visibility(int vis);
+    void set_cursor_visibility(CursorVisibility vis);
 
     Caps caps_;
     int rows_ = 0, cols_ = 0;  // the terminal's size
@@ -121,7 +125,7 @@ private:
     int exact_cell_ = -1;  // the cell under the visible cursor; -1 none
     bool shadow_valid_ = false;
     bool too_small_shown_ = false;
-    int cursor_vis_ = -1;            // visibility last sent; -1 unknown
+    std::optional<CursorVisibility> cursor_vis_;  // the visibility last sent; none while not known
     int at_row_ = -1, at_col_ = -1;  // where the terminal's cursor stands; -1 unknown
     // The row whose last column was just written, on a terminal with automatic margins: the next
     // glyph goes to the start of the row below, whether the terminal has wrapped already or
