@@ -32,10 +32,10 @@ constexpr const char* kMouseOff = "\033[?1006l\033[?1000l";
 
 // Whether the program takes the mouse: on a terminal whose terminfo has mouse reports, unless
 // KELPO_MOUSE=0 leaves it to the terminal (its own selection).
-bool mouse_wanted() {
+bool mouse_wanted(const terminfo::Capabilities& caps) {
     const char* v = std::getenv("KELPO_MOUSE");
     if (v && std::strcmp(v, "0") == 0) return false;
-    return terminfo::capability("kmous") != nullptr;
+    return caps.kmous != nullptr;
 }
 
 std::terminate_handler g_previous_terminate = nullptr;
@@ -85,7 +85,7 @@ bool TerminalConsole::open(FILE* in, FILE* out, const char* term) {
     escdelay_ = get_escdelay();
 
     bind_terminfo_keys();
-    mouse_wanted_ = mouse_wanted();
+    mouse_wanted_ = mouse_wanted(display_.capabilities());
     display_.set_size(LINES, COLS);
     g_resized = 0;
     g_break_signal = 0;

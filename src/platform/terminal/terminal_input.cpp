@@ -24,8 +24,8 @@ constexpr int kFirstPrivateKeyCode = 0x4000;  // codes we give to terminfo keys 
 // Keys from terminfo: each capability's sequence is looked up among the keys curses knows;
 // one it left unbound (an extended name) gets a code of ours.
 void TerminalConsole::bind_terminfo_keys() {
-    const char* kf13 = terminfo::capability("kf13");
-    FunctionKeyStyle style = function_key_style(kf13 ? kf13 : "");
+    const terminfo::Capabilities& caps = display_.capabilities();
+    FunctionKeyStyle style = function_key_style(caps.kf13 ? caps.kf13 : "");
     int next_code = kFirstPrivateKeyCode;
     for (const std::string& name : key_capability_names()) {
         int key = key_for_capability(name, style);
@@ -40,7 +40,7 @@ void TerminalConsole::bind_terminfo_keys() {
     }
     // Mouse reports come to the key decoder as bytes: curses would take their first bytes as its
     // mouse key and read the rest in its own way.
-    if (const char* kmous = terminfo::capability("kmous")) define_key(kmous, 0);
+    if (caps.kmous) define_key(caps.kmous, 0);
 }
 
 TerminalConsole::Wait TerminalConsole::wait_readable(int timeout_ms) {

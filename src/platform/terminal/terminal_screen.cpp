@@ -61,33 +61,9 @@ TerminalScreen::~TerminalScreen() {
 
 bool TerminalScreen::setup(bool utf8) {
     g_sink = &out_;
-    caps_.cup = terminfo::capability("cup");
-    caps_.cuf = terminfo::capability("cuf");
-    caps_.hpa = terminfo::capability("hpa");
-    caps_.el = terminfo::capability("el");
-    caps_.ed = terminfo::capability("ed");
-    caps_.ech = terminfo::capability("ech");
-    caps_.clear = terminfo::capability("clear");
-    caps_.civis = terminfo::capability("civis");
-    caps_.cnorm = terminfo::capability("cnorm");
-    caps_.cvvis = terminfo::capability("cvvis");
-    caps_.smam = terminfo::capability("smam");
-    caps_.rmam = terminfo::capability("rmam");
-    caps_.setaf = terminfo::capability("setaf");
-    caps_.setab = terminfo::capability("setab");
-    caps_.op = terminfo::capability("op");
-    caps_.sgr0 = terminfo::capability("sgr0");
-    caps_.sgr = terminfo::capability("sgr");
-    caps_.bold = terminfo::capability("bold");
-    caps_.blink = terminfo::capability("blink");
-    caps_.rev = terminfo::capability("rev");
-    caps_.rep = terminfo::capability("rep");
-    caps_.reset_colors = ends_in_sgr_reset(caps_.sgr0) &&
-                         (!caps_.sgr || ends_in_sgr_reset(tiparm(caps_.sgr, 0, 0, 0, 0, 0, 1, 0, 0, 0)));
-    caps_.am = terminfo::flag("am");
-    caps_.xenl = terminfo::flag("xenl");
-    caps_.msgr = terminfo::flag("msgr");
-    caps_.bce = terminfo::flag("bce");
+    caps_ = terminfo::read_capabilities();
+    reset_colors_ = ends_in_sgr_reset(caps_.sgr0) &&
+                    (!caps_.sgr || ends_in_sgr_reset(tiparm(caps_.sgr, 0, 0, 0, 0, 0, 1, 0, 0, 0)));
     if (!caps_.cup) return false;
     setup_colors();
     build_glyphs(utf8);
@@ -131,7 +107,7 @@ void TerminalScreen::prepare_hand_over(bool at_bottom) {
 }
 
 void TerminalScreen::setup_colors() {
-    int colors = has_colors() ? tigetnum(const_cast<char*>("colors")) : 0;
+    int colors = has_colors() ? caps_.colors : 0;
     mode_ = choose_color_mode(colors, std::getenv("NO_COLOR"), std::getenv("COLORTERM"));
     if (mode_ != ColorMode::kMonochrome && start_color() != OK) mode_ = ColorMode::kMonochrome;
     if (mode_ == ColorMode::k16 && COLORS < 16) mode_ = ColorMode::k8;
@@ -141,7 +117,7 @@ void TerminalScreen::setup_colors() {
     // Curses' own colour pair 0 is the terminal's own colours, so that what curses clears (at
     // start, on the return from a child) is erased in colours any terminal can erase with.
     if (mode_ != ColorMode::kMonochrome) use_default_colors();
-    has_blink_ = terminfo::capability("blink") != nullptr;
+    has_blink_ = caps_.blink != nullptr;
     for (int a = 0; a < 256; ++a) looks_[static_cast<size_t>(a)] = style_for_attribute(static_cast<uint8_t>(a), mode_, has_blink_);
 }
 
@@ -194,7 +170,7 @@ void TerminalScreen::set_look(const Look& l) {
             emit(tiparm(caps_.sgr, 0, 0, l.reverse, l.blink, 0, l.bold, 0, 0, 0));
         else
             emit(caps_.sgr0);
-        int color = caps_.reset_colors ? -1 : kUnknownColor;
+        int color = reset_colors_ ? -1 : kUnknownColor;
         now = Look{color, color, with_sgr && l.bold, with_sgr && l.blink, with_sgr && l.reverse};
     }
     if (l.bold && !now.bold) emit(caps_.bold);

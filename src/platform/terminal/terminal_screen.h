@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/terminal/terminal_colors.h"
+#include "platform/terminal/terminal_terminfo.h"
 #include "platform/video_buffer.h"
 
 namespace kelpo::platform {
@@ -38,13 +39,15 @@ public:
     ~TerminalScreen();
 
     // Once curses' screen for the terminal is the current one (colours started or not): reads
-    // the terminfo strings and sets up the colours and glyphs. False when the terminal cannot
+    // the terminal's capabilities and sets up the colours and glyphs. False when the terminal cannot
     // place the cursor, so cannot show the screen.
     bool setup(bool utf8);
     void set_size(int rows, int cols) {
         rows_ = rows;
         cols_ = cols;
     }
+    // What the terminal has, as setup read it.
+    const terminfo::Capabilities& capabilities() const { return caps_; }
     // The window cannot show the grid.
     bool too_small() const { return rows_ < kScreenRows || cols_ < kScreenCols; }
 
@@ -74,16 +77,6 @@ private:
     // How the terminal shows its cursor: not at all (civis), as usual (cnorm), or as the block
     // of insert mode (cnorm, then cvvis).
     enum class CursorVisibility { kHidden, kNormal, kVeryVisible };
-    // The terminfo strings the drawing uses (null when the terminal has none).
-    struct Caps {
-        const char *cup = nullptr, *cuf = nullptr, *hpa = nullptr, *el = nullptr, *ed = nullptr, *ech = nullptr,
-                   *clear = nullptr, *civis = nullptr, *cnorm = nullptr, *cvvis = nullptr, *smam = nullptr,
-                   *rmam = nullptr, *setaf = nullptr, *setab = nullptr, *op = nullptr, *sgr0 = nullptr,
-                   *sgr = nullptr, *bold = nullptr, *blink = nullptr, *rev = nullptr,
-                   *rep = nullptr;  // rep: (character, count)
-        bool am = false, xenl = false, msgr = false, bce = false;
-        bool reset_colors = false;  // sgr0 and sgr give the terminal's own colours back too
-    };
 
     void setup_colors();
     void build_glyphs(bool utf8);
@@ -111,7 +104,8 @@ private:
     void set_look(const Look& l);
     void set_cursor_visibility(CursorVisibility vis);
 
-    Caps caps_;
+    terminfo::Capabilities caps_;
+    bool reset_colors_ = false;  // sgr0 and sgr give the terminal's own colours back too
     int rows_ = 0, cols_ = 0;  // the terminal's size
     ColorMode mode_ = ColorMode::kMonochrome;
     bool has_blink_ = false;
