@@ -10,6 +10,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/ascii.h"
+
 namespace kelpo::config {
 
 namespace fs = std::filesystem;
@@ -28,10 +30,8 @@ std::string without_blanks(std::string_view text) {
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
+    for (size_t i = 0; i < a.size(); ++i)
+        if (platform::lower_ascii(a[i]) != platform::lower_ascii(b[i])) return false;
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <new>
 
+#include "platform/ascii.h"
 #include "toolkit/keys.h"
 #include "toolkit/ui.h"
 
@@ -19,14 +20,12 @@ constexpr int kSearchMax = 80;
 int area_rows(const ListWindow& l) { return std::max(1, l.height - 1); }
 bool is_separator(const ListWindow& l, int i) { return l.items[static_cast<size_t>(i)].text.empty(); }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Compares the search text with the start of an item's text without regard to case, over the
 // search text's length: below 0 when it sorts before, above 0 when after.
 int compare_prefix(const std::string& search, const std::string& text) {
     for (size_t i = 0; i < search.size(); ++i) {
-        int a = static_cast<unsigned char>(lower(search[i]));
-        int b = i < text.size() ? static_cast<unsigned char>(lower(text[i])) : 0;
+        int a = static_cast<unsigned char>(platform::lower_ascii(search[i]));
+        int b = i < text.size() ? static_cast<unsigned char>(platform::lower_ascii(text[i])) : 0;
         if (a != b) return a - b;
     }
     return 0;

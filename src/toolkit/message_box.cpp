@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "platform/ascii.h"
 #include "toolkit/keys.h"
 #include "toolkit/ui.h"
 #include "toolkit/window.h"
@@ -41,7 +42,6 @@ constexpr std::array<BoxType, 9> kBoxTypes = {{
 }};
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 bool is_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 char hot_letter(std::string_view label) {
@@ -151,7 +151,8 @@ int message_box(Ui& ui, std::string_view title, std::string_view text, int type)
             result = kBoxCancel;
         } else if (key < 256 && is_alnum(static_cast<char>(key))) {
             for (int i = 0; i < box.count; ++i) {
-                if (lower(hot_letter(box.buttons[static_cast<size_t>(i)].label)) == lower(static_cast<char>(key))) {
+                if (platform::lower_ascii(hot_letter(box.buttons[static_cast<size_t>(i)].label)) ==
+                    platform::lower_ascii(static_cast<char>(key))) {
                     selected = i;
                     result = box.buttons[static_cast<size_t>(i)].code;
                     break;

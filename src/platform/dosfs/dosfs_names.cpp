@@ -189,9 +189,7 @@ bool table_remove(NameTable& table, const std::string& host) {
 
 std::vector<std::string> host_name_candidates(const std::string& given) {
     std::string upper = upper_ascii(given);
-    std::string lower = upper;
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    std::string lower = lower_ascii(upper);
     std::vector<std::string> out;
     for (const std::string& c : {given, upper, lower})
         if (std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
