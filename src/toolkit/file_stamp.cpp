@@ -39,12 +39,6 @@ int year_at(std::string_view text, size_t from) {
     return v;
 }
 
-int days_in_month(int year, int month) {
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : kDays[month - 1];
-}
-
 bool blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
 }  // namespace
@@ -54,7 +48,7 @@ bool parse_date_text(std::string_view text, uint16_t& packed) {
     int day = number_at(text, 3, 3);
     int year = year_at(text, 6);
     if (month < 1 || month > 12 || year < 1980 || year > 2107) return false;
-    if (day < 1 || day > days_in_month(year, month)) return false;
+    if (day < 1 || day > platform::days_in_month(year, month)) return false;
     packed = platform::pack_dos_date(year, month, day);
     return true;
 }

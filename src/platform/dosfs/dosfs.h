@@ -433,6 +433,12 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// The days of a month (1-12) of the Gregorian calendar.
+constexpr int days_in_month(int year, int month) {
+    constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kDays[month - 1];
+}
 // The packed DOS date of a day of the years 1980 to 2107: (year - 1980) x 512 + month x 32 + day.
 constexpr uint16_t pack_dos_date(int year, int month, int day) {
     return static_cast<uint16_t>(((year - 1980) << 9) | (month << 5) | day);

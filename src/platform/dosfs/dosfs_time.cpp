@@ -13,12 +13,6 @@ constexpr uint16_t kFirstDate = pack_dos_date(1980, 1, 1);
 constexpr uint16_t kLastDate = pack_dos_date(2107, 12, 31);
 constexpr uint16_t kLastTime = pack_dos_clock(23, 59, 58);
 
-int days_in_month(int year, int month) {
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : kDays[month - 1];
-}
-
 }  // namespace
 
 void pack_dos_time(int64_t unix_seconds, uint16_t& date, uint16_t& time) {
