@@ -185,7 +185,7 @@ std::array<uint8_t, kCryptHeaderLength> encrypted_header(std::string_view passwo
 int encrypt_stream(ByteSource& in, ByteSink& out, const EncryptRequest& rq) {
     const CryptKey& key = *rq.key;
     std::string_view password = rq.password.substr(0, std::min(rq.password.size(), kMaxPasswordLength));
-    bool encrypting = rq.action == 'E';
+    bool encrypting = rq.action == CryptAction::encrypt;
     size_t size = 0;
     std::unique_ptr<uint8_t[]> buffer = take_buffer(kCryptHeaderLength + 33, size);
     if (!buffer) return kEncryptNoMemory;

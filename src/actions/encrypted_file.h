@@ -57,8 +57,10 @@ CheckWords check_words(std::string_view password, const CryptKey& key);
 // The 14 header bytes as stored for a password.
 std::array<uint8_t, kCryptHeaderLength> encrypted_header(std::string_view password, const CryptKey& key);
 
+enum class CryptAction { encrypt, decrypt };
+
 struct EncryptRequest {
-    char action = 'E';  // E encrypts, any other letter decrypts
+    CryptAction action = CryptAction::encrypt;
     std::string_view password;
     const CryptKey* key = &kBuiltInCryptKey;
     bool encrypt_again = false;  // an encrypted input is encrypted once more rather than refused

@@ -38,15 +38,16 @@ Refusal refusal(panes::Session& s, const FileEntry& e, const platform::EntryName
 }
 
 // The result code of a refusal, in the codes of the routine that would have done the work.
-int refusal_code(char action, Refusal why) {
+int refusal_code(EntryAction action, Refusal why) {
     bool linked = why == Refusal::linked;
     switch (action) {
-        case 'E':
-        case 'D': return linked ? kEncryptLinked : kEncryptNotListed;
-        case 'S':
-        case 'U': return linked ? kSqueezeLinked : kSqueezeNotListed;
-        default: return kMoveNotListed;
+        case EntryAction::encrypt:
+        case EntryAction::decrypt: return linked ? kEncryptLinked : kEncryptNotListed;
+        case EntryAction::squeeze:
+        case EntryAction::unsqueeze: return linked ? kSqueezeLinked : kSqueezeNotListed;
+        case EntryAction::copy: break;
     }
+    return kMoveNotListed;
 }
 
 bool output_exists(panes::Session& s, const Pane& destination, const FileEntry& e) {
@@ -151,6 +152,9 @@ void room_used(MarkProcessor& mp, const Pane& destination, uint64_t bytes) {
 
 // The entry that process_entry works on and where its output goes.
 struct EntryWork {
+    EntryAction action = EntryAction::copy;
+    CopyDirection direction = CopyDirection::path1_to_path2;  // of a copy
+    bool takes_attributes = false;  // the output takes the entry's attributes
     FileEntry* entry = nullptr;
     // The old file that a replacing copy takes the place of goes only when the copy is complete,
     // but its room is counted as free.
@@ -169,7 +173,7 @@ struct WorkNames {
 // Room for the entry on the destination drive: while it does not fit, a later entry that does
 // takes its turn (a copy outside add-only mode), or the Disk Full prompt asks for another disk.
 // False after I or Q there.
-bool make_room(MarkProcessor& mp, char action, Pane& source, Pane& destination, panes::EntryList& list,
+bool make_room(MarkProcessor& mp, Pane& source, Pane& destination, panes::EntryList& list,
                EntryWork& w) {
     panes::Session& s = mp.s;
     ProcessingState& st = mp.state;
@@ -183,7 +187,7 @@ bool make_room(MarkProcessor& mp, char action, Pane& source, Pane& destination, 
     if (source.path == destination.path || w.to_server) return true;
 
     while (w.entry->size > free) {
-        if (action == 'C' && !st.add_only_mode) {
+        if (w.action == EntryAction::copy && !st.add_only_mode) {
             int found = find_fitting_entry(mp, destination, list, free);
             if (found >= 0) {
                 // The entry that did not fit comes again after this one.
@@ -198,7 +202,7 @@ bool make_room(MarkProcessor& mp, char action, Pane& source, Pane& destination, 
         free = room(true);
         if (answer == -1) {
             // The error text then stands on this file's own line.
-            if (action == 'C') write_copy_line(mp, *w.entry, mark);
+            if (w.action == EntryAction::copy) write_copy_line(mp, *w.entry, mark);
             return false;
         }
     }
@@ -206,8 +210,7 @@ bool make_room(MarkProcessor& mp, char action, Pane& source, Pane& destination, 
 }
 
 // The names and attributes of the work on w's entry, and whether it is refused before it begins.
-WorkNames settle_names(MarkProcessor& mp, char action, const Pane& source, const Pane& destination, int direction,
-                       const EntryWork& w) {
+WorkNames settle_names(MarkProcessor& mp, const Pane& source, const Pane& destination, const EntryWork& w) {
     panes::Session& s = mp.s;
     const FileEntry& entry = *w.entry;
     // The work goes by the host name the source was listed with, and the output takes it too.
@@ -217,10 +220,11 @@ WorkNames settle_names(MarkProcessor& mp, char action, const Pane& source, const
 
     // The encrypt and squeeze outputs take the entry's attributes as they are put in place
     // (in place, so the file keeps them); into Path 2 they are new files.
-    if (direction == 0 && !s.netbios_session) n.work_attr = n.attr;
+    if (w.takes_attributes && !s.netbios_session) n.work_attr = n.attr;
 
-    if (!s.netbios_session && (action != 'C' || entry.mark == 'M')) {
-        bool in_place = action != 'C' && s.fs.same_file(n.in, n.out);
+    bool copy = w.action == EntryAction::copy;
+    if (!s.netbios_session && (!copy || entry.mark == 'M')) {
+        bool in_place = !copy && s.fs.same_file(n.in, n.out);
         // An output in place replaces the file listed, and only while the name leads to it.
         if (in_place) n.out = entry_name(destination.path, entry, true);
         n.refused = refusal(s, entry, n.in, in_place);
@@ -229,35 +233,35 @@ WorkNames settle_names(MarkProcessor& mp, char action, const Pane& source, const
 }
 
 // The work itself, by the routine of the action; its result code.
-int carry_out(MarkProcessor& mp, char action, const Pane& source, const Pane& destination, int direction,
-              const EntryWork& w, const WorkNames& n, FileProgress& progress) {
+int carry_out(MarkProcessor& mp, const Pane& source, const Pane& destination, const EntryWork& w,
+              const WorkNames& n, FileProgress& progress) {
     panes::Session& s = mp.s;
     const FileEntry& entry = *w.entry;
-    switch (action) {
-        case 'C': {
-            if (s.netbios_session) return netbios_copy_file(mp, entry, source, destination, direction);
+    switch (w.action) {
+        case EntryAction::copy: {
+            if (s.netbios_session) return netbios_copy_file(mp, entry, source, destination, w.direction);
             CopyOptions options;
             options.replace = w.replace;
             options.move = entry.mark == 'M';
-            if (direction == 0) options.attr = n.attr;
+            if (w.takes_attributes) options.attr = n.attr;
             return copy_local_file(s.fs, n.in, n.out, options, progress.call());
         }
-        case 'E':
-        case 'D': {
+        case EntryAction::encrypt:
+        case EntryAction::decrypt: {
             EncryptRequest request;
-            request.action = action;
+            request.action = w.action == EntryAction::encrypt ? CryptAction::encrypt : CryptAction::decrypt;
             request.password = mp.password;
             request.key = &mp.crypt_key;
             request.encrypt_again = mp.state.encrypt_again;
             return encrypt_file(s.fs, n.in, n.out, request, n.work_attr, progress.call());
         }
-        case 'S':
+        case EntryAction::squeeze:
             mp.last_squeeze = {};
             return squeeze_file(s.fs, n.in, n.out, n.work_attr, &mp.last_squeeze,
                                 [&mp](std::string_view note) { mp.squeeze_notes += note; }, progress.call());
-        case 'U': return unsqueeze_file(s.fs, n.in, n.out, n.work_attr, progress.call());
-        default: return kCopyOpenInput;
+        case EntryAction::unsqueeze: return unsqueeze_file(s.fs, n.in, n.out, n.work_attr, progress.call());
     }
+    return kCopyOpenInput;
 }
 
 // After the work: the room it took, the input of a move deleted, the figures and the entry's
@@ -279,31 +283,47 @@ int settle_entry(MarkProcessor& mp, Pane& source, Pane& destination, const Entry
     panes::uncount_mark(*source.stats, entry.mark, entry.size);
     redraw_volume_figures(mp);
 
-    entry.mark = result != 0 ? 'B' : ' ';
+    entry.mark = result != 0 ? kMarkNotDone : ' ';
     return result;
 }
 
-}  // namespace
-
-int process_entry(MarkProcessor& mp, char action, Pane& source, Pane& destination, panes::EntryList& list,
-                  int direction) {
+// The step itself, for every action.
+int process_entry(MarkProcessor& mp, EntryWork w, Pane& source, Pane& destination, panes::EntryList& list) {
     panes::Session& s = mp.s;
     ProcessingState& st = mp.state;
-    EntryWork w;
     w.entry = list[static_cast<size_t>(st.entry_index)].get();
     w.replace = st.replace_existing;
     st.replace_existing = false;
     w.to_server = s.client_session() && &destination == &s.pane1;
-    if (!make_room(mp, action, source, destination, list, w)) return -1;
+    if (!make_room(mp, source, destination, list, w)) return -1;
 
-    int figures_col = action == 'C' ? write_copy_line(mp, *w.entry, w.entry->mark) : kErrorCol;
+    bool copy = w.action == EntryAction::copy;
+    int figures_col = copy ? write_copy_line(mp, *w.entry, w.entry->mark) : kErrorCol;
     FileProgress progress(mp, w.entry->size, figures_col);
-    WorkNames names = settle_names(mp, action, source, destination, direction, w);
+    WorkNames names = settle_names(mp, source, destination, w);
     // A refused entry is left as it is, with the code that the routine would have given.
-    int result = names.refused == Refusal::none
-                     ? carry_out(mp, action, source, destination, direction, w, names, progress)
-                     : refusal_code(action, names.refused);
+    int result = names.refused == Refusal::none ? carry_out(mp, source, destination, w, names, progress)
+                                                : refusal_code(w.action, names.refused);
     return settle_entry(mp, source, destination, w, names, result);
+}
+
+}  // namespace
+
+int process_entry(MarkProcessor& mp, Pane& source, Pane& destination, panes::EntryList& list,
+                  CopyDirection direction) {
+    EntryWork w;
+    w.action = EntryAction::copy;
+    w.direction = direction;
+    w.takes_attributes = direction == CopyDirection::path1_to_path2;
+    return process_entry(mp, w, source, destination, list);
+}
+
+int process_entry(MarkProcessor& mp, EntryAction action, Pane& source, Pane& destination, panes::EntryList& list,
+                  OutputAttributes attributes) {
+    EntryWork w;
+    w.action = action;
+    w.takes_attributes = attributes == OutputAttributes::from_entry;
+    return process_entry(mp, w, source, destination, list);
 }
 
 }  // namespace kelpo::actions

@@ -74,8 +74,8 @@ void start_run(MarkProcessor& mp) {
 }
 
 // A pass that a prompt's Q ended makes the run's report tell of an early end.
-void note_result(panes::Session& s, int result) {
-    if (result == kPassQuit) s.last_run.ended_early = true;
+void note_result(panes::Session& s, PassResult result) {
+    if (result == PassResult::quit) s.last_run.ended_early = true;
 }
 
 void run_change_mode_passes(MarkProcessor& mp) {
@@ -116,11 +116,11 @@ void run_encrypt_passes(MarkProcessor& mp) {
     Pane& p2 = mp.s.pane2;
     const bool& stopped = mp.state.stop_requested;
     if (!stopped && p1.stats->crypts >= 1) {
-        note_result(mp.s, encrypt_pass(mp, p1, p1.file_list, p1.path, p2.path, true, 1));
+        note_result(mp.s, encrypt_pass(mp, p1, p1.file_list, p1.path, p2.path, true, OutputAttributes::fresh));
         p1.stats->crypts = 0;
     }
     if (!stopped && p2.stats->crypts >= 1) {
-        note_result(mp.s, encrypt_pass(mp, p2, p2.file_list, p2.path, p2.path, true, 0));
+        note_result(mp.s, encrypt_pass(mp, p2, p2.file_list, p2.path, p2.path, true, OutputAttributes::from_entry));
         p2.stats->crypts = 0;
     }
 }
@@ -130,11 +130,11 @@ void run_squeeze_passes(MarkProcessor& mp) {
     Pane& p2 = mp.s.pane2;
     const bool& stopped = mp.state.stop_requested;
     if (!stopped && p1.stats->squeezes >= 1) {
-        note_result(mp.s, squeeze_pass(mp, p1, p1.file_list, p1.path, p2.path, 1));
+        note_result(mp.s, squeeze_pass(mp, p1, p1.file_list, p1.path, p2.path, OutputAttributes::fresh));
         p1.stats->squeezes = 0;
     }
     if (!stopped && p2.stats->squeezes >= 1) {
-        note_result(mp.s, squeeze_pass(mp, p2, p2.file_list, p2.path, p2.path, 0));
+        note_result(mp.s, squeeze_pass(mp, p2, p2.file_list, p2.path, p2.path, OutputAttributes::from_entry));
         p2.stats->squeezes = 0;
     }
 }
@@ -152,20 +152,20 @@ bool run_copy_move_passes(MarkProcessor& mp) {
         if (!s.netbios_session && same_paths)
             refused_equal_paths = true;
         else
-            note_result(s, copy_move_pass(mp, p1, p2, p1.file_list, 0));
+            note_result(s, copy_move_pass(mp, p1, p2, p1.file_list, CopyDirection::path1_to_path2));
     }
     // In a client session the client's marks go to the server (which may show the same path).
     if (!stopped && (p2.stats->copies >= 1 || p2.stats->moves >= 1) &&
         (s.client_session() || (!s.netbios_session && p1.path != p2.path)))
-        note_result(s, copy_move_pass(mp, p2, p1, p2.file_list, 1));
+        note_result(s, copy_move_pass(mp, p2, p1, p2.file_list, CopyDirection::path2_to_path1));
     return refused_equal_paths;
 }
 
 void run_directory_passes(MarkProcessor& mp) {
     Pane& p1 = mp.s.pane1;
     Pane& p2 = mp.s.pane2;
-    if (!mp.state.stop_requested) directory_pass(mp, p2, p1, p2.dir_list, 1);
-    if (!mp.state.stop_requested) directory_pass(mp, p1, p2, p1.dir_list, 0);
+    if (!mp.state.stop_requested) directory_pass(mp, p2, p1, p2.dir_list, CopyDirection::path2_to_path1);
+    if (!mp.state.stop_requested) directory_pass(mp, p1, p2, p1.dir_list, CopyDirection::path1_to_path2);
 }
 
 // Both panes back at the paths the run began with and read again from disk, their marks gone.

@@ -18,7 +18,7 @@ int crypt(char action, const std::string& in, std::string& out, std::string_view
     MemorySource src(in);
     MemorySink sink;
     EncryptRequest rq;
-    rq.action = action;
+    rq.action = action == 'E' ? CryptAction::encrypt : CryptAction::decrypt;
     rq.password = password;
     rq.key = key;
     rq.encrypt_again = again;
