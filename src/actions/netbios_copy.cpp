@@ -18,7 +18,8 @@ int netbios_copy_file(MarkProcessor& mp, const panes::FileEntry& entry, const pa
     // Keeps the screen up to date before a transfer that may take a while.
     s.ui.check_break();
     // The session's hook counts the direction as 0 from the server, 1 to it.
-    return s.remote_copy_file(from_server ? 0 : 1, server_path, entry_name(local.path, entry), attr, entry.date, entry.time);
+    return s.remote_copy_file(from_server ? 0 : 1, server_path, entry_name(local.path, entry), attr, entry.date,
+                              entry.time);
 }
 
 }  // namespace kelpo::actions
