@@ -120,6 +120,27 @@ struct SavedPane {
     uint64_t dir_space;
 };
 
+// For the pass the marked pane is the active one on the screen: the header points at it, and the
+// list, Dir Space and statistics drawn while its directories are worked on are its own. The
+// pane that was active comes back afterwards; neither shows its marker meanwhile.
+class ShownActive {
+public:
+    ShownActive(panes::Session& s, Pane& pane) : s_(s), before_(s.active_pane) {
+        panes::erase_marker(s_, s_.active_pane->cursor_row);
+        s_.active_pane = &pane;
+    }
+    ~ShownActive() {
+        panes::erase_marker(s_, s_.active_pane->cursor_row);
+        s_.active_pane = before_;
+    }
+    ShownActive(const ShownActive&) = delete;
+    ShownActive& operator=(const ShownActive&) = delete;
+
+private:
+    panes::Session& s_;
+    Pane* before_;
+};
+
 class DirectoryWalk {
 public:
     DirectoryWalk(MarkProcessor& mp, Pane& marked, Pane& other, CopyDirection direction, tree::DirTree& tree)
@@ -204,7 +225,7 @@ bool DirectoryWalk::refused(const panes::FileEntry& entry, char mark,
 bool DirectoryWalk::build(EntryList& dirs) {
     bool started = false;
     std::vector<platform::ScanEntry> base_listing;
-    tree::DirLister list = tree::session_lister(s_);
+    tree::DirLister list = tree::session_lister(s_, marked_);
     for (size_t i = 0; i < dirs.size(); ++i) {
         panes::EntryRef entry = dirs[i];  // kept alive whatever the boxes do to the lists
         char mark = entry->mark;
@@ -237,7 +258,8 @@ bool DirectoryWalk::confirm() {
     if (!s_.unattended_mode) {
         before_prompt(mp_);
         bool process = true;
-        tree::show_dir_tree(s_.ui, tree_, marked_base_, process, false, tree::session_lister(s_), &mp_.printer);
+        tree::show_dir_tree(s_.ui, tree_, marked_base_, process, false, tree::session_lister(s_, marked_),
+                            &mp_.printer);
         if (!process) return false;
     }
     if (encrypt_seen_) have_password_ = get_encryption_password(mp_) == 0;
@@ -318,7 +340,7 @@ void DirectoryWalk::work_on(DirTreeNode* node) {
     }
     // Nothing is made for a directory whose files and subdirectories are not known, so it is
     // read (every file of it, however many the pane would show) before its output is made.
-    if (node->unread || panes::move_pane_to(s_, path, true, true) == panes::kDirectoryUnreadable) {
+    if (node->unread || panes::move_pane_to(s_, marked_, path, true, true) == panes::kDirectoryUnreadable) {
         report_unread(node, path);
         return;
     }
@@ -379,7 +401,6 @@ void DirectoryWalk::walk() {
         explicit Unseen(platform::DosFs& f) : fs(f) { fs.pause_seen_states(true); }
         ~Unseen() { fs.pause_seen_states(false); }
     } unseen{s_.fs};
-    s_.active_pane = &marked_;
     DirTreeNode* node = tree_.root->first_child;
     while (node && !mp_.state.stop_requested && !quit_) {
         if (node->active()) work_on(node);
@@ -410,16 +431,11 @@ PassResult directory_pass(MarkProcessor& mp, Pane& marked, Pane& other, EntryLis
         if (is_directory_action(e->mark) && e->name != "..") any = true;
     if (!any) return PassResult::done;
 
-    Pane* active = s.active_pane;
-    panes::erase_marker(s, s.active_pane->cursor_row);
-    // The tree is read where the marked pane reads (the server's, for its pane in a session).
-    s.active_pane = &marked;
     {
+        ShownActive shown(s, marked);
         DirectoryWalk walk(mp, marked, other, direction, tree);
         if (walk.build(dirs) && walk.confirm()) walk.walk();
     }
-    panes::erase_marker(s, s.active_pane->cursor_row);
-    s.active_pane = active;
     tree::release_dir_tree(tree);
     return PassResult::done;
 }

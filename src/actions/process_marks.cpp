@@ -26,11 +26,6 @@ void draw_key_bar(panes::Session& s, int key) {
     toolkit::draw_function_key_bar(s.ui, s.fkey_lines, key, s.ui.colors[scrn_background]);
 }
 
-void read_pane(panes::Session& s, Pane& pane) {
-    s.active_pane = &pane;
-    panes::read_directory(s, pane.path);
-}
-
 // The entries of both panes that carry one of the marks, each counted once (the panes share
 // their entries while they show one directory).
 int count_marks(panes::Session& s, std::string_view marks) {
@@ -176,14 +171,13 @@ void read_panes_again(panes::Session& s, const std::string& path1, const std::st
     p2.stats->clear();
     p1.path = path1;
     p2.path = path2;
-    read_pane(s, p1);
+    panes::read_directory(s, p1, p1.path);
     if (p2.path == p1.path && !s.client_session()) {
         // The panes show one directory: pane 2 shares pane 1's fresh entries again, so a mark
         // shows in both and one statistics record counts it once.
-        s.active_pane = &p2;
-        panes::take_other_entries(s);
+        panes::take_other_entries(s, p2);
     } else {
-        read_pane(s, p2);
+        panes::read_directory(s, p2, p2.path);
     }
 }
 

@@ -76,8 +76,13 @@ EntryRef make_entry(const platform::FindData& d) {
     return e;
 }
 
+Pane& other_than(Session& s, const Pane& pane) { return &pane == &s.pane1 ? s.pane2 : s.pane1; }
+
 int read_directory(Session& s, const std::string& path, bool whole) {
-    Pane& pane = *s.active_pane;
+    return read_directory(s, *s.active_pane, path, whole);
+}
+
+int read_directory(Session& s, Pane& pane, const std::string& path, bool whole) {
     toolkit::Screen& scr = s.ui.screen;
     scr.show_prompt_line(22, msg::kReading);
     pane.dir_space = 0;
@@ -85,9 +90,9 @@ int read_directory(Session& s, const std::string& path, bool whole) {
     bool nothing_found = false;
 
     std::string pattern = toolkit::join_path(toolkit::trim_right(path), toolkit::trim_right(s.dir_mask));
-    free_entries(s);
+    free_entries(pane);
 
-    bool remote = s.client_session() && s.pane1_active();
+    bool remote = s.client_session() && &pane == &s.pane1;
     Search search(s, remote);
     int until_check = 0;
     platform::FindData found;
@@ -97,7 +102,7 @@ int read_directory(Session& s, const std::string& path, bool whole) {
         nothing_found = true;
         scr.clear_message_row(22);
         scr.show_error_line(22, msg::kNoMatch);
-        settle_stats(s);
+        settle_stats(s, pane);
     }
     try {
         while (status >= 0 && (whole || pane.last_file <= kMaxFileIndex)) {
@@ -136,7 +141,7 @@ int read_directory(Session& s, const std::string& path, bool whole) {
 
     // Marks went with the old entries. A record that the other pane still counts its own marks
     // in (it shows another path and shared until now) is left to rearrange_stats.
-    Pane& other = s.other_pane();
+    Pane& other = other_than(s, pane);
     if (pane.stats != other.stats || other.path == pane.path) pane.stats->clear();
 
     if (!nothing_found) {
@@ -144,31 +149,35 @@ int read_directory(Session& s, const std::string& path, bool whole) {
         sort_entries(s, pane);
         scr.clear_message_row(22);
     }
-    draw_dir_space(s);
+    if (&pane == s.active_pane) draw_dir_space(s);
     return unreadable ? kDirectoryUnreadable : 0;
 }
 
-void free_entries(Session& s) {
+void free_entries(Pane& pane) {
     // Entries are reference counted: those that the other pane shares stay alive with it.
-    Pane& pane = *s.active_pane;
     pane.dir_list = EntryList{};
     pane.file_list = EntryList{};
     pane.last_dir = pane.last_file = -1;
 }
 
+void free_entries(Session& s) { free_entries(*s.active_pane); }
+
 int move_pane_to(Session& s, const std::string& path, bool force_read, bool whole) {
-    Pane& pane = *s.active_pane;
-    Pane& other = s.other_pane();
+    return move_pane_to(s, *s.active_pane, path, force_read, whole);
+}
+
+int move_pane_to(Session& s, Pane& pane, const std::string& path, bool force_read, bool whole) {
+    Pane& other = other_than(s, pane);
     pane.path = path;
     if (path.size() >= 2 && path[1] == ':') pane.drive = platform::upper_ascii(path[0]) - 'A' + 1;
     bool same = other.path == pane.path;
     int result = 0;
     if (same && !force_read && !s.netbios_session) {
-        take_other_entries(s);
-        if (pane.stats == other.stats) rearrange_stats(s);
+        take_other_entries(s, pane);
+        if (pane.stats == other.stats) rearrange_stats(s, pane);
     } else {
         bool shared = pane.stats == other.stats;
-        result = read_directory(s, pane.path, whole);
+        result = read_directory(s, pane, pane.path, whole);
         if (same && shared && !s.netbios_session) {
             // A fresh reading of the directory both panes show: both show the fresh entries.
             Pane& from = pane;
@@ -178,7 +187,7 @@ int move_pane_to(Session& s, const std::string& path, bool force_read, bool whol
             other.last_file = from.last_file;
             other.dir_space = from.dir_space;
         } else if (pane.stats == other.stats) {
-            rearrange_stats(s);
+            rearrange_stats(s, pane);
         }
     }
     redraw_volume_figures(s, pane);

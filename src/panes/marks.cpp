@@ -118,9 +118,7 @@ int apply_mark(Session& s, FileEntry& entry, char letter) {
         return -1;
     }
     if (letter == 'X') {
-        s.command_text = toolkit::join_path(pane.path, entry.name);
-        if (s.execute_file_hook) s.execute_file_hook(s.command_text);
-        s.command_text.clear();
+        if (s.execute_file_hook) s.execute_file_hook(toolkit::join_path(pane.path, entry.name));
         return 0;
     }
     if (letter == 'T') touch_entry(s, entry, !s.display_dual);

@@ -31,14 +31,17 @@ void copy_pane(Pane& from, Pane& to) {
 
 void copy_pane1_to_pane2(Session& s) { copy_pane(s.pane1, s.pane2); }
 
-void take_other_entries(Session& s) {
-    free_entries(s);
-    share_entries(s.other_pane(), *s.active_pane);  // cursor and field stay
+void take_other_entries(Session& s) { take_other_entries(s, *s.active_pane); }
+
+void take_other_entries(Session& s, Pane& pane) {
+    free_entries(pane);
+    share_entries(other_than(s, pane), pane);  // cursor and field stay
 }
 
-void settle_stats(Session& s) {
-    Pane& pane = *s.active_pane;
-    Pane& other = s.other_pane();
+void settle_stats(Session& s) { settle_stats(s, *s.active_pane); }
+
+void settle_stats(Session& s, Pane& pane) {
+    Pane& other = other_than(s, pane);
     // The server's pane never shares with the client's, whatever their paths.
     if (pane.path != other.path || s.client_session()) {
         PaneStats* mine = own_record(s, pane);
@@ -55,9 +58,11 @@ void settle_stats(Session& s) {
     }
 }
 
-void rearrange_stats(Session& s) {
+void rearrange_stats(Session& s) { rearrange_stats(s, *s.active_pane); }
+
+void rearrange_stats(Session& s, Pane& pane) {
     Pane* panes[] = {&s.pane1, &s.pane2};
-    PaneStats* shared = s.active_pane->stats;
+    PaneStats* shared = pane.stats;
     for (Pane* p : panes) {
         PaneStats* own = own_record(s, *p);
         if (p->stats == shared && own != shared) {
@@ -65,7 +70,7 @@ void rearrange_stats(Session& s) {
             p->stats = own;
         }
     }
-    settle_stats(s);
+    settle_stats(s, pane);
 }
 
 }  // namespace kelpo::panes
