@@ -42,6 +42,7 @@ enum EncryptResult : int {
     kEncryptDiskFull = 11,
     kEncryptNotListed = 12,  // in place: the name leads to another file than the one listed
     kEncryptLinked = 13,     // in place: a link, or a file with other names
+    kEncryptCodesEnd,        // one past the last code: a new code comes before it, with its text
     kEncryptNoMemory = -1,
 };
 // The text the encrypt pass writes for a result code.
