@@ -8,6 +8,7 @@
 
 namespace kelpo::actions {
 
+// Each pass is done, stopped or quit like the others.
 PassResult encrypt_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files, const std::string& input_path,
                         const std::string& output_path, bool ask_password, OutputAttributes attributes);
 PassResult squeeze_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files, const std::string& input_path,

@@ -25,6 +25,7 @@ void redraw_stale_volume_figures(MarkProcessor& mp);
 // Before any prompt or box of a run: the figures fresh, and nothing held open on a drive.
 void before_prompt(MarkProcessor& mp);
 
+// Done, stopped or quit.
 PassResult copy_move_pass(MarkProcessor& mp, panes::Pane& source, panes::Pane& destination,
                           panes::EntryList& files, CopyDirection direction);
 // pane_number 1: the pane is Path 1. Done or stopped.
