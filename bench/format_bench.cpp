@@ -93,7 +93,7 @@ void crypt(benchmark::State& state, bool decrypt) {
     if (decrypt && actions::encrypt_file(*dosfs, plain, enc, rq) != 0) return state.SkipWithError("encrypt failed");
     for (auto _ : state) {
         drop_output(state, decrypt ? "RANDOM.DEC" : "RANDOM.ENC");
-        rq.action = decrypt ? 'D' : 'E';
+        rq.action = decrypt ? actions::CryptAction::decrypt : actions::CryptAction::encrypt;
         if (actions::encrypt_file(*dosfs, decrypt ? enc : plain, decrypt ? back : enc, rq) != 0)
             return state.SkipWithError("engine failed");
     }

@@ -67,9 +67,9 @@ void apply_attribute_changes(panes::Session& s, panes::FileEntry& entry, const s
                  [&] { return s.fs.set_attributes(name, attr); });
 }
 
-int change_mode_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files) {
+PassResult change_mode_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files) {
     ProcessingState& st = mp.state;
-    if (pane.last_file < 0) return kPassDone;
+    if (pane.last_file < 0) return PassResult::done;
     ProgressWindow window(mp, " Change file Mode ");
     EntryColours colours(mp.s.ui.colors);
     int last = std::min(pane.last_file, static_cast<int>(files.size()) - 1);
@@ -81,11 +81,11 @@ int change_mode_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& fil
         }
         if (check_stop_key(mp)) {
             window.close();
-            return kPassStopped;
+            return PassResult::stopped;
         }
     }
     window.finish();
-    return kPassDone;
+    return PassResult::done;
 }
 
 }  // namespace kelpo::actions

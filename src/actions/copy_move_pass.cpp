@@ -41,10 +41,10 @@ void show_copy_error(MarkProcessor& mp, int code) {
     write_progress_error(mp, copy_error_text(code), code == -1 ? "Disk full" : "");
 }
 
-int copy_move_pass(MarkProcessor& mp, panes::Pane& source, panes::Pane& destination, panes::EntryList& files,
-                   int direction) {
+PassResult copy_move_pass(MarkProcessor& mp, panes::Pane& source, panes::Pane& destination,
+                          panes::EntryList& files, CopyDirection direction) {
     ProcessingState& st = mp.state;
-    if (source.last_file < 0) return kPassDone;
+    if (source.last_file < 0) return PassResult::done;
     ProgressWindow window(mp, " Copying / Moving ");
     st.copy_ordinal = st.move_ordinal = 0;
     st.copy_total = source.stats->copies;
@@ -67,7 +67,7 @@ int copy_move_pass(MarkProcessor& mp, panes::Pane& source, panes::Pane& destinat
     int last = std::min(source.last_file, static_cast<int>(files.size()) - 1);
     for (st.entry_index = 0; st.entry_index <= last; ++st.entry_index) {
         if (check_stop_key(mp)) {
-            return window.end(kPassStopped);
+            return window.end(PassResult::stopped);
         }
         panes::FileEntry& entry = *files[static_cast<size_t>(st.entry_index)];
         char mark = entry.mark;
@@ -77,14 +77,14 @@ int copy_move_pass(MarkProcessor& mp, panes::Pane& source, panes::Pane& destinat
             entry.mark = ' ';
             ++(mark == 'C' ? st.copy_ordinal : st.move_ordinal);
         } else {
-            int result = process_entry(mp, 'C', source, destination, files, direction);
+            int result = process_entry(mp, source, destination, files, direction);
             if (result != 0) show_copy_error(mp, result);
         }
         if (st.exists_answer == 'Q') {
-            return window.end(kPassQuit);
+            return window.end(PassResult::quit);
         }
     }
-    return window.end(kPassDone);
+    return window.end(PassResult::done);
 }
 
 }  // namespace kelpo::actions

@@ -45,10 +45,10 @@ std::string_view delete_error_text(platform::DosResult r) {
 
 }  // namespace
 
-int delete_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files, const std::string& path,
-                int pane_number) {
+PassResult delete_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files, const std::string& path,
+                       int pane_number) {
     ProcessingState& st = mp.state;
-    if (pane.last_file < 0) return kPassDone;
+    if (pane.last_file < 0) return PassResult::done;
     ProgressWindow window(mp, pane_number == 1 ? " Deleting from Input Path " : " Deleting from Destination ");
     int total = pane.stats->deletes;
     int ordinal = 0;
@@ -58,7 +58,7 @@ int delete_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files, c
         if (entry.mark != 'D') continue;
         if (check_stop_key(mp)) {
             window.close();
-            return kPassStopped;
+            return PassResult::stopped;
         }
         ++ordinal;
         write_progress_line(mp, "Deleting file " + toolkit::format_figure(static_cast<uint64_t>(ordinal), 6) + " of " +
@@ -69,14 +69,14 @@ int delete_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files, c
         if (r == platform::DosResult::ok) {
             pane.dir_space -= std::min(pane.dir_space, entry.size);
         } else {
-            entry.mark = 'B';
+            entry.mark = kMarkNotDone;
             write_progress_error(mp, delete_error_text(r));
         }
         panes::draw_dir_space(mp.s);
         panes::draw_stats(mp.s);
     }
     window.finish();
-    return kPassDone;
+    return PassResult::done;
 }
 
 }  // namespace kelpo::actions

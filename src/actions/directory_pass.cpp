@@ -120,10 +120,31 @@ struct SavedPane {
     uint64_t dir_space;
 };
 
+// For the pass the marked pane is the active one on the screen: the header points at it, and the
+// list, Dir Space and statistics drawn while its directories are worked on are its own. The
+// pane that was active comes back afterwards; neither shows its marker meanwhile.
+class ShownActive {
+public:
+    ShownActive(panes::Session& s, Pane& pane) : s_(s), before_(s.active_pane) {
+        panes::erase_marker(s_, s_.active_pane->cursor_row);
+        s_.active_pane = &pane;
+    }
+    ~ShownActive() {
+        panes::erase_marker(s_, s_.active_pane->cursor_row);
+        s_.active_pane = before_;
+    }
+    ShownActive(const ShownActive&) = delete;
+    ShownActive& operator=(const ShownActive&) = delete;
+
+private:
+    panes::Session& s_;
+    Pane* before_;
+};
+
 class DirectoryWalk {
 public:
-    DirectoryWalk(MarkProcessor& mp, Pane& marked, Pane& other, int flag, tree::DirTree& tree)
-        : mp_(mp), s_(mp.s), marked_(marked), other_(other), flag_(flag), tree_(tree),
+    DirectoryWalk(MarkProcessor& mp, Pane& marked, Pane& other, CopyDirection direction, tree::DirTree& tree)
+        : mp_(mp), s_(mp.s), marked_(marked), other_(other), direction_(direction), tree_(tree),
           marked_base_(toolkit::trim_right(marked.path)), other_base_(toolkit::trim_right(other.path)) {}
 
     // Step by step as the pass goes: build, confirm, walk.
@@ -147,12 +168,13 @@ private:
     void read_next_ahead(const DirTreeNode* node);
     void remove_directory(const DirTreeNode* node);
     bool remote_marked() const { return s_.client_session() && &marked_ == &s_.pane1; }
+    bool marked_is_path1() const { return direction_ == CopyDirection::path1_to_path2; }
 
     MarkProcessor& mp_;
     panes::Session& s_;
     Pane& marked_;
     Pane& other_;
-    int flag_;
+    CopyDirection direction_;  // path2_to_path1: the marked pane is Path 2
     tree::DirTree& tree_;
     std::string marked_base_, other_base_;
     bool encrypt_seen_ = false;
@@ -175,7 +197,7 @@ panes::FileEntry* DirectoryWalk::marked_entry(const DirTreeNode* node) {
 
 void DirectoryWalk::report_unread(DirTreeNode* node, const std::string& path) {
     node->unread = true;
-    if (panes::FileEntry* e = marked_entry(node)) e->mark = 'B';
+    if (panes::FileEntry* e = marked_entry(node)) e->mark = kMarkNotDone;
     show_box(mp_, kRefusedTitle, kUnreadText, path);
 }
 
@@ -203,7 +225,7 @@ bool DirectoryWalk::refused(const panes::FileEntry& entry, char mark,
 bool DirectoryWalk::build(EntryList& dirs) {
     bool started = false;
     std::vector<platform::ScanEntry> base_listing;
-    tree::DirLister list = tree::session_lister(s_);
+    tree::DirLister list = tree::session_lister(s_, marked_);
     for (size_t i = 0; i < dirs.size(); ++i) {
         panes::EntryRef entry = dirs[i];  // kept alive whatever the boxes do to the lists
         char mark = entry->mark;
@@ -236,7 +258,8 @@ bool DirectoryWalk::confirm() {
     if (!s_.unattended_mode) {
         before_prompt(mp_);
         bool process = true;
-        tree::show_dir_tree(s_.ui, tree_, marked_base_, process, false, tree::session_lister(s_), &mp_.printer);
+        tree::show_dir_tree(s_.ui, tree_, marked_base_, process, false, tree::session_lister(s_, marked_),
+                            &mp_.printer);
         if (!process) return false;
     }
     if (encrypt_seen_) have_password_ = get_encryption_password(mp_) == 0;
@@ -254,7 +277,7 @@ std::optional<std::string> DirectoryWalk::output_of(const DirTreeNode* node) {
         too_long(path);
         return std::nullopt;
     }
-    if (!s_.netbios_session || flag_ == 0) {
+    if (!s_.netbios_session || marked_is_path1()) {
         // The directory takes the host name of the one it comes from, as a copied file does.
         platform::EntryName name = platform::EntryName::in(*parent_path, node->host());
         platform::FindData found;
@@ -285,21 +308,27 @@ void DirectoryWalk::too_long(const std::string& path) {
 }
 
 void DirectoryWalk::run_files(char action) {
-    int result = kPassDone;
+    PassResult result = PassResult::done;
+    // The outputs of encrypting and squeezing a directory of Path 1 take the entries' attributes.
+    OutputAttributes attributes = marked_is_path1() ? OutputAttributes::from_entry : OutputAttributes::fresh;
     switch (action) {
-        case 'D': result = delete_pass(mp_, marked_, marked_.file_list, marked_.path, flag_ == 0 ? 1 : 2); break;
+        case 'D':
+            result = delete_pass(mp_, marked_, marked_.file_list, marked_.path, marked_is_path1() ? 1 : 2);
+            break;
         case 'C':
-        case 'M': result = copy_move_pass(mp_, marked_, other_, marked_.file_list, flag_); break;
+        case 'M': result = copy_move_pass(mp_, marked_, other_, marked_.file_list, direction_); break;
         case 'E':
         case 'N':
             if (have_password_)
-                result = encrypt_pass(mp_, marked_, marked_.file_list, marked_.path, other_.path, false, flag_);
+                result = encrypt_pass(mp_, marked_, marked_.file_list, marked_.path, other_.path, false, attributes);
             break;
         case 'S':
-        case 'U': result = squeeze_pass(mp_, marked_, marked_.file_list, marked_.path, other_.path, flag_); break;
+        case 'U':
+            result = squeeze_pass(mp_, marked_, marked_.file_list, marked_.path, other_.path, attributes);
+            break;
         default: break;
     }
-    if (result == kPassQuit) quit_ = true;  // Q at a prompt ends the walk as well
+    if (result == PassResult::quit) quit_ = true;  // Q at a prompt ends the walk as well
 }
 
 void DirectoryWalk::work_on(DirTreeNode* node) {
@@ -311,7 +340,7 @@ void DirectoryWalk::work_on(DirTreeNode* node) {
     }
     // Nothing is made for a directory whose files and subdirectories are not known, so it is
     // read (every file of it, however many the pane would show) before its output is made.
-    if (node->unread || panes::move_pane_to(s_, path, true, true) == panes::kDirectoryUnreadable) {
+    if (node->unread || panes::move_pane_to(s_, marked_, path, true, true) == panes::kDirectoryUnreadable) {
         report_unread(node, path);
         return;
     }
@@ -332,8 +361,8 @@ void DirectoryWalk::work_on(DirTreeNode* node) {
     panes::mark_all_files(s_, action, "*.*");
     run_files(action);
     for (const panes::EntryRef& e : marked_.file_list)
-        if (e->mark == 'B') {
-            if (panes::FileEntry* top = marked_entry(node)) top->mark = 'B';
+        if (e->mark == kMarkNotDone) {
+            if (panes::FileEntry* top = marked_entry(node)) top->mark = kMarkNotDone;
             break;
         }
 }
@@ -372,7 +401,6 @@ void DirectoryWalk::walk() {
         explicit Unseen(platform::DosFs& f) : fs(f) { fs.pause_seen_states(true); }
         ~Unseen() { fs.pause_seen_states(false); }
     } unseen{s_.fs};
-    s_.active_pane = &marked_;
     DirTreeNode* node = tree_.root->first_child;
     while (node && !mp_.state.stop_requested && !quit_) {
         if (node->active()) work_on(node);
@@ -394,27 +422,22 @@ void DirectoryWalk::walk() {
 
 }  // namespace
 
-int directory_pass(MarkProcessor& mp, Pane& marked, Pane& other, EntryList& dirs, int flag) {
+PassResult directory_pass(MarkProcessor& mp, Pane& marked, Pane& other, EntryList& dirs, CopyDirection direction) {
     panes::Session& s = mp.s;
     tree::DirTree own;
     tree::DirTree& tree = mp.dir_tree ? *mp.dir_tree : own;
     bool any = false;
     for (const auto& e : dirs)
         if (is_directory_action(e->mark) && e->name != "..") any = true;
-    if (!any) return kPassDone;
+    if (!any) return PassResult::done;
 
-    Pane* active = s.active_pane;
-    panes::erase_marker(s, s.active_pane->cursor_row);
-    // The tree is read where the marked pane reads (the server's, for its pane in a session).
-    s.active_pane = &marked;
     {
-        DirectoryWalk walk(mp, marked, other, flag, tree);
+        ShownActive shown(s, marked);
+        DirectoryWalk walk(mp, marked, other, direction, tree);
         if (walk.build(dirs) && walk.confirm()) walk.walk();
     }
-    panes::erase_marker(s, s.active_pane->cursor_row);
-    s.active_pane = active;
     tree::release_dir_tree(tree);
-    return kPassDone;
+    return PassResult::done;
 }
 
 }  // namespace kelpo::actions

@@ -77,16 +77,16 @@ int get_encryption_password(MarkProcessor& mp) {
     return -1;
 }
 
-int encrypt_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files, const std::string& input_path,
-                 const std::string& output_path, bool ask_password, int direction) {
+PassResult encrypt_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files, const std::string& input_path,
+                        const std::string& output_path, bool ask_password, OutputAttributes attributes) {
     ProcessingState& st = mp.state;
     // The key table of the environment, or the built-in one with a word why, on the message
     // row that the password dialog leaves in sight.
     std::string problem;
     mp.crypt_key = crypt_key_from_environment(problem);
     if (!problem.empty()) mp.s.ui.screen.show_error_line(22, problem);
-    if (ask_password && get_encryption_password(mp) == -1) return kPassQuit;
-    if (pane.last_file < 0) return kPassDone;
+    if (ask_password && get_encryption_password(mp) == -1) return PassResult::quit;
+    if (pane.last_file < 0) return PassResult::done;
     (void)input_path;
     panes::Pane& output = pane_of_path(mp, pane, output_path);
     ProgressWindow window(mp, " Encrypting / uN-encrypting ");
@@ -100,7 +100,7 @@ int encrypt_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files, 
         panes::FileEntry& entry = *files[static_cast<size_t>(st.entry_index)];
         char mark = entry.mark;
         if (mark != 'E' && mark != 'N') continue;
-        char action = mark == 'E' ? 'E' : 'D';
+        EntryAction action = mark == 'E' ? EntryAction::encrypt : EntryAction::decrypt;
         ++ordinal;
         write_progress_line(mp, std::string(mark == 'E' ? "En" : "uN") + "crypting" +
                                     toolkit::format_figure(static_cast<uint64_t>(ordinal), 6, false) + " of" +
@@ -109,27 +109,27 @@ int encrypt_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files, 
             panes::uncount_mark(*pane.stats, mark, entry.size);
             entry.mark = ' ';
         } else {
-            int result = process_entry(mp, action, pane, output, files, direction);
+            int result = process_entry(mp, action, pane, output, files, attributes);
             while (result == kEncryptAlready && !st.encrypt_again) {
                 if (!ask_encrypt_again(mp)) break;
                 st.encrypt_again = true;
                 entry.mark = mark;  // offered again as it was
                 panes::count_mark(*pane.stats, ' ', mark, entry.size);
-                result = process_entry(mp, action, pane, output, files, direction);
+                result = process_entry(mp, action, pane, output, files, attributes);
             }
             if (result != 0) write_progress_error(mp, encrypt_error_text(result));
             if (result == kEncryptAlready) {
-                return window.end(kPassQuit);
+                return window.end(PassResult::quit);
             }
         }
         if (st.exists_answer == 'Q') {
-            return window.end(kPassQuit);
+            return window.end(PassResult::quit);
         }
         if (check_stop_key(mp)) {
-            return window.end(kPassStopped);
+            return window.end(PassResult::stopped);
         }
     }
-    return window.end(kPassDone);
+    return window.end(PassResult::done);
 }
 
 }  // namespace kelpo::actions

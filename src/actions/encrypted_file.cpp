@@ -11,6 +11,8 @@
 #include <numeric>
 #include <vector>
 
+#include "actions/result_texts.h"
+
 namespace kelpo::actions {
 
 using platform::DosResult;
@@ -26,20 +28,25 @@ namespace {
 constexpr std::string_view kTagName = "ENC";
 constexpr std::string_view kTagVersion = "001.003";  // "001", "." and "003"
 
-struct ResultText {
-    int code;
-    const char* text;
-};
-constexpr std::array<ResultText, 8> kEncryptTexts = {{
+// A refused write, a bad handle, a full disk and no memory show only their number.
+constexpr std::array<ResultText, 14> kEncryptTexts = {{
     {kEncryptOpenInput, "error opening input."},
     {kEncryptCreateOutput, "error creating output."},
+    {kEncryptReadInput, "error reading input."},
+    {4, kNumberedUnknown},  // set by nothing
     {kEncryptAlready, "file already encrypted."},
     {kEncryptNotEncrypted, "file not encrypted."},
     {kEncryptVersion, "incorrect version."},
     {kEncryptBadPassword, "invalid password."},
+    {kEncryptAccessDenied, kNumberedUnknown},
+    {kEncryptBadHandle, kNumberedUnknown},
+    {kEncryptDiskFull, kNumberedUnknown},
     {kEncryptNotListed, "not the file listed."},
     {kEncryptLinked, "a link: not in place."},
+    {kEncryptNoMemory, kNumberedUnknown},
 }};
+static_assert(covers(kEncryptTexts, kEncryptOpenInput, kEncryptCodesEnd - 1, {kEncryptNoMemory}),
+              "every encrypt result code has its entry in kEncryptTexts");
 
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -150,11 +157,7 @@ CryptKey crypt_key_from_environment(std::string& problem) {
     return *key;
 }
 
-std::string encrypt_error_text(int code) {
-    for (const auto& t : kEncryptTexts)
-        if (t.code == code) return t.text;
-    return "Unknown error = " + std::to_string(code);
-}
+std::string encrypt_error_text(int code) { return result_text(kEncryptTexts, code); }
 
 uint16_t weighted_sum(std::string_view bytes) {
     uint16_t sum = 0;
@@ -185,7 +188,7 @@ std::array<uint8_t, kCryptHeaderLength> encrypted_header(std::string_view passwo
 int encrypt_stream(ByteSource& in, ByteSink& out, const EncryptRequest& rq) {
     const CryptKey& key = *rq.key;
     std::string_view password = rq.password.substr(0, std::min(rq.password.size(), kMaxPasswordLength));
-    bool encrypting = rq.action == 'E';
+    bool encrypting = rq.action == CryptAction::encrypt;
     size_t size = 0;
     std::unique_ptr<uint8_t[]> buffer = take_buffer(kCryptHeaderLength + 33, size);
     if (!buffer) return kEncryptNoMemory;

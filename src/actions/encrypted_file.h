@@ -42,6 +42,7 @@ enum EncryptResult : int {
     kEncryptDiskFull = 11,
     kEncryptNotListed = 12,  // in place: the name leads to another file than the one listed
     kEncryptLinked = 13,     // in place: a link, or a file with other names
+    kEncryptCodesEnd,        // one past the last code: a new code comes before it, with its text
     kEncryptNoMemory = -1,
 };
 // The text the encrypt pass writes for a result code.
@@ -57,8 +58,10 @@ CheckWords check_words(std::string_view password, const CryptKey& key);
 // The 14 header bytes as stored for a password.
 std::array<uint8_t, kCryptHeaderLength> encrypted_header(std::string_view password, const CryptKey& key);
 
+enum class CryptAction { encrypt, decrypt };
+
 struct EncryptRequest {
-    char action = 'E';  // E encrypts, any other letter decrypts
+    CryptAction action = CryptAction::encrypt;
     std::string_view password;
     const CryptKey* key = &kBuiltInCryptKey;
     bool encrypt_again = false;  // an encrypted input is encrypted once more rather than refused

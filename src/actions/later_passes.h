@@ -8,20 +8,21 @@
 
 namespace kelpo::actions {
 
-// Each pass returns 0, 99 (stopped) or -1 (Q) like the others.
-int encrypt_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files, const std::string& input_path,
-                 const std::string& output_path, bool ask_password, int direction);
-int squeeze_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files, const std::string& input_path,
-                 const std::string& output_path, int direction);
-// flag 1: the marked pane is Path 2.
-int directory_pass(MarkProcessor& mp, panes::Pane& marked, panes::Pane& other, panes::EntryList& dirs, int flag);
+// Each pass is done, stopped or quit like the others.
+PassResult encrypt_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files, const std::string& input_path,
+                        const std::string& output_path, bool ask_password, OutputAttributes attributes);
+PassResult squeeze_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files, const std::string& input_path,
+                        const std::string& output_path, OutputAttributes attributes);
+// direction: path2_to_path1 when the marked pane is Path 2.
+PassResult directory_pass(MarkProcessor& mp, panes::Pane& marked, panes::Pane& other, panes::EntryList& dirs,
+                          CopyDirection direction);
 
 // The password dialog: 0 with mp.password set, -1 after three validations that differ.
 int get_encryption_password(MarkProcessor& mp);
-// A copy over the NetBIOS session: direction 0 from the server pane to the client pane (the
-// output takes the entry's date and time), 1 the other way (the server's file takes the entry's
-// attributes, date and time). The copy result code.
+// A copy over the NetBIOS session: path1_to_path2 from the server pane to the client pane (the
+// output takes the entry's date and time), path2_to_path1 the other way (the server's file takes
+// the entry's attributes, date and time). The copy result code.
 int netbios_copy_file(MarkProcessor& mp, const panes::FileEntry& entry, const panes::Pane& source,
-                      const panes::Pane& destination, int direction);
+                      const panes::Pane& destination, CopyDirection direction);
 
 }  // namespace kelpo::actions

@@ -8,22 +8,28 @@
 
 namespace kelpo::actions {
 
-// Carries out action (C copy or move by the entry's own mark, E encrypt, D decrypt, S squeeze,
-// U un-squeeze) on the entry at state.entry_index of list. Returns 0, the non-zero result code
-// of the routine that did the work, or -1 after I or Q at the Disk Full prompt.
-int process_entry(MarkProcessor& mp, char action, panes::Pane& source, panes::Pane& destination,
-                  panes::EntryList& list, int direction);
+// The work that process_entry does on an entry; a copy is a move when the entry is marked M.
+enum class EntryAction { copy, encrypt, decrypt, squeeze, unsqueeze };
+
+// The per-file step: action on the entry at state.entry_index of list. Returns 0, the non-zero
+// result code of the routine that did the work, or -1 after I or Q at the Disk Full prompt.
+// A copy or a move, by the entry's own mark: a copy from Path 1 keeps the entry's attributes.
+int process_entry(MarkProcessor& mp, panes::Pane& source, panes::Pane& destination, panes::EntryList& list,
+                  CopyDirection direction);
+// An encrypt, decrypt, squeeze or un-squeeze.
+int process_entry(MarkProcessor& mp, EntryAction action, panes::Pane& source, panes::Pane& destination,
+                  panes::EntryList& list, OutputAttributes attributes);
 // process_entry draws the volume figures at most every 50 ms; this draws them when files were
 // done since the last drawing. A pass calls it before its window closes.
 void redraw_stale_volume_figures(MarkProcessor& mp);
 // Before any prompt or box of a run: the figures fresh, and nothing held open on a drive.
 void before_prompt(MarkProcessor& mp);
 
-// direction 0: Path 1 to Path 2; 1: Path 2 to Path 1. 0, 99 (stopped) or -1 (Q).
-int copy_move_pass(MarkProcessor& mp, panes::Pane& source, panes::Pane& destination, panes::EntryList& files,
-                   int direction);
-// pane_number 1: the pane is Path 1. 0 or 99.
-int delete_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files, const std::string& path,
+// Done, stopped or quit.
+PassResult copy_move_pass(MarkProcessor& mp, panes::Pane& source, panes::Pane& destination,
+                          panes::EntryList& files, CopyDirection direction);
+// pane_number 1: the pane is Path 1. Done or stopped.
+PassResult delete_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files, const std::string& path,
                 int pane_number);
 
 // 0 go ahead (state.replace_existing says whether the output may replace a file of the entry's
@@ -43,15 +49,15 @@ void show_copy_error(MarkProcessor& mp, int code);
 platform::DosResult delete_entry_file(panes::Session& s, const std::string& directory, const panes::FileEntry& entry,
                        bool in_path1);
 
-// 0 or 99.
-int print_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files, const std::string& path);
+// Done or stopped.
+PassResult print_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files, const std::string& path);
 inline constexpr int kPrintCannotOpen = 2;
 inline constexpr int kPrinterFault = 3;
 // Prints one file as one printer job: 0, kPrintCannotOpen, or kPrinterFault.
 int print_file(panes::Session& s, platform::Printer& printer, const platform::EntryName& file);
 
-// Applies the session's attribute changes to every entry marked H. 0 or 99.
-int change_mode_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files);
+// Applies the session's attribute changes to every entry marked H. Done or stopped.
+PassResult change_mode_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files);
 // Applies the attribute changes (+R, -A, ...) to the entry and to directory\name.
 void apply_attribute_changes(panes::Session& s, panes::FileEntry& entry, const std::string& directory);
 // The attribute byte after the changes, in list order (a later item for the same bit wins).

@@ -159,9 +159,9 @@ int print_file(panes::Session& s, platform::Printer& printer, const platform::En
     return job.ok() && ended ? 0 : kPrinterFault;
 }
 
-int print_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files, const std::string& path) {
+PassResult print_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files, const std::string& path) {
     ProcessingState& st = mp.state;
-    if (pane.last_file < 0) return kPassDone;
+    if (pane.last_file < 0) return PassResult::done;
     ProgressWindow window(mp, " Printing ", true);
     int total = pane.stats->prints;
     int ordinal = 0;
@@ -183,11 +183,11 @@ int print_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files, co
         entry.mark = ' ';
         if (check_stop_key(mp)) {
             window.close();
-            return kPassStopped;
+            return PassResult::stopped;
         }
     }
     window.finish();
-    return kPassDone;
+    return PassResult::done;
 }
 
 }  // namespace kelpo::actions

@@ -38,15 +38,16 @@ Refusal refusal(panes::Session& s, const FileEntry& e, const platform::EntryName
 }
 
 // The result code of a refusal, in the codes of the routine that would have done the work.
-int refusal_code(char action, Refusal why) {
+int refusal_code(EntryAction action, Refusal why) {
     bool linked = why == Refusal::linked;
     switch (action) {
-        case 'E':
-        case 'D': return linked ? kEncryptLinked : kEncryptNotListed;
-        case 'S':
-        case 'U': return linked ? kSqueezeLinked : kSqueezeNotListed;
-        default: return kMoveNotListed;
+        case EntryAction::encrypt:
+        case EntryAction::decrypt: return linked ? kEncryptLinked : kEncryptNotListed;
+        case EntryAction::squeeze:
+        case EntryAction::unsqueeze: return linked ? kSqueezeLinked : kSqueezeNotListed;
+        case EntryAction::copy: break;
     }
+    return kMoveNotListed;
 }
 
 bool output_exists(panes::Session& s, const Pane& destination, const FileEntry& e) {
@@ -149,119 +150,180 @@ void room_used(MarkProcessor& mp, const Pane& destination, uint64_t bytes) {
     st.room_free -= std::min(st.room_free, used);
 }
 
-}  // namespace
-
-int process_entry(MarkProcessor& mp, char action, Pane& source, Pane& destination, panes::EntryList& list,
-                  int direction) {
-    panes::Session& s = mp.s;
-    ProcessingState& st = mp.state;
-    FileEntry* entry = list[static_cast<size_t>(st.entry_index)].get();
+// The entry that process_entry works on and where its output goes.
+struct EntryWork {
+    EntryAction action = EntryAction::copy;
+    CopyDirection direction = CopyDirection::path1_to_path2;  // of a copy
+    bool takes_attributes = false;  // the output takes the entry's attributes
+    FileEntry* entry = nullptr;
     // The old file that a replacing copy takes the place of goes only when the copy is complete,
     // but its room is counted as free.
-    bool replace = st.replace_existing;
-    st.replace_existing = false;
+    bool replace = false;
+    bool to_server = false;  // the server's free room is not known here: a file it cannot take fails there
+};
+
+// The names the work goes by and the attributes its output takes.
+struct WorkNames {
+    platform::EntryName in, out;
+    uint8_t attr = 0;                   // the source's attributes, for a finished copy
+    std::optional<uint8_t> work_attr;  // those the encrypt and squeeze outputs take
+    Refusal refused = Refusal::none;
+};
+
+// Room for the entry on the destination drive: while it does not fit, a later entry that does
+// takes its turn (a copy outside add-only mode), or the Disk Full prompt asks for another disk.
+// False after I or Q there.
+bool make_room(MarkProcessor& mp, Pane& source, Pane& destination, panes::EntryList& list,
+               EntryWork& w) {
+    panes::Session& s = mp.s;
+    ProcessingState& st = mp.state;
     auto room = [&](bool fresh) {
         uint64_t bytes = free_room(mp, destination, fresh);
-        if (replace) bytes += s.fs.bytes_freed_by_replacing(entry_name(destination.path, *entry));
+        if (w.replace) bytes += s.fs.bytes_freed_by_replacing(entry_name(destination.path, *w.entry));
         return bytes;
     };
-    // The server's free room is not known here: a file it cannot take fails there.
-    bool to_server = s.client_session() && &destination == &s.pane1;
-    uint64_t free = to_server ? UINT64_MAX : room(false);
-    if (entry->size > free) free = room(true);  // nothing is refused on a figure from before
+    uint64_t free = w.to_server ? UINT64_MAX : room(false);
+    if (w.entry->size > free) free = room(true);  // nothing is refused on a figure from before
+    if (source.path == destination.path || w.to_server) return true;
 
-    if (source.path != destination.path && !to_server) {
-        while (entry->size > free) {
-            if (action == 'C' && !st.add_only_mode) {
-                int found = find_fitting_entry(mp, destination, list, free);
-                if (found >= 0) {
-                    // The entry that did not fit comes again after this one.
-                    --st.entry_index;
-                    entry = list[static_cast<size_t>(found)].get();
-                    replace = false;  // the one found is not in the destination
-                    break;
-                }
-            }
-            char mark = entry->mark;  // Q clears the marks
-            int answer = prompt_disk_full(mp, source, destination, *entry);
-            free = room(true);
-            if (answer == -1) {
-                // The error text then stands on this file's own line.
-                if (action == 'C') write_copy_line(mp, *entry, mark);
-                return -1;
+    while (w.entry->size > free) {
+        if (w.action == EntryAction::copy && !st.add_only_mode) {
+            int found = find_fitting_entry(mp, destination, list, free);
+            if (found >= 0) {
+                // The entry that did not fit comes again after this one.
+                --st.entry_index;
+                w.entry = list[static_cast<size_t>(found)].get();
+                w.replace = false;  // the one found is not in the destination
+                return true;
             }
         }
+        char mark = w.entry->mark;  // Q clears the marks
+        int answer = prompt_disk_full(mp, source, destination, *w.entry);
+        free = room(true);
+        if (answer == -1) {
+            // The error text then stands on this file's own line.
+            if (w.action == EntryAction::copy) write_copy_line(mp, *w.entry, mark);
+            return false;
+        }
     }
+    return true;
+}
 
-    int figures_col = action == 'C' ? write_copy_line(mp, *entry, entry->mark) : kErrorCol;
-    FileProgress progress(mp, entry->size, figures_col);
+// The names and attributes of the work on w's entry, and whether it is refused before it begins.
+WorkNames settle_names(MarkProcessor& mp, const Pane& source, const Pane& destination, const EntryWork& w) {
+    panes::Session& s = mp.s;
+    const FileEntry& entry = *w.entry;
     // The work goes by the host name the source was listed with, and the output takes it too.
-    platform::EntryName in = entry_name(source.path, *entry);
-    platform::EntryName out = entry_name(destination.path, *entry);
     // Only a finished copy takes the source's attributes (a new file reads as archive only).
-    uint8_t attr = static_cast<uint8_t>(entry->attr & ~platform::kAttrDirectory);
+    WorkNames n{entry_name(source.path, entry), entry_name(destination.path, entry),
+                static_cast<uint8_t>(entry.attr & ~platform::kAttrDirectory), std::nullopt, Refusal::none};
 
     // The encrypt and squeeze outputs take the entry's attributes as they are put in place
     // (in place, so the file keeps them); into Path 2 they are new files.
-    std::optional<uint8_t> work_attr;
-    if (direction == 0 && !s.netbios_session) work_attr = attr;
+    if (w.takes_attributes && !s.netbios_session) n.work_attr = n.attr;
 
-    Refusal refused = Refusal::none;
-    if (!s.netbios_session && (action != 'C' || entry->mark == 'M')) {
-        bool in_place = action != 'C' && s.fs.same_file(in, out);
+    bool copy = w.action == EntryAction::copy;
+    if (!s.netbios_session && (!copy || entry.mark == 'M')) {
+        bool in_place = !copy && s.fs.same_file(n.in, n.out);
         // An output in place replaces the file listed, and only while the name leads to it.
-        if (in_place) out = entry_name(destination.path, *entry, true);
-        refused = refusal(s, *entry, in, in_place);
+        if (in_place) n.out = entry_name(destination.path, entry, true);
+        n.refused = refusal(s, entry, n.in, in_place);
     }
+    return n;
+}
 
-    int result = 0;
-    switch (refused == Refusal::none ? action : 0) {
-        case 0: result = refusal_code(action, refused); break;  // nothing is done
-        case 'C':
-            if (s.netbios_session) {
-                result = netbios_copy_file(mp, *entry, source, destination, direction);
-            } else {
-                CopyOptions options;
-                options.replace = replace;
-                options.move = entry->mark == 'M';
-                if (direction == 0) options.attr = attr;
-                result = copy_local_file(s.fs, in, out, options, progress.call());
-            }
-            break;
-        case 'E':
-        case 'D': {
+// The work itself, by the routine of the action; its result code.
+int carry_out(MarkProcessor& mp, const Pane& source, const Pane& destination, const EntryWork& w,
+              const WorkNames& n, FileProgress& progress) {
+    panes::Session& s = mp.s;
+    const FileEntry& entry = *w.entry;
+    switch (w.action) {
+        case EntryAction::copy: {
+            if (s.netbios_session) return netbios_copy_file(mp, entry, source, destination, w.direction);
+            CopyOptions options;
+            options.replace = w.replace;
+            options.move = entry.mark == 'M';
+            if (w.takes_attributes) options.attr = n.attr;
+            return copy_local_file(s.fs, n.in, n.out, options, progress.call());
+        }
+        case EntryAction::encrypt:
+        case EntryAction::decrypt: {
             EncryptRequest request;
-            request.action = action;
+            request.action = w.action == EntryAction::encrypt ? CryptAction::encrypt : CryptAction::decrypt;
             request.password = mp.password;
             request.key = &mp.crypt_key;
-            request.encrypt_again = st.encrypt_again;
-            result = encrypt_file(s.fs, in, out, request, work_attr, progress.call());
-            break;
+            request.encrypt_again = mp.state.encrypt_again;
+            return encrypt_file(s.fs, n.in, n.out, request, n.work_attr, progress.call());
         }
-        case 'S':
+        case EntryAction::squeeze:
             mp.last_squeeze = {};
-            result = squeeze_file(s.fs, in, out, work_attr, &mp.last_squeeze,
-                                  [&mp](std::string_view note) { mp.squeeze_notes += note; }, progress.call());
-            break;
-        case 'U': result = unsqueeze_file(s.fs, in, out, work_attr, progress.call()); break;
-        default: result = kCopyOpenInput; break;
+            return squeeze_file(s.fs, n.in, n.out, n.work_attr, &mp.last_squeeze,
+                                [&mp](std::string_view note) { mp.squeeze_notes += note; }, progress.call());
+        case EntryAction::unsqueeze: return unsqueeze_file(s.fs, n.in, n.out, n.work_attr, progress.call());
     }
+    return kCopyOpenInput;
+}
 
-    if (result == 0 && !to_server) room_used(mp, destination, entry->size);
+// After the work: the room it took, the input of a move deleted, the figures and the entry's
+// mark (B: not done). Returns the result, which a move whose input stays turns into a failure.
+int settle_entry(MarkProcessor& mp, Pane& source, Pane& destination, const EntryWork& w, const WorkNames& n,
+                 int result) {
+    panes::Session& s = mp.s;
+    FileEntry& entry = *w.entry;
+    if (result == 0 && !w.to_server) room_used(mp, destination, entry.size);
 
-    if (entry->mark == 'M' && result == 0 && !s.fs.same_file(in, out)) {
+    if (entry.mark == 'M' && result == 0 && !s.fs.same_file(n.in, n.out)) {
         // A move whose input stays is no success: the file now stands in both places.
-        if (delete_entry_file(s, source.path, *entry, &source == &s.pane1) == platform::DosResult::ok)
-            source.dir_space -= std::min(source.dir_space, entry->size);
+        if (delete_entry_file(s, source.path, entry, &source == &s.pane1) == platform::DosResult::ok)
+            source.dir_space -= std::min(source.dir_space, entry.size);
         else
             result = kMoveDeleteInput;
     }
-    destination.dir_space += entry->size;
-    panes::uncount_mark(*source.stats, entry->mark, entry->size);
+    destination.dir_space += entry.size;
+    panes::uncount_mark(*source.stats, entry.mark, entry.size);
     redraw_volume_figures(mp);
 
-    entry->mark = result != 0 ? 'B' : ' ';
+    entry.mark = result != 0 ? kMarkNotDone : ' ';
     return result;
+}
+
+// The step itself, for every action.
+int process_entry(MarkProcessor& mp, EntryWork w, Pane& source, Pane& destination, panes::EntryList& list) {
+    panes::Session& s = mp.s;
+    ProcessingState& st = mp.state;
+    w.entry = list[static_cast<size_t>(st.entry_index)].get();
+    w.replace = st.replace_existing;
+    st.replace_existing = false;
+    w.to_server = s.client_session() && &destination == &s.pane1;
+    if (!make_room(mp, source, destination, list, w)) return -1;
+
+    bool copy = w.action == EntryAction::copy;
+    int figures_col = copy ? write_copy_line(mp, *w.entry, w.entry->mark) : kErrorCol;
+    FileProgress progress(mp, w.entry->size, figures_col);
+    WorkNames names = settle_names(mp, source, destination, w);
+    // A refused entry is left as it is, with the code that the routine would have given.
+    int result = names.refused == Refusal::none ? carry_out(mp, source, destination, w, names, progress)
+                                                : refusal_code(w.action, names.refused);
+    return settle_entry(mp, source, destination, w, names, result);
+}
+
+}  // namespace
+
+int process_entry(MarkProcessor& mp, Pane& source, Pane& destination, panes::EntryList& list,
+                  CopyDirection direction) {
+    EntryWork w;
+    w.action = EntryAction::copy;
+    w.direction = direction;
+    w.takes_attributes = direction == CopyDirection::path1_to_path2;
+    return process_entry(mp, w, source, destination, list);
+}
+
+int process_entry(MarkProcessor& mp, EntryAction action, Pane& source, Pane& destination, panes::EntryList& list,
+                  OutputAttributes attributes) {
+    EntryWork w;
+    w.action = action;
+    w.takes_attributes = attributes == OutputAttributes::from_entry;
+    return process_entry(mp, w, source, destination, list);
 }
 
 }  // namespace kelpo::actions

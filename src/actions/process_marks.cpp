@@ -26,11 +26,6 @@ void draw_key_bar(panes::Session& s, int key) {
     toolkit::draw_function_key_bar(s.ui, s.fkey_lines, key, s.ui.colors[scrn_background]);
 }
 
-void read_pane(panes::Session& s, Pane& pane) {
-    s.active_pane = &pane;
-    panes::read_directory(s, pane.path);
-}
-
 // The entries of both panes that carry one of the marks, each counted once (the panes share
 // their entries while they show one directory).
 int count_marks(panes::Session& s, std::string_view marks) {
@@ -42,13 +37,6 @@ int count_marks(panes::Session& s, std::string_view marks) {
                 if (e->name != ".." && marks.find(e->mark) != std::string_view::npos) ++n;
     }
     return n;
-}
-
-// Step 15: the active pane back, and everything that shows the panes drawn again.
-void redraw_panes(panes::Session& s, Pane* active) {
-    panes::draw_both_panes(s, active);
-    panes::draw_dir_space(s);
-    panes::draw_stats(s);
 }
 
 // The notice of a finished run for a user who is elsewhere: beeps and a window that waits for Esc.
@@ -63,6 +51,147 @@ void notice_completion(panes::Session& s) {
     ui.screen.hide_cursor();
     while (ui.read_key() != keys::Esc) {
     }
+}
+
+// The start of a run: the F5 legend, the state of a fresh run, and the marks it sets out with.
+void start_run(MarkProcessor& mp) {
+    panes::Session& s = mp.s;
+    ProcessingState& st = mp.state;
+    draw_key_bar(s, kF5Legend);
+    s.ui.screen.hide_cursor();
+    st.error_row = 0;
+    st.add_only_mode = st.refresh_mode = st.stop_requested = false;
+    st.overwrite_all_mode = s.unattended_mode;
+    // H stays on the entries it changed and D on those deleted, so only the other marks left
+    // after the run tell of work not done; T is no mark of the run.
+    s.last_run = {};
+    s.last_run.marked = count_marks(s, "CMDENSUPHB");
+}
+
+// A pass that a prompt's Q ended makes the run's report tell of an early end.
+void note_result(panes::Session& s, PassResult result) {
+    if (result == PassResult::quit) s.last_run.ended_early = true;
+}
+
+void run_change_mode_passes(MarkProcessor& mp) {
+    panes::Session& s = mp.s;
+    Pane& p1 = s.pane1;
+    Pane& p2 = s.pane2;
+    if (p1.stats->modes >= 1) {
+        change_mode_pass(mp, p1, p1.file_list);
+        p1.stats->modes = 0;
+    }
+    if (!mp.state.stop_requested && p2.stats->modes >= 1) {
+        change_mode_pass(mp, p2, p2.file_list);
+        p2.stats->modes = 0;
+    }
+    s.attribute_changes.clear();
+    s.attribute_changes.shrink_to_fit();
+}
+
+void run_print_passes(MarkProcessor& mp) {
+    Pane& p1 = mp.s.pane1;
+    Pane& p2 = mp.s.pane2;
+    const bool& stopped = mp.state.stop_requested;
+    if (!stopped && p1.stats->prints >= 1) print_pass(mp, p1, p1.file_list, p1.path);
+    if (!stopped && p2.stats->prints >= 1) print_pass(mp, p2, p2.file_list, p2.path);
+}
+
+void run_delete_passes(MarkProcessor& mp) {
+    Pane& p1 = mp.s.pane1;
+    Pane& p2 = mp.s.pane2;
+    const bool& stopped = mp.state.stop_requested;
+    if (!stopped && p1.stats->deletes >= 1) delete_pass(mp, p1, p1.file_list, p1.path, 1);
+    if (!stopped && p2.stats->deletes >= 1) delete_pass(mp, p2, p2.file_list, p2.path, 2);
+}
+
+// The password is asked by each pass.
+void run_encrypt_passes(MarkProcessor& mp) {
+    Pane& p1 = mp.s.pane1;
+    Pane& p2 = mp.s.pane2;
+    const bool& stopped = mp.state.stop_requested;
+    if (!stopped && p1.stats->crypts >= 1) {
+        note_result(mp.s, encrypt_pass(mp, p1, p1.file_list, p1.path, p2.path, true, OutputAttributes::fresh));
+        p1.stats->crypts = 0;
+    }
+    if (!stopped && p2.stats->crypts >= 1) {
+        note_result(mp.s, encrypt_pass(mp, p2, p2.file_list, p2.path, p2.path, true, OutputAttributes::from_entry));
+        p2.stats->crypts = 0;
+    }
+}
+
+void run_squeeze_passes(MarkProcessor& mp) {
+    Pane& p1 = mp.s.pane1;
+    Pane& p2 = mp.s.pane2;
+    const bool& stopped = mp.state.stop_requested;
+    if (!stopped && p1.stats->squeezes >= 1) {
+        note_result(mp.s, squeeze_pass(mp, p1, p1.file_list, p1.path, p2.path, OutputAttributes::fresh));
+        p1.stats->squeezes = 0;
+    }
+    if (!stopped && p2.stats->squeezes >= 1) {
+        note_result(mp.s, squeeze_pass(mp, p2, p2.file_list, p2.path, p2.path, OutputAttributes::from_entry));
+        p2.stats->squeezes = 0;
+    }
+}
+
+// Each pane's copies and moves to the other. True when Path 1's were refused because both panes
+// show one path (the message comes at the end of the run).
+bool run_copy_move_passes(MarkProcessor& mp) {
+    panes::Session& s = mp.s;
+    Pane& p1 = s.pane1;
+    Pane& p2 = s.pane2;
+    const bool& stopped = mp.state.stop_requested;
+    bool same_paths = p1.path == p2.path;
+    bool refused_equal_paths = false;
+    if (!stopped && (p1.stats->copies >= 1 || p1.stats->moves >= 1)) {
+        if (!s.netbios_session && same_paths)
+            refused_equal_paths = true;
+        else
+            note_result(s, copy_move_pass(mp, p1, p2, p1.file_list, CopyDirection::path1_to_path2));
+    }
+    // In a client session the client's marks go to the server (which may show the same path).
+    if (!stopped && (p2.stats->copies >= 1 || p2.stats->moves >= 1) &&
+        (s.client_session() || (!s.netbios_session && p1.path != p2.path)))
+        note_result(s, copy_move_pass(mp, p2, p1, p2.file_list, CopyDirection::path2_to_path1));
+    return refused_equal_paths;
+}
+
+void run_directory_passes(MarkProcessor& mp) {
+    Pane& p1 = mp.s.pane1;
+    Pane& p2 = mp.s.pane2;
+    if (!mp.state.stop_requested) directory_pass(mp, p2, p1, p2.dir_list, CopyDirection::path2_to_path1);
+    if (!mp.state.stop_requested) directory_pass(mp, p1, p2, p1.dir_list, CopyDirection::path1_to_path2);
+}
+
+// Both panes back at the paths the run began with and read again from disk, their marks gone.
+void read_panes_again(panes::Session& s, const std::string& path1, const std::string& path2) {
+    Pane& p1 = s.pane1;
+    Pane& p2 = s.pane2;
+    p1.stats->clear();
+    p2.stats->clear();
+    p1.path = path1;
+    p2.path = path2;
+    panes::read_directory(s, p1, p1.path);
+    if (p2.path == p1.path && !s.client_session()) {
+        // The panes show one directory: pane 2 shares pane 1's fresh entries again, so a mark
+        // shows in both and one statistics record counts it once.
+        panes::take_other_entries(s, p2);
+    } else {
+        panes::read_directory(s, p2, p2.path);
+    }
+}
+
+// The end of a run: the active pane back and everything that shows the panes drawn again, then
+// what the user is to know.
+void finish_run(panes::Session& s, Pane* active, bool refused_equal_paths) {
+    panes::draw_both_panes(s, active);
+    panes::draw_dir_space(s);
+    panes::draw_stats(s);
+    draw_key_bar(s, 0);
+    // Shown last: the re-reading of the panes would wipe the message row at once.
+    if (refused_equal_paths) s.ui.screen.show_error_line(22, "Path 1 and Path 2 cannot equal for file Xfer.");
+    if (s.flavour.user_elsewhere(s)) notice_completion(s);
+    s.ui.idle.reset_idle();
 }
 
 }  // namespace
@@ -86,7 +215,6 @@ int process_marks(panes::Session& s, platform::Printer& printer) {
 
 int process_marks(MarkProcessor& mp) {
     panes::Session& s = mp.s;
-    ProcessingState& st = mp.state;
     // A Ctrl-C during the run asks its question over fresh figures, as every prompt of it does.
     struct QuitHook {
         panes::Session& s;
@@ -100,110 +228,24 @@ int process_marks(MarkProcessor& mp) {
         explicit SeenStates(platform::DosFs& f) : fs(f) { fs.keep_seen_states(true); }
         ~SeenStates() { fs.keep_seen_states(false); }
     } seen_states{s.fs};
-    Pane& p1 = s.pane1;
-    Pane& p2 = s.pane2;
 
-    // 1-3
-    draw_key_bar(s, kF5Legend);
-    s.ui.screen.hide_cursor();
-    const std::string path1 = p1.path, path2 = p2.path;
-    st.error_row = 0;
-    st.add_only_mode = st.refresh_mode = st.stop_requested = false;
-    st.overwrite_all_mode = s.unattended_mode;
+    const std::string path1 = s.pane1.path, path2 = s.pane2.path;
     Pane* active = s.active_pane;
-    // H stays on the entries it changed and D on those deleted, so only the other marks left
-    // after the run tell of work not done; T is no mark of the run.
-    s.last_run = {};
-    s.last_run.marked = count_marks(s, "CMDENSUPHB");
-    auto note = [&s](int result) {
-        if (result == kPassQuit) s.last_run.ended_early = true;
-    };
-
-    // 4 change mode
-    if (p1.stats->modes >= 1) {
-        change_mode_pass(mp, p1, p1.file_list);
-        p1.stats->modes = 0;
-    }
-    if (!st.stop_requested && p2.stats->modes >= 1) {
-        change_mode_pass(mp, p2, p2.file_list);
-        p2.stats->modes = 0;
-    }
-    s.attribute_changes.clear();
-    s.attribute_changes.shrink_to_fit();
-
-    // 5 print
-    if (!st.stop_requested && p1.stats->prints >= 1) print_pass(mp, p1, p1.file_list, p1.path);
-    if (!st.stop_requested && p2.stats->prints >= 1) print_pass(mp, p2, p2.file_list, p2.path);
-
-    // 6 delete
-    if (!st.stop_requested && p1.stats->deletes >= 1) delete_pass(mp, p1, p1.file_list, p1.path, 1);
-    if (!st.stop_requested && p2.stats->deletes >= 1) delete_pass(mp, p2, p2.file_list, p2.path, 2);
-
-    // 7 encrypt (the password is asked by each pass)
-    if (!st.stop_requested && p1.stats->crypts >= 1) {
-        note(encrypt_pass(mp, p1, p1.file_list, p1.path, p2.path, true, 1));
-        p1.stats->crypts = 0;
-    }
-    if (!st.stop_requested && p2.stats->crypts >= 1) {
-        note(encrypt_pass(mp, p2, p2.file_list, p2.path, p2.path, true, 0));
-        p2.stats->crypts = 0;
-    }
-
-    // 8 squeeze
-    if (!st.stop_requested && p1.stats->squeezes >= 1) {
-        note(squeeze_pass(mp, p1, p1.file_list, p1.path, p2.path, 1));
-        p1.stats->squeezes = 0;
-    }
-    if (!st.stop_requested && p2.stats->squeezes >= 1) {
-        note(squeeze_pass(mp, p2, p2.file_list, p2.path, p2.path, 0));
-        p2.stats->squeezes = 0;
-    }
-
-    // 9-10 copy/move, each pane to the other
-    bool same_paths = p1.path == p2.path;
-    bool refused_equal_paths = false;
-    if (!st.stop_requested && (p1.stats->copies >= 1 || p1.stats->moves >= 1)) {
-        if (!s.netbios_session && same_paths)
-            refused_equal_paths = true;
-        else
-            note(copy_move_pass(mp, p1, p2, p1.file_list, 0));
-    }
-    // In a client session the client's marks go to the server (which may show the same path).
-    if (!st.stop_requested && (p2.stats->copies >= 1 || p2.stats->moves >= 1) &&
-        (s.client_session() || (!s.netbios_session && p1.path != p2.path)))
-        note(copy_move_pass(mp, p2, p1, p2.file_list, 1));
-
-    // 11 marked directories
-    if (!st.stop_requested) directory_pass(mp, p2, p1, p2.dir_list, 1);
-    if (!st.stop_requested) directory_pass(mp, p1, p2, p1.dir_list, 0);
-
+    start_run(mp);
+    // The passes in their fixed order; each is skipped once the user stopped the run.
+    run_change_mode_passes(mp);
+    run_print_passes(mp);
+    run_delete_passes(mp);
+    run_encrypt_passes(mp);
+    run_squeeze_passes(mp);
+    bool refused_equal_paths = run_copy_move_passes(mp);
+    run_directory_passes(mp);
     s.last_run.left_marked = count_marks(s, "CMENSUPB");
-    if (st.stop_requested) s.last_run.ended_early = true;
+    if (mp.state.stop_requested) s.last_run.ended_early = true;
 
-    // 12-14
-    p1.stats->clear();
-    p2.stats->clear();
-    p1.path = path1;
-    p2.path = path2;
-    read_pane(s, p1);
-    if (p2.path == p1.path && !s.client_session()) {
-        // The panes show one directory: pane 2 shares pane 1's fresh entries again, so a mark
-        // shows in both and one statistics record counts it once.
-        s.active_pane = &p2;
-        panes::take_other_entries(s);
-    } else {
-        read_pane(s, p2);
-    }
-
+    read_panes_again(s, path1, path2);
     seen_states.fs.keep_seen_states(false);
-
-    // 15-16
-    redraw_panes(s, active);
-    draw_key_bar(s, 0);
-    // Shown last: the re-reading of the panes would wipe the message row at once.
-    if (refused_equal_paths) s.ui.screen.show_error_line(22, "Path 1 and Path 2 cannot equal for file Xfer.");
-    if (s.flavour.user_elsewhere(s)) notice_completion(s);
-    s.ui.idle.reset_idle();
+    finish_run(s, active, refused_equal_paths);
     return 0;
 }
 

@@ -13,7 +13,7 @@ int process_marks(panes::Session& s);
 int process_marks(panes::Session& s, tree::DirTree& dir_tree);
 // The same run printing to the given printer.
 int process_marks(panes::Session& s, platform::Printer& printer);
-// The sixteen steps on a run that the caller built (tests look at its state afterwards).
+// The same run on a processor that the caller built (tests look at its state afterwards).
 int process_marks(MarkProcessor& mp);
 
 }  // namespace kelpo::actions

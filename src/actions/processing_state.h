@@ -14,10 +14,22 @@
 
 namespace kelpo::actions {
 
-// Results of a pass.
-inline constexpr int kPassDone = 0;
-inline constexpr int kPassStopped = 99;  // the user stopped the run at the keyboard interrupt
-inline constexpr int kPassQuit = -1;     // a prompt's Q answer ended the pass
+// How a pass ended.
+enum class PassResult {
+    done,
+    stopped,  // the user stopped the run at the keyboard interrupt
+    quit,     // a prompt's Q answer ended the pass
+};
+
+// Which way the files of a copy pass go: from Path 1 to Path 2, or from Path 2 to Path 1.
+enum class CopyDirection { path1_to_path2, path2_to_path1 };
+
+// Whether the outputs of an encrypt or squeeze pass take the entry's attributes as they are put
+// in place, or come out as new files (archive only).
+enum class OutputAttributes { from_entry, fresh };
+
+// The mark an entry is left with when its work was not done.
+inline constexpr char kMarkNotDone = 'B';
 
 struct ProcessingState {
     bool stop_requested = false;  // every later pass is skipped

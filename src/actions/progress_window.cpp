@@ -41,9 +41,9 @@ void ProgressWindow::finish() {
     window_.close();
 }
 
-int ProgressWindow::end(int result) {
+PassResult ProgressWindow::end(PassResult result) {
     redraw_stale_volume_figures(mp_);
-    if (result == kPassDone)
+    if (result == PassResult::done)
         finish();
     else
         close();

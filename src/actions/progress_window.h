@@ -39,8 +39,8 @@ public:
     // Closes without the box (a stopped pass).
     void close() { window_.close(); }
     // The end of a pass of files: the run's figures drawn fresh, then finish() after a pass
-    // that went through (kPassDone), close() after a stop or a Q. Returns result.
-    int end(int result);
+    // that went through (done), close() after a stop or a Q. Returns result.
+    PassResult end(PassResult result);
 
 private:
     MarkProcessor& mp_;

@@ -39,10 +39,10 @@ int64_t compression_percent(uint64_t input, uint64_t output) {
 
 }  // namespace
 
-int squeeze_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files, const std::string& input_path,
-                 const std::string& output_path, int direction) {
+PassResult squeeze_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files, const std::string& input_path,
+                        const std::string& output_path, OutputAttributes attributes) {
     ProcessingState& st = mp.state;
-    if (pane.last_file < 0) return kPassDone;
+    if (pane.last_file < 0) return PassResult::done;
     panes::Session& s = mp.s;
     const auto& c = s.ui.colors;
     panes::Pane& output = pane_of_path(mp, pane, output_path);
@@ -68,7 +68,8 @@ int squeeze_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files, 
             entry.mark = ' ';
         } else {
             mp.squeeze_notes.clear();
-            int result = process_entry(mp, mark, pane, output, files, direction);
+            EntryAction action = mark == 'S' ? EntryAction::squeeze : EntryAction::unsqueeze;
+            int result = process_entry(mp, action, pane, output, files, attributes);
             if (result != 0) write_progress_error(mp, squeeze_error_text(result));
             if (mark == 'U' && result == kUnsqueezeNotSqueezed) {
                 // Not squeezed: the file goes over unchanged (never over itself).
@@ -83,7 +84,7 @@ int squeeze_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files, 
                         int copied = plain_copy(mp, input_path, output_path, entry);
                         if (copied != kCopyOk) {
                             write_progress_error(mp, copy_error_text(copied));
-                            entry.mark = 'B';
+                            entry.mark = kMarkNotDone;
                         }
                     }
                     new_size = input_size;
@@ -96,13 +97,13 @@ int squeeze_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files, 
             }
         }
         if (st.exists_answer == 'Q') {
-            return window.end(kPassQuit);
+            return window.end(PassResult::quit);
         }
         if (check_stop_key(mp)) {
-            return window.end(kPassStopped);
+            return window.end(PassResult::stopped);
         }
     }
-    return window.end(kPassDone);
+    return window.end(PassResult::done);
 }
 
 }  // namespace kelpo::actions

@@ -12,18 +12,17 @@
 #include <memory>
 #include <new>
 
+#include "actions/result_texts.h"
+
 namespace kelpo::actions {
 
 using platform::DosResult;
 
 namespace {
 
-struct ResultText {
-    int code;
-    const char* text;
-};
-constexpr std::array<ResultText, 15> kSqueezeTexts = {{
+constexpr std::array<ResultText, 17> kSqueezeTexts = {{
     {kSqueezeWrite, "error writing output."},
+    {2, kNumberedUnknown},  // set by nothing
     {kSqueezeOpenInput, "can't open input file."},
     {kSqueezeOpenOutput, "can't open output file."},
     {kSqueezeOpenPass2, "can't open input pass2."},
@@ -35,10 +34,13 @@ constexpr std::array<ResultText, 15> kSqueezeTexts = {{
     {kUnsqueezeChecksum, "checksum error."},
     {kUnsqueezeRename, "error during rename."},
     {kUnsqueezeDamaged, "damaged squeezed file."},
+    {kSqueezeReadInput, "error reading input."},
     {kSqueezeNotListed, "not the file listed."},
     {kSqueezeLinked, "a link: not in place."},
     {kSqueezeNoMemory, "not enough memory."},
 }};
+static_assert(covers(kSqueezeTexts, kSqueezeWrite, kSqueezeCodesEnd - 1, {kSqueezeNoMemory}),
+              "every squeeze result code has its entry in kSqueezeTexts");
 
 constexpr int kMaxNodes = 2 * kSqueezeSymbols - 1;  // 257 leaves, up to 256 internal nodes
 constexpr int kMaxCodeLength = 16;
@@ -322,11 +324,7 @@ private:
 
 }  // namespace
 
-std::string squeeze_error_text(int code) {
-    for (const auto& t : kSqueezeTexts)
-        if (t.code == code) return t.text;
-    return "Unknown error = " + std::to_string(code);
-}
+std::string squeeze_error_text(int code) { return result_text(kSqueezeTexts, code); }
 
 std::vector<uint8_t> run_length_stream(std::string_view bytes, size_t piece) {
     std::vector<uint8_t> out;

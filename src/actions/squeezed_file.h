@@ -42,6 +42,7 @@ enum SqueezeResult : int {
     kSqueezeReadInput = 14,  // a read failed after the opening
     kSqueezeNotListed = 15,  // in place: the name leads to another file than the one listed
     kSqueezeLinked = 16,     // in place: a link, or a file with other names
+    kSqueezeCodesEnd,        // one past the last code: a new code comes before it, with its text
     kSqueezeNoMemory = -1,
 };
 // The text the squeeze pass writes for a result code.

@@ -154,19 +154,18 @@ void free_entries(Pane& pane) {
     pane.last_dir = pane.last_file = -1;
 }
 
-int move_pane_to(Session& s, const std::string& path, bool force_read, bool whole) {
-    Pane& pane = *s.active_pane;
-    Pane& other = s.other_pane();
+int move_pane_to(Session& s, Pane& pane, const std::string& path, bool force_read, bool whole) {
+    Pane& other = s.other_pane(pane);
     pane.path = path;
     if (path.size() >= 2 && path[1] == ':') pane.drive = platform::upper_ascii(path[0]) - 'A' + 1;
     bool same = other.path == pane.path;
     int result = 0;
     if (same && !force_read && !s.netbios_session) {
-        take_other_entries(s);
-        if (pane.stats == other.stats) rearrange_stats(s);
+        take_other_entries(s, pane);
+        if (pane.stats == other.stats) rearrange_stats(s, pane);
     } else {
         bool shared = pane.stats == other.stats;
-        result = read_directory(s, pane.path, whole);
+        result = read_directory(s, pane, pane.path, whole);
         if (same && shared && !s.netbios_session) {
             // A fresh reading of the directory both panes show: both show the fresh entries.
             Pane& from = pane;
@@ -176,7 +175,7 @@ int move_pane_to(Session& s, const std::string& path, bool force_read, bool whol
             other.last_file = from.last_file;
             other.dir_space = from.dir_space;
         } else if (pane.stats == other.stats) {
-            rearrange_stats(s);
+            rearrange_stats(s, pane);
         }
     }
     redraw_volume_figures(s, pane);

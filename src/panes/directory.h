@@ -33,7 +33,10 @@ inline void take_other_entries(Session& s) { take_other_entries(s, *s.active_pan
 // show the same path, else its own, cleared.
 void settle_stats(Session& s, Pane& pane);
 inline void settle_stats(Session& s) { settle_stats(s, *s.active_pane); }
-void rearrange_stats(Session& s);
+// Gives each pane that shares pane's record (the active one without it) one of its own, then
+// settles pane's.
+void rearrange_stats(Session& s, Pane& pane);
+inline void rearrange_stats(Session& s) { rearrange_stats(s, *s.active_pane); }
 // Negative, 0 or positive as a sorts before, with or after b under sort_key and sort_order.
 int compare_entries(const Session& s, const FileEntry& a, const FileEntry& b);
 void sort_entries(Session& s, Pane& pane);
@@ -42,10 +45,14 @@ void sort_dialog(Session& s);
 EntryRef make_entry(const platform::FindData& d);
 // 0, or -1 when no memory. A new directory entry in pane's directory list, which is sorted again.
 int add_entry(Session& s, Pane& pane, const platform::FindData& found);
-// Moves the active pane to path: shares the other pane's entries when it shows the same path,
+// Moves pane (the active one without it) to path: shares the other pane's entries when it shows the same path,
 // reads the directory otherwise (always with force_read; whole as for read_directory), then
 // settles the statistics records and draws the pane's volume figures (another file system may
 // be mounted there). The result of the reading, or 0 when the entries were shared.
-int move_pane_to(Session& s, const std::string& path, bool force_read = false, bool whole = false);
+int move_pane_to(Session& s, Pane& pane, const std::string& path, bool force_read = false,
+                 bool whole = false);
+inline int move_pane_to(Session& s, const std::string& path, bool force_read = false, bool whole = false) {
+    return move_pane_to(s, *s.active_pane, path, force_read, whole);
+}
 
 }  // namespace kelpo::panes

@@ -54,9 +54,9 @@ void settle_stats(Session& s, Pane& pane) {
     }
 }
 
-void rearrange_stats(Session& s) {
+void rearrange_stats(Session& s, Pane& pane) {
     Pane* panes[] = {&s.pane1, &s.pane2};
-    PaneStats* shared = s.active_pane->stats;
+    PaneStats* shared = pane.stats;
     for (Pane* p : panes) {
         PaneStats* own = own_record(s, *p);
         if (p->stats == shared && own != shared) {
@@ -64,7 +64,7 @@ void rearrange_stats(Session& s) {
             p->stats = own;
         }
     }
-    settle_stats(s);
+    settle_stats(s, pane);
 }
 
 }  // namespace kelpo::panes

@@ -26,8 +26,10 @@ int remote_listing(panes::Session& s, const std::string& path, std::vector<platf
 
 }  // namespace
 
-DirLister session_lister(panes::Session& s) {
-    if (s.client_session() && s.pane1_active()) {
+DirLister session_lister(panes::Session& s) { return session_lister(s, *s.active_pane); }
+
+DirLister session_lister(panes::Session& s, const panes::Pane& pane) {
+    if (s.client_session() && &pane == &s.pane1) {
         DirLister lister;
         lister.list = [&s](const DirTreeNode&, const std::string& path, std::vector<platform::ScanEntry>& out) {
             return remote_listing(s, path, out);

@@ -10,8 +10,10 @@
 
 namespace kelpo::tree {
 
-// Lists the directories of the active pane's side: the local drives (answering Ctrl-C between
-// directories), or the server's listing while the server pane of a client session is active.
+// Lists the directories of pane's side: the local drives (answering Ctrl-C between
+// directories), or the server's listing for the server pane of a client session.
+DirLister session_lister(panes::Session& s, const panes::Pane& pane);
+// The same for the active pane.
 DirLister session_lister(panes::Session& s);
 // The tree view from path for browsing: the chosen directory's full path, or nullopt.
 std::optional<std::string> browse_dir_tree(panes::Session& s, DirTree& tree, const std::string& path);

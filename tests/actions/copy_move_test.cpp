@@ -41,7 +41,8 @@ TEST_F(CopyMove, ProgressLinesNameTheKindOrdinalTotalAndSize) {
     mark(session.pane1, "B.TXT", 'M');
     actions::MarkProcessor mp(session, printer);
     idle();
-    actions::copy_move_pass(mp, session.pane1, session.pane2, session.pane1.file_list, 0);
+    actions::copy_move_pass(mp, session.pane1, session.pane2, session.pane1.file_list,
+                            actions::CopyDirection::path1_to_path2);
     const std::string& sc = console.between_files;
     EXPECT_EQ(RecordingConsole::text_at(sc, 8, 3, 62), "Copying      1 of      1 : A.TXT,         " + std::string(10, ' ') +
                                                       "123 bytes.");
@@ -57,7 +58,8 @@ TEST_F(CopyMove, MoveWhoseCopyFailedKeepsTheInputAndMarksB) {
     answer(keys::Enter);  // the Processing Error box
     idle();
     actions::MarkProcessor mp(session, printer);
-    actions::copy_move_pass(mp, session.pane1, session.pane2, session.pane1.file_list, 0);
+    actions::copy_move_pass(mp, session.pane1, session.pane2, session.pane1.file_list,
+                            actions::CopyDirection::path1_to_path2);
     EXPECT_EQ(read_file(src("A.TXT")), "alpha");
     EXPECT_EQ(entry(session.pane1, "A.TXT")->mark, 'B');
     EXPECT_TRUE(seen("Error opening Output."));

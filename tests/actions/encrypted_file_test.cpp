@@ -18,7 +18,7 @@ int crypt(char action, const std::string& in, std::string& out, std::string_view
     MemorySource src(in);
     MemorySink sink;
     EncryptRequest rq;
-    rq.action = action;
+    rq.action = action == 'E' ? CryptAction::encrypt : CryptAction::decrypt;
     rq.password = password;
     rq.key = key;
     rq.encrypt_again = again;
@@ -120,6 +120,7 @@ TEST(EncryptedFile, RefusalsAndTheirTexts) {
     EXPECT_EQ(encrypt_error_text(kEncryptBadPassword), "invalid password.");
     EXPECT_EQ(encrypt_error_text(kEncryptDiskFull), "Unknown error = 11");
     EXPECT_EQ(encrypt_error_text(kEncryptNoMemory), "Unknown error = -1");
+    EXPECT_EQ(encrypt_error_text(kEncryptReadInput), "error reading input.");
     // Twice encrypted, twice decrypted.
     std::string twice, once, plain;
     ASSERT_EQ(crypt('E', enc, twice, "pw", true), kEncryptOk);

@@ -84,7 +84,8 @@ TEST_F(Print, ThePassPrintsEachMarkedFileAsOneJobAndUnmarksIt) {
     mark(session.pane1, "C.TXT", 'P');
     idle();
     actions::MarkProcessor mp(session, printer);
-    EXPECT_EQ(actions::print_pass(mp, session.pane1, session.pane1.file_list, session.pane1.path), 0);
+    EXPECT_EQ(actions::print_pass(mp, session.pane1, session.pane1.file_list, session.pane1.path),
+              actions::PassResult::done);
     ASSERT_EQ(printer.jobs.size(), 2u);
     EXPECT_NE(printer.jobs[1].find("\r\nc\r\n\f"), std::string::npos);
     EXPECT_EQ(entry(session.pane1, "A.TXT")->mark, ' ');

@@ -221,6 +221,7 @@ TEST(SqueezedFile, DamagedInputsEndWithAResult) {
     EXPECT_EQ(squeeze_error_text(kUnsqueezeChecksum), "checksum error.");
     EXPECT_EQ(squeeze_error_text(kUnsqueezeNotSqueezed), "not squeezed, copying.");
     EXPECT_EQ(squeeze_error_text(kSqueezeNoMemory), "not enough memory.");
+    EXPECT_EQ(squeeze_error_text(kSqueezeReadInput), "error reading input.");
     EXPECT_EQ(squeeze_error_text(42), "Unknown error = 42");
 }
 

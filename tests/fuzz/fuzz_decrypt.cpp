@@ -17,12 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MemorySource in(file, file_size);
     MemorySink out;
     EncryptRequest rq;
-    rq.action = 'D';
+    rq.action = CryptAction::decrypt;
     rq.password = password;
     if (encrypt_stream(in, out, rq) != kEncryptOk) return 0;
     MemorySource plain(out.bytes.data(), out.bytes.size());
     MemorySink enc;
-    rq.action = 'E';
+    rq.action = CryptAction::encrypt;
     rq.encrypt_again = true;
     if (encrypt_stream(plain, enc, rq) != kEncryptOk) std::abort();
     // The header is rebuilt from the password, so only the data must come back as it was.
