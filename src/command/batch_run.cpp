@@ -128,9 +128,9 @@ ParsedArguments parse_arguments(Session& s, const std::vector<std::string>& argu
     }
 
     if (!positional.empty()) {
-        s.command_text = platform::upper_ascii(positional[0]) + " ";
+        out.line = platform::upper_ascii(positional[0]) + " ";
         out.what = platform::upper_ascii(positional[0]);
-        out.code = look_up_command(s.command_text);
+        out.code = look_up_command(out.line);
         if (out.code < 0) {
             out.why = "Unknown command " + positional[0];
             return out;
@@ -151,7 +151,7 @@ ParsedArguments parse_arguments(Session& s, const std::vector<std::string>& argu
         }
         s.pane1.path = path;
         s.dir_mask = mask;
-        s.command_text = " " + mask;
+        out.line = " " + mask;
         out.what += " " + toolkit::join_path(path, mask);
     }
     if (positional.size() >= 3) {
@@ -199,7 +199,7 @@ void run_batch(Session& s, platform::ChildStarter& children, const panes::Startu
     // Unless a NetBIOS session goes on from here: the command's marks, then their processing.
     if (!s.netbios_session) {
         if (std::string why = unreadable_source(s); !why.empty()) end_incomplete(s, parsed.what + ": " + why);
-        if (parsed.code >= 0) run_internal_command(s, children, parsed.code, s.command_text);
+        if (parsed.code >= 0) run_internal_command(s, children, parsed.code, parsed.line);
         s.last_run = {};
         if (s.process_marks_hook) s.process_marks_hook();
         if (!s.last_run.complete()) end_incomplete(s, parsed.what + ": " + run_report(s.last_run));

@@ -22,12 +22,13 @@ struct ParsedArguments {
     int code = -1;          // the command's code, -1 when no command was given
     std::string why;        // what made the arguments invalid; empty when they are valid
     std::string what;       // the run in words ("COPY C:\SRC\*.TXT to D:\DST") for its report
+    std::string line;       // the command as an internal command takes it: its keyword, or " " and the mask
     bool valid() const { return why.empty(); }
 };
 
 // Reads the arguments into the session: options, exclude masks and attribute flags; the
 // command; pane 1's path and the directory mask from the source; pane 2's path from the
-// destination (offering to create it). command_text becomes the file specification the command
+// destination (offering to create it). The result's line is the file specification the command
 // works on.
 ParsedArguments parse_arguments(panes::Session& s, const std::vector<std::string>& arguments);
 // The batch run; invalid arguments end the program through end_with_tutorial (status 1), a run

@@ -37,7 +37,7 @@ TEST_F(BatchRun, ArgumentsAreReadByTheirFirstCharacter) {
     EXPECT_EQ(p.code, command::kCopy);
     EXPECT_EQ(session.pane1.path, "C:\\SRC");
     EXPECT_EQ(session.dir_mask, "*.TXT");
-    EXPECT_EQ(session.command_text, " *.TXT");
+    EXPECT_EQ(p.line, " *.TXT");
     EXPECT_EQ(session.pane2.path, "D:\\DST");
     EXPECT_TRUE(session.unattended_mode);
     EXPECT_EQ(session.exclude_masks, std::vector<std::string>{"*.BAK"});
