@@ -7,6 +7,7 @@
 #include "panes/pane_display.h"
 #include "panes/pane_messages.h"
 #include "platform/ascii.h"
+#include "toolkit/screen_layout.h"
 #include "toolkit/text.h"
 
 namespace kelpo::panes {
@@ -79,7 +80,7 @@ EntryRef make_entry(const platform::FindData& d) {
 int read_directory(Session& s, const std::string& path, bool whole) {
     Pane& pane = *s.active_pane;
     toolkit::Screen& scr = s.ui.screen;
-    scr.show_prompt_line(22, msg::kReading);
+    scr.show_prompt_line(layout::kMessageRow, msg::kReading);
     pane.dir_space = 0;
     bool seen_dotdot = false;
     bool nothing_found = false;
@@ -95,8 +96,8 @@ int read_directory(Session& s, const std::string& path, bool whole) {
     bool unreadable = status < 0 && search.unreadable();
     if (status < 0) {
         nothing_found = true;
-        scr.clear_message_row(22);
-        scr.show_error_line(22, msg::kNoMatch);
+        scr.clear_message_row(layout::kMessageRow);
+        scr.show_error_line(layout::kMessageRow, msg::kNoMatch);
         settle_stats(s);
     }
     try {
@@ -140,9 +141,9 @@ int read_directory(Session& s, const std::string& path, bool whole) {
     if (pane.stats != other.stats || other.path == pane.path) pane.stats->clear();
 
     if (!nothing_found) {
-        scr.show_prompt_line(22, msg::kSorting);
+        scr.show_prompt_line(layout::kMessageRow, msg::kSorting);
         sort_entries(s, pane);
-        scr.clear_message_row(22);
+        scr.clear_message_row(layout::kMessageRow);
     }
     draw_dir_space(s);
     return unreadable ? kDirectoryUnreadable : 0;

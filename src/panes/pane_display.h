@@ -6,11 +6,12 @@
 #include <string_view>
 
 #include "panes/session.h"
+#include "toolkit/screen_layout.h"
 
 namespace kelpo::panes {
 
-inline constexpr int kFirstListRow = 8;
-inline constexpr int kLastListRow = 18;
+using layout::kFirstListRow;
+using layout::kLastListRow;
 
 void draw_list(Session& s);
 void draw_entry_long(Session& s, const FileEntry& e, int row);

@@ -39,7 +39,7 @@ inline constexpr int kCommandFrameRow = 19; // the rule with " Command Line "
 inline constexpr int kCommandRow = 20;      // the command line is edited here
 inline constexpr int kMessageFrameRow = 21; // the rule with " Messages "; start-up drive errors
 inline constexpr int kMessageRow = 22;      // every one-line message and prompt
-inline constexpr int kEndCursorRow = 24;    // the cursor when the program ends (column 1)
+inline constexpr int kEndCursorRow = 24, kEndCursorCol = 1;  // the cursor when the program ends
 inline constexpr int kBottomFrameRow = 25;
 
 // ---- The main screen's columns ----
