@@ -131,7 +131,8 @@ int check_stop_key(MarkProcessor& mp) {
     before_prompt(mp);
     constexpr layout::Box kWindow = layout::kKeyboardInterruptWindow;
     PopUp window(ui, " keyboard interrupt ", kWindow);
-    ui.screen.put_text("do you want to stop processing?  (Y) or (N)", kWindow.top + 2, kWindow.left + 2, c[windo_heading_for], c[windo_heading_bck]);
+    ui.screen.put_text("do you want to stop processing?  (Y) or (N)", kWindow.top + 2, kWindow.left + 2,
+                       c[windo_heading_for], c[windo_heading_bck]);
     while (ui.console.poll_key(0)) ui.console.read_key();  // the keys that were typed ahead
     for (;;) {
         int key = ui.read_key();
@@ -142,7 +143,8 @@ int check_stop_key(MarkProcessor& mp) {
             return 1;
         }
         if (key == 'N') return 0;
-        ui.screen.put_text("invalid selection...  must be Y, or N....", kWindow.top + 3, kWindow.left + 2, c[error_for], c[error_bck]);
+        ui.screen.put_text("invalid selection...  must be Y, or N....", kWindow.top + 3, kWindow.left + 2, c[error_for],
+                           c[error_bck]);
     }
 }
 

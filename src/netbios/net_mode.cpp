@@ -47,8 +47,8 @@ std::optional<Typed> ask_session(toolkit::Ui& ui, bool server) {
         bool cancelled = false;
         for (;;) {
             typed.password.clear();
-            if (ui.editor.edit_field('A', kNameMax, typed.password, toolkit::kFieldHidden, kPasswordRow, kFieldCol, nf, nb) ==
-                keys::Esc) {
+            if (ui.editor.edit_field('A', kNameMax, typed.password, toolkit::kFieldHidden, kPasswordRow, kFieldCol, nf,
+                                     nb) == keys::Esc) {
                 cancelled = true;
                 break;
             }

@@ -35,8 +35,8 @@ int ask_drive_letter(Session& s) {
     for (;;) {
         std::string text;
         ui.editor.take_mouse = true;
-        int key = ui.editor.edit_field('A', 1, text, toolkit::kFieldUpper, kAskRow, kLetterCol, c[ColorSlot::windo_newinfo_for],
-                                       c[ColorSlot::windo_newinfo_bck]);
+        int key = ui.editor.edit_field('A', 1, text, toolkit::kFieldUpper, kAskRow, kLetterCol,
+                                       c[ColorSlot::windo_newinfo_for], c[ColorSlot::windo_newinfo_bck]);
         if (key == keys::Mouse) {
             // A click outside the window leaves it as Esc does; nothing else of the mouse acts here.
             const platform::MouseEvent& e = ui.mouse();

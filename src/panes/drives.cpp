@@ -103,7 +103,8 @@ bool typed_drive_change(Session& s, const std::string& line) {
         path = s.fs.drive_path(drive);
     }
     if (path.empty()) {
-        s.ui.screen.show_error_line(layout::kMessageFrameRow, s.pane1_active() ? msg::kInputDrive : msg::kDestinationDrive);
+        s.ui.screen.show_error_line(layout::kMessageFrameRow,
+                                    s.pane1_active() ? msg::kInputDrive : msg::kDestinationDrive);
         return false;
     }
     if (!path_fits(s, path)) return false;

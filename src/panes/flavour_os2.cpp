@@ -24,8 +24,8 @@ public:
     void draw_frame_label(Session& s) const override {
         const auto& c = s.ui.colors;
         constexpr layout::LabelBox kBox = layout::kSystemBox;
-        s.ui.screen.put_text("{" + std::string(kBox.close - kBox.open - 1, ' ') + "}", layout::kBottomFrameRow, kBox.open,
-                             c[scrn_border_for], c[scrn_border_bck]);
+        s.ui.screen.put_text("{" + std::string(kBox.close - kBox.open - 1, ' ') + "}", layout::kBottomFrameRow,
+                             kBox.open, c[scrn_border_for], c[scrn_border_bck]);
         s.ui.screen.put_text("OS/2", layout::kBottomFrameRow, kBox.label, c[scrn_high_for], c[scrn_high_bck]);
     }
 

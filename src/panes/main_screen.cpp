@@ -52,7 +52,9 @@ void put_label_box(toolkit::Screen& scr, int row, LabelBox b, const char* label,
 }
 
 // The double rule of rows 7 and 19 from the left frame to the statistics column, ending in end.
-std::string pane_rule(uint8_t end) { return std::string(1, '\xCC') + rep(kPaneRuleWidth, 205) + static_cast<char>(end); }
+std::string pane_rule(uint8_t end) {
+    return std::string(1, '\xCC') + rep(kPaneRuleWidth, 205) + static_cast<char>(end);
+}
 
 }  // namespace
 

@@ -74,8 +74,10 @@ int touch_entry(Session& s, FileEntry& entry, bool redraw) {
     if (redraw) {
         const auto& c = s.ui.colors;
         int row = s.active_pane->cursor_row;
-        s.ui.screen.put_text(pane_date_text(date), row, layout::kLongDateCol, c[ColorSlot::scrn_oldinfo_for], c[ColorSlot::scrn_oldinfo_bck]);
-        s.ui.screen.put_text(pane_time_text(time), row, layout::kLongTimeCol, c[ColorSlot::scrn_oldinfo_for], c[ColorSlot::scrn_oldinfo_bck]);
+        s.ui.screen.put_text(pane_date_text(date), row, layout::kLongDateCol, c[ColorSlot::scrn_oldinfo_for],
+                             c[ColorSlot::scrn_oldinfo_bck]);
+        s.ui.screen.put_text(pane_time_text(time), row, layout::kLongTimeCol, c[ColorSlot::scrn_oldinfo_for],
+                             c[ColorSlot::scrn_oldinfo_bck]);
     }
     return 0;
 }

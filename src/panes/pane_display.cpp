@@ -21,8 +21,10 @@ struct AttributeFlag {
     int col;
 };
 constexpr AttributeFlag kAttributeFlags[] = {
-    {platform::kAttrShareable, "SHR", layout::kLongShareableCol}, {platform::kAttrReadOnly, "RDO", layout::kLongReadOnlyCol},
-    {platform::kAttrHidden, "HID", layout::kLongHiddenCol},       {platform::kAttrSystem, "SYS", layout::kLongSystemCol},
+    {platform::kAttrShareable, "SHR", layout::kLongShareableCol},
+    {platform::kAttrReadOnly, "RDO", layout::kLongReadOnlyCol},
+    {platform::kAttrHidden, "HID", layout::kLongHiddenCol},
+    {platform::kAttrSystem, "SYS", layout::kLongSystemCol},
     {platform::kAttrArchive, "ARC", layout::kLongArchiveCol},
 };
 
@@ -58,7 +60,8 @@ std::string pane_time_text(uint16_t time) {
 }
 
 void draw_entry_long(Session& s, const FileEntry& e, int row) {
-    if (!s.batch_mode) put(s, std::string(1, e.mark), row, layout::kLongMarkCol, ColorSlot::scrn_high_for, ColorSlot::scrn_high_bck);
+    if (!s.batch_mode)
+        put(s, std::string(1, e.mark), row, layout::kLongMarkCol, ColorSlot::scrn_high_for, ColorSlot::scrn_high_bck);
     put(s, name_text(e), row, layout::kLongNameCol, ColorSlot::scrn_oldinfo_for, ColorSlot::scrn_oldinfo_bck);
     if (e.is_directory())
         put(s, "<Directory>", row, layout::kLongSizeCol, ColorSlot::scrn_high_for, ColorSlot::scrn_high_bck);

@@ -46,7 +46,8 @@ void quit_prompt(Session& s) {
         // The question may come up over a window (a run's progress, a prompt): a "no" gives the
         // row back as it was rather than leaving a blank stripe through the window.
         std::array<platform::ScreenCell, layout::kScreenCols> covered;
-        for (int c = 1; c <= layout::kScreenCols; ++c) covered[static_cast<size_t>(c - 1)] = scr.cell(layout::kMessageRow, c);
+        for (int c = 1; c <= layout::kScreenCols; ++c)
+            covered[static_cast<size_t>(c - 1)] = scr.cell(layout::kMessageRow, c);
         scr.show_prompt_line(layout::kMessageRow, s.flavour.quit_question());
         scr.hide_cursor();
         int key;

@@ -31,8 +31,8 @@ int compare_with(const Session& s, int index) {
 void end_scan(Session& s) {
     const auto& c = s.ui.colors;
     s.scan_mode = false;
-    s.ui.screen.put_text(std::string(s.command_text.size(), ' '), layout::kCommandRow, layout::kCommandCol, c[ColorSlot::scrn_newinfo_for],
-                         c[ColorSlot::scrn_newinfo_bck]);
+    s.ui.screen.put_text(std::string(s.command_text.size(), ' '), layout::kCommandRow, layout::kCommandCol,
+                         c[ColorSlot::scrn_newinfo_for], c[ColorSlot::scrn_newinfo_bck]);
     s.command_text.clear();
     toolkit::draw_function_key_bar(s.ui, s.fkey_lines, 0, c[ColorSlot::scrn_background]);
 }
@@ -65,7 +65,8 @@ void scan_key(Session& s) {
         if (s.command_text.size() < kMaxSearchText) {
             s.command_text += static_cast<char>(platform::upper_ascii(key));
             const auto& c = s.ui.colors;
-            s.ui.screen.put_text(s.command_text, layout::kCommandRow, layout::kCommandCol, c[ColorSlot::scrn_newinfo_for], c[ColorSlot::scrn_newinfo_bck]);
+            s.ui.screen.put_text(s.command_text, layout::kCommandRow, layout::kCommandCol,
+                                 c[ColorSlot::scrn_newinfo_for], c[ColorSlot::scrn_newinfo_bck]);
             scan_search(s);
         }
         s.last_key = 0;

@@ -80,7 +80,8 @@ void init_state(Session& s) {
     if (query_disk(s, s.pane1.drive, v) != 0) s.ui.screen.show_error_line(layout::kMessageFrameRow, msg::kInputDrive);
     s.pane1.disk_total = s.pane2.disk_total = v.total_bytes();
     platform::VolumeInfo v2;
-    if (query_disk(s, s.pane2.drive, v2) != 0) s.ui.screen.show_error_line(layout::kMessageFrameRow, msg::kDestinationDrive);
+    if (query_disk(s, s.pane2.drive, v2) != 0)
+        s.ui.screen.show_error_line(layout::kMessageFrameRow, msg::kDestinationDrive);
     s.net_password.clear();
 }
 

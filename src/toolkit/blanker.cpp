@@ -63,7 +63,8 @@ void FieldEditor::run_screen_blanker() {
     ui.windows.set_blank_style(ui.colors[config::help_shadow]);
     // Without a window (the stack is full) the blanker keeps the screen itself, so nothing is lost.
     constexpr layout::Box kScreen = layout::kFullScreen;
-    const bool windowed = ui.windows.open_window("", 0, kScreen.top, kScreen.left, kScreen.bottom, kScreen.right, 0, 0, 0) == 0;
+    const bool windowed =
+        ui.windows.open_window("", 0, kScreen.top, kScreen.left, kScreen.bottom, kScreen.right, 0, 0, 0) == 0;
     std::optional<std::array<platform::ScreenCell, layout::kScreenRows * layout::kScreenCols>> saved_cells;
     if (!windowed) saved_cells = screen.video().cells();
     if (!windowed)

@@ -98,9 +98,8 @@ public:
         const uint8_t marker = make_attribute(ui_.colors[windo_title], ui_.colors[windo_background]);
         bool at_start = top_ == 0;
         bool at_end = static_cast<int>(starts_.size()) < kPageLines || buf_.byte_at(after_) < 0;
-        ui_.screen.put_attr_text(at_start ? " File Start " : std::string(12, static_cast<char>(kFrameLine)), kWindow.bottom,
-                                 kStartMarkerCol,
-                                 at_start ? marker : frame);
+        ui_.screen.put_attr_text(at_start ? " File Start " : std::string(12, static_cast<char>(kFrameLine)),
+                                 kWindow.bottom, kStartMarkerCol, at_start ? marker : frame);
         ui_.screen.put_attr_text(at_end ? " File End " : std::string(10, static_cast<char>(kFrameLine)), kWindow.bottom,
                                  kEndMarkerCol,
                                  at_end ? marker : frame);

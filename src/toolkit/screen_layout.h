@@ -10,7 +10,9 @@ namespace kelpo::layout {
 // A rectangle, frame included.
 struct Box {
     int top, left, bottom, right;
-    constexpr bool contains(int row, int col) const { return row >= top && row <= bottom && col >= left && col <= right; }
+    constexpr bool contains(int row, int col) const {
+        return row >= top && row <= bottom && col >= left && col <= right;
+    }
 };
 
 // A label in a frame line: "{" at open, the label from label on, "}" at close.

@@ -320,7 +320,9 @@ DirTreeNode* show_dir_tree(toolkit::Ui& ui, DirTree& tree, const std::string& pa
                 key = e.kind == Kind::kWheelUp ? keys::Up : keys::Down;
             } else if (e.button == 0 && e.row < kWindow.top) {
                 key = keys::Esc;
-            } else if (DirTreeNode* n = e.button == 0 && e.col > kWindow.left && e.col < kWindow.right ? view.node_at_row(e.row) : nullptr) {
+            } else if (DirTreeNode* n = e.button == 0 && e.col > kWindow.left && e.col < kWindow.right
+                                            ? view.node_at_row(e.row)
+                                            : nullptr) {
                 view.move_to(n);
                 if (e.kind == Kind::kDoubleClick) key = keys::Enter;
             }
