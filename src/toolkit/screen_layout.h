@@ -103,6 +103,12 @@ inline constexpr DualPaneColumns kDualPane2{35, 65, 34, 66, 36, 38, 51, {36, 37,
 inline constexpr int kDualDividerCol = 33;  // two frame lines, pane 1's right edge and pane 2's left
 inline constexpr LabelBox kDualCommandBox{9, 10, 24};
 
+// ---- The screen of a child program, cleared before it starts ----
+inline constexpr int kChildHomeRow = 1, kChildHomeCol = 1;  // the child's output, or the interpreter's notice
+inline constexpr int kChildPromptRow = 2;                    // the interactive interpreter below its notice
+inline constexpr int kChildErrorRow = 24;                    // a start that failed, a menu line too long
+inline constexpr int kChildKeyRow = 25;                      // "hit a key" after the children
+
 // ---- Windows at fixed places ----
 // The mark processor's.
 inline constexpr Box kProgressWindow{7, 1, 25, 66};
