@@ -5,6 +5,7 @@
 #include "actions/passes.h"
 #include "actions/progress_window.h"
 #include "panes/pane_display.h"
+#include "toolkit/screen_layout.h"
 #include "toolkit/text.h"
 
 namespace kelpo::actions {
@@ -37,9 +38,12 @@ bool ask_encrypt_again(MarkProcessor& mp) {
     toolkit::Ui& ui = mp.s.ui;
     const auto& c = ui.colors;
     before_prompt(mp);
-    PopUp window(ui, " Encrypting file again ", 10, 5, 15, 61);
-    ui.screen.put_text("Files are already encrypted,", 12, 7, c[windo_heading_for], c[windo_heading_bck]);
-    ui.screen.put_text("do you wish to encrypt them again? (Y)es, (N)o...,", 13, 7, c[windo_heading_for],
+    constexpr layout::Box kWindow = layout::kEncryptAgainWindow;
+    PopUp window(ui, " Encrypting file again ", kWindow);
+    ui.screen.put_text("Files are already encrypted,", kWindow.top + 2, kWindow.left + 2, c[windo_heading_for],
+                       c[windo_heading_bck]);
+    ui.screen.put_text("do you wish to encrypt them again? (Y)es, (N)o...,", kWindow.top + 3, kWindow.left + 2,
+                       c[windo_heading_for],
                        c[windo_heading_bck]);
     ui.screen.hide_cursor();
     int key = ui.read_key();
@@ -56,22 +60,27 @@ panes::Pane& pane_of_path(MarkProcessor& mp, panes::Pane& pane, const std::strin
 int get_encryption_password(MarkProcessor& mp) {
     toolkit::Ui& ui = mp.s.ui;
     const auto& c = ui.colors;
-    PopUp window(ui, "Get Encryption Password", 10, 10, 17, 70);
-    ui.screen.put_text("Enter password...", 12, 15, c[windo_heading_for], c[windo_heading_bck]);
-    std::string password = read_password(ui, 12, 33);
+    // Inside the window: the two questions with their answers, the outcome two rows below.
+    constexpr layout::Box kWindow = layout::kPasswordWindow;
+    constexpr int kPasswordRow = kWindow.top + 2, kValidationRow = kPasswordRow + 1, kOutcomeRow = kPasswordRow + 3;
+    constexpr int kTextCol = kWindow.left + 5, kAnswerCol = kWindow.left + 23;
+    PopUp window(ui, "Get Encryption Password", kWindow);
+    ui.screen.put_text("Enter password...", kPasswordRow, kTextCol, c[windo_heading_for], c[windo_heading_bck]);
+    std::string password = read_password(ui, kPasswordRow, kAnswerCol);
     for (int tries = 0; tries < kValidationTries; ++tries) {
-        ui.screen.put_text("Enter validation.", 13, 15, c[windo_heading_for], c[windo_heading_bck]);
-        ui.screen.put_text(std::string(kMaxPasswordLength + 1, ' '), 13, 33, c[windo_heading_for],
+        ui.screen.put_text("Enter validation.", kValidationRow, kTextCol, c[windo_heading_for], c[windo_heading_bck]);
+        ui.screen.put_text(std::string(kMaxPasswordLength + 1, ' '), kValidationRow, kAnswerCol, c[windo_heading_for],
                            c[windo_heading_bck]);
-        std::string validation = read_password(ui, 13, 33);
+        std::string validation = read_password(ui, kValidationRow, kAnswerCol);
         if (validation == password) {
             mp.password = password;
             return 0;
         }
-        ui.screen.put_text("Validation mis-match!  Retry.", 15, 15, c[error_for], c[error_bck]);
+        ui.screen.put_text("Validation mis-match!  Retry.", kOutcomeRow, kTextCol, c[error_for], c[error_bck]);
     }
-    ui.screen.put_text("Maximum number of tries reached.  ENCRYPTION ABORTED!!", 15, 15, c[error_for], c[error_bck]);
-    ui.screen.show_prompt_line(16, "Hit any KEY to continue...");
+    ui.screen.put_text("Maximum number of tries reached.  ENCRYPTION ABORTED!!", kOutcomeRow, kTextCol, c[error_for],
+                       c[error_bck]);
+    ui.screen.show_prompt_line(kOutcomeRow + 1, "Hit any KEY to continue...");
     ui.read_key();
     mp.password.clear();
     return -1;
@@ -84,7 +93,7 @@ PassResult encrypt_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& 
     // row that the password dialog leaves in sight.
     std::string problem;
     mp.crypt_key = crypt_key_from_environment(problem);
-    if (!problem.empty()) mp.s.ui.screen.show_error_line(22, problem);
+    if (!problem.empty()) mp.s.ui.screen.show_error_line(layout::kMessageRow, problem);
     if (ask_password && get_encryption_password(mp) == -1) return PassResult::quit;
     if (pane.last_file < 0) return PassResult::done;
     (void)input_path;

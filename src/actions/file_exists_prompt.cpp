@@ -4,6 +4,7 @@
 #include "actions/progress_window.h"
 #include "panes/pane_display.h"
 #include "platform/ascii.h"
+#include "toolkit/screen_layout.h"
 #include "toolkit/text.h"
 
 namespace kelpo::actions {
@@ -33,14 +34,19 @@ bool valid_exists_answer(int c) { return c == 'O' || c == 'I' || c == 'S' || c =
 char ask_file_exists(MarkProcessor& mp, panes::Pane& source, const panes::FileEntry& entry) {
     toolkit::Ui& ui = mp.s.ui;
     const auto& c = ui.colors;
-    PopUp window(ui, " File Exists ", 10, 5, 22, 62);
-    ui.screen.put_caps_text("this file, " + entry.name + " already exists in destination", 12, 7);
-    for (int i = 0; i < 6; ++i) ui.screen.put_caps_text(kExistsLines[i], 14 + i, 7);
+    // Inside the window: the file, the six choices, the answer after the last, an error below.
+    constexpr layout::Box kWindow = layout::kFileExistsWindow;
+    constexpr int kFileRow = kWindow.top + 2, kFirstChoiceRow = kFileRow + 2, kAnswerRow = kFirstChoiceRow + 5;
+    constexpr int kErrorRow = kAnswerRow + 2, kTextCol = kWindow.left + 2;
+    PopUp window(ui, " File Exists ", kWindow);
+    ui.screen.put_caps_text("this file, " + entry.name + " already exists in destination", kFileRow, kTextCol);
+    for (int i = 0; i < 6; ++i) ui.screen.put_caps_text(kExistsLines[i], kFirstChoiceRow + i, kTextCol);
     int answer = 0;
     for (;;) {
-        answer = read_answer(ui, 19, 58, c[windo_newinfo_for], c[windo_newinfo_bck]);
+        answer = read_answer(ui, kAnswerRow, kTextCol + 51, c[windo_newinfo_for], c[windo_newinfo_bck]);
         if (valid_exists_answer(answer)) break;
-        ui.screen.put_text("Invalid selection...  Must be O,I,S,A,R or Q....", 21, 7, c[error_for], c[error_bck]);
+        ui.screen.put_text("Invalid selection...  Must be O,I,S,A,R or Q....", kErrorRow, kTextCol, c[error_for],
+                           c[error_bck]);
     }
     ProcessingState& st = mp.state;
     switch (answer) {

@@ -12,9 +12,8 @@ namespace kelpo::actions {
 
 using namespace config;
 
-PopUp::PopUp(toolkit::Ui& ui, std::string_view title, int top, int left, int bottom, int right, int frame_fg,
-             int frame_bg)
-    : PopUp(ui, title, ui.colors[windo_title], top, left, bottom, right,
+PopUp::PopUp(toolkit::Ui& ui, std::string_view title, const layout::Box& box, int frame_fg, int frame_bg)
+    : PopUp(ui, title, ui.colors[windo_title], box.top, box.left, box.bottom, box.right,
             frame_fg >= 0 ? frame_fg : ui.colors[windo_border_for], frame_bg >= 0 ? frame_bg : ui.colors[windo_border_bck],
             ui.colors[windo_background]) {}
 
@@ -31,8 +30,7 @@ void PopUp::close() {
 
 ProgressWindow::ProgressWindow(MarkProcessor& mp, std::string_view title, bool print_frame)
     : mp_(mp),
-      window_(mp.s.ui, title, kProgressTop, kProgressLeft, kProgressBottom, kProgressRight, print_frame ? 1 : -1,
-              print_frame ? 0 : -1) {
+      window_(mp.s.ui, title, layout::kProgressWindow, print_frame ? 1 : -1, print_frame ? 0 : -1) {
     mp.state.progress_row = kProgressTop;
 }
 
@@ -131,8 +129,10 @@ int check_stop_key(MarkProcessor& mp) {
     if (!ui.console.poll_key(0)) return 0;
     const auto& c = ui.colors;
     before_prompt(mp);
-    PopUp window(ui, " keyboard interrupt ", 10, 5, 14, 51);
-    ui.screen.put_text("do you want to stop processing?  (Y) or (N)", 12, 7, c[windo_heading_for], c[windo_heading_bck]);
+    constexpr layout::Box kWindow = layout::kKeyboardInterruptWindow;
+    PopUp window(ui, " keyboard interrupt ", kWindow);
+    ui.screen.put_text("do you want to stop processing?  (Y) or (N)", kWindow.top + 2, kWindow.left + 2,
+                       c[windo_heading_for], c[windo_heading_bck]);
     while (ui.console.poll_key(0)) ui.console.read_key();  // the keys that were typed ahead
     for (;;) {
         int key = ui.read_key();
@@ -143,7 +143,8 @@ int check_stop_key(MarkProcessor& mp) {
             return 1;
         }
         if (key == 'N') return 0;
-        ui.screen.put_text("invalid selection...  must be Y, or N....", 13, 7, c[error_for], c[error_bck]);
+        ui.screen.put_text("invalid selection...  must be Y, or N....", kWindow.top + 3, kWindow.left + 2, c[error_for],
+                           c[error_bck]);
     }
 }
 
@@ -152,14 +153,16 @@ namespace {
 // The Processing Error box; in a pop-up it waits for Esc, else for any key.
 void processing_error_box(toolkit::Ui& ui, bool pop_up) {
     const auto& c = ui.colors;
-    PopUp window(ui, " Processing Error ", 4, 5, 7, 75);
-    ui.screen.put_text("A processing error has occured and is visible on the screen", 5, 10, c[windo_heading_for],
-                       c[windo_heading_bck]);
+    constexpr layout::Box kWindow = layout::kProcessingErrorWindow;
+    constexpr int kTextRow = kWindow.top + 1, kKeyRow = kWindow.top + 2;
+    PopUp window(ui, " Processing Error ", kWindow);
+    ui.screen.put_text("A processing error has occured and is visible on the screen", kTextRow, kWindow.left + 5,
+                       c[windo_heading_for], c[windo_heading_bck]);
     if (pop_up)
-        ui.screen.put_text("Hit <ESC> to continue .......", 6, 30, c[error_for], c[error_bck]);
+        ui.screen.put_text("Hit <ESC> to continue .......", kKeyRow, kWindow.left + 25, c[error_for], c[error_bck]);
     else
-        ui.screen.put_text("Hit any key to continue .......", 6, 27, c[error_for], c[error_bck]);
-    ui.screen.set_cursor_pos(6, 59);
+        ui.screen.put_text("Hit any key to continue .......", kKeyRow, kWindow.left + 22, c[error_for], c[error_bck]);
+    ui.screen.set_cursor_pos(kKeyRow, kWindow.left + 54);
     while (ui.read_key() != keys::Esc && pop_up) {
     }
 }

@@ -1,10 +1,11 @@
-// The progress window of a pass (rows 7-25, columns 1-66) with its scrolling rule and error
+// The progress window of a pass (layout::kProgressWindow) with its scrolling rule and error
 // column, the keyboard interrupt between files, and the Processing Error box.
 #pragma once
 
 #include <string_view>
 
 #include "actions/processing_state.h"
+#include "toolkit/screen_layout.h"
 
 namespace kelpo::actions {
 
@@ -13,8 +14,10 @@ namespace kelpo::actions {
 class PopUp {
 public:
     // Frame in windo_border_for/bck unless frame_fg/frame_bg are given.
+    PopUp(toolkit::Ui& ui, std::string_view title, const layout::Box& box, int frame_fg = -1, int frame_bg = -1);
     PopUp(toolkit::Ui& ui, std::string_view title, int top, int left, int bottom, int right,
-          int frame_fg = -1, int frame_bg = -1);
+          int frame_fg = -1, int frame_bg = -1)
+        : PopUp(ui, title, {top, left, bottom, right}, frame_fg, frame_bg) {}
     PopUp(toolkit::Ui& ui, std::string_view title, int title_fg, int top, int left, int bottom, int right,
           int frame_fg, int frame_bg, int inside_bg);
     ~PopUp() { close(); }
@@ -27,8 +30,11 @@ private:
     bool open_ = false;
 };
 
-inline constexpr int kProgressTop = 7, kProgressLeft = 1, kProgressBottom = 25, kProgressRight = 66;
-inline constexpr int kFirstLineRow = 8, kLastLineRow = 24, kLineCol = 3, kErrorCol = 43;
+// Inside the progress window: the rows of the file lines, the column right inside the frame,
+// where the lines start, and where an error text or a file's figures start.
+inline constexpr int kProgressTop = layout::kProgressWindow.top, kProgressRight = layout::kProgressWindow.right;
+inline constexpr int kFirstLineRow = kProgressTop + 1, kLastLineRow = layout::kProgressWindow.bottom - 1;
+inline constexpr int kInsideCol = layout::kProgressWindow.left + 1, kLineCol = kInsideCol + 1, kErrorCol = 43;
 
 // Opens the pass's progress window; the print pass draws its frame in colour 1 on colour 0.
 class ProgressWindow {

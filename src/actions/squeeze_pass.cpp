@@ -62,7 +62,7 @@ PassResult squeeze_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& 
         s.ui.screen.put_text(std::string(mark == 'S' ? "  S" : "Uns") + "queezing" +
                                  toolkit::format_figure(static_cast<uint64_t>(ordinal), 6, false) + " of" +
                                  toolkit::format_figure(static_cast<uint64_t>(total), 6, false) + " :" + entry.name,
-                             row, 2, c[windo_oldinfo_for], c[windo_oldinfo_bck]);
+                             row, kInsideCol, c[windo_oldinfo_for], c[windo_oldinfo_bck]);
         if (confirm_file_exists(mp, pane, output, entry, 'Y') == -1) {
             panes::uncount_mark(*pane.stats, mark, entry.size);
             entry.mark = ' ';

@@ -11,6 +11,7 @@
 #include "panes/quit.h"
 #include "platform/nbt/nbt.h"
 #include "toolkit/file_viewer.h"
+#include "toolkit/screen_layout.h"
 #include "tree/tree_select.h"
 
 namespace kelpo::app {
@@ -94,7 +95,7 @@ void netbios_switch(panes::Session& s, NetbiosState& state, const std::string& a
     // C: of the default map is the whole file system: that is not handed to a network.
     if (!s.drives_mapped) {
         s.exit_message = netbios::kWholeHostRefusal;
-        s.ui.screen.show_error_line(22, netbios::kWholeHostRefusal);
+        s.ui.screen.show_error_line(layout::kMessageRow, netbios::kWholeHostRefusal);
         panes::end_program(s, 1);
     }
     netbios::server_switch(adapter(state), s.ui, argument, sw);

@@ -12,6 +12,7 @@
 #include "panes/pane_display.h"
 #include "panes/session.h"
 #include "platform/ascii.h"
+#include "toolkit/screen_layout.h"
 #include "toolkit/text.h"
 
 namespace kelpo::command {
@@ -74,7 +75,7 @@ void directory_mask_command(panes::Session& s, const std::string& argument) {
         mask = where.dos.back();
     if (mask.empty()) mask = "*.*";
     if (mask.size() > kMaskLength) {
-        s.ui.screen.show_error_line(22, msg::kMaskTooLong);
+        s.ui.screen.show_error_line(layout::kMessageRow, msg::kMaskTooLong);
         return;
     }
     s.dir_mask = mask;

@@ -11,6 +11,7 @@
 #include "command/shell_words.h"
 #include "panes/main_screen.h"
 #include "panes/session.h"
+#include "toolkit/screen_layout.h"
 
 namespace kelpo::command {
 
@@ -68,7 +69,7 @@ ExpandedLine expand_macros(const std::string& line, const MacroValues& v) {
 
 void user_menu(Session& s, platform::ChildStarter& children) {
     if (s.menu.empty()) {
-        s.ui.screen.show_error_line(22, msg::kNoMenu);
+        s.ui.screen.show_error_line(layout::kMessageRow, msg::kNoMenu);
         return;
     }
     for (;;) {

@@ -6,6 +6,7 @@
 #include "netbios/ncb.h"
 #include "panes/main_screen.h"
 #include "toolkit/keys.h"
+#include "toolkit/screen_layout.h"
 #include "toolkit/text.h"
 
 namespace kelpo::netbios {
@@ -26,23 +27,28 @@ struct Typed {
 // repeated until the verification matches); nullopt after Esc in any field.
 std::optional<Typed> ask_session(toolkit::Ui& ui, bool server) {
     const auto& c = ui.colors;
-    ui.windows.open_window("NetBios Session", c[ColorSlot::windo_title], 10, 23, 17, 51, c[ColorSlot::windo_border_for],
-                           c[ColorSlot::windo_border_bck], c[ColorSlot::windo_background]);
+    // Inside the window: three labels with their fields.
+    constexpr layout::Box kWindow = layout::kNetBiosSessionWindow;
+    constexpr int kNameRow = kWindow.top + 2, kPasswordRow = kWindow.top + 4, kVerificationRow = kWindow.top + 5;
+    constexpr int kLabelCol = kWindow.left + 2, kFieldCol = kWindow.left + 17;
+    ui.windows.open_window("NetBios Session", c[ColorSlot::windo_title], kWindow.top, kWindow.left, kWindow.bottom,
+                           kWindow.right, c[ColorSlot::windo_border_for], c[ColorSlot::windo_border_bck],
+                           c[ColorSlot::windo_background]);
     int of = c[ColorSlot::windo_oldinfo_for], ob = c[ColorSlot::windo_oldinfo_bck];
     int nf = c[ColorSlot::windo_newinfo_for], nb = c[ColorSlot::windo_newinfo_bck];
-    ui.screen.put_text("Session Name", 12, 25, of, ob);
-    ui.screen.put_text("Password", 14, 25, of, ob);
-    if (server) ui.screen.put_text("Verification", 15, 25, of, ob);
+    ui.screen.put_text("Session Name", kNameRow, kLabelCol, of, ob);
+    ui.screen.put_text("Password", kPasswordRow, kLabelCol, of, ob);
+    if (server) ui.screen.put_text("Verification", kVerificationRow, kLabelCol, of, ob);
     Typed typed;
     std::optional<Typed> result;
     do {
-        if (ui.editor.edit_field('A', kNameMax, typed.name, 0, 12, 40, nf, nb) == keys::Esc) break;
+        if (ui.editor.edit_field('A', kNameMax, typed.name, 0, kNameRow, kFieldCol, nf, nb) == keys::Esc) break;
         typed.name.erase(std::remove(typed.name.begin(), typed.name.end(), ' '), typed.name.end());
         bool cancelled = false;
         for (;;) {
             typed.password.clear();
-            if (ui.editor.edit_field('A', kNameMax, typed.password, toolkit::kFieldHidden, 14, 40, nf, nb) ==
-                keys::Esc) {
+            if (ui.editor.edit_field('A', kNameMax, typed.password, toolkit::kFieldHidden, kPasswordRow, kFieldCol, nf,
+                                     nb) == keys::Esc) {
                 cancelled = true;
                 break;
             }
@@ -50,7 +56,8 @@ std::optional<Typed> ask_session(toolkit::Ui& ui, bool server) {
             std::string verification = typed.password;
             if (server) {
                 verification.clear();
-                if (ui.editor.edit_field('A', kNameMax, verification, toolkit::kFieldHidden, 15, 40, nf, nb) ==
+                if (ui.editor.edit_field('A', kNameMax, verification, toolkit::kFieldHidden, kVerificationRow,
+                                        kFieldCol, nf, nb) ==
                     keys::Esc) {
                     cancelled = true;
                     break;

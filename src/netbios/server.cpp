@@ -18,6 +18,7 @@
 #include "panes/pane_display.h"
 #include "panes/quit.h"
 #include "toolkit/keys.h"
+#include "toolkit/screen_layout.h"
 #include "toolkit/text.h"
 
 namespace kelpo::netbios {
@@ -47,8 +48,12 @@ constexpr const char* kReasonFailed = "Receive failed";
 
 // The receive time-out of one slice of the wait for a request (units of 500 ms).
 constexpr uint8_t kRequestSlice = 1;
-constexpr int kWindowTop = 10, kWindowLeft = 10, kWindowBottom = 15, kWindowRight = 70;
-constexpr int kStateRow = 14, kStateCol = 12;
+// Inside the window: the session name, the key that ends, the drives served, and the state
+// of the session with the reason of its last end.
+constexpr layout::Box kWindow = layout::kServerWindow;
+constexpr int kNameRow = kWindow.top + 1, kKeyRow = kWindow.top + 2, kDrivesRow = kWindow.top + 3;
+constexpr int kTextCol = kWindow.left + 2, kNameCol = kTextCol + 22, kKeyCol = kTextCol + 4;
+constexpr int kStateRow = kWindow.top + 4, kStateCol = kTextCol;
 constexpr int kReasonCol = 41, kReasonWidth = 28;
 // The attribute bits a file sent to the server may be given.
 constexpr uint8_t kCatchAttrMask = platform::kAttrReadOnly | platform::kAttrHidden | platform::kAttrSystem |
@@ -141,19 +146,20 @@ std::string Server::served_drives() const {
 void Server::open_window() {
     toolkit::Ui& ui = s_.ui;
     const auto& c = ui.colors;
-    ui.windows.open_window("NetBios Server Session", c[ColorSlot::windo_title], kWindowTop, kWindowLeft,
-                           kWindowBottom, kWindowRight, c[ColorSlot::windo_border_for],
+    ui.windows.open_window("NetBios Server Session", c[ColorSlot::windo_title], kWindow.top, kWindow.left,
+                           kWindow.bottom, kWindow.right, c[ColorSlot::windo_border_for],
                            c[ColorSlot::windo_border_bck], c[ColorSlot::windo_background]);
     window_open_ = true;
     int of = c[ColorSlot::windo_oldinfo_for], ob = c[ColorSlot::windo_oldinfo_bck];
-    ui.screen.put_text("Server Session Name = ", 11, 12, of, ob);
-    ui.screen.put_text("Hit       to quit Server session.", 12, 12, of, ob);
-    ui.screen.put_text(cfg_.session_name, 11, 34, c[ColorSlot::windo_newinfo_for], c[ColorSlot::windo_newinfo_bck]);
-    ui.screen.put_text("<Esc>", 12, 16, c[ColorSlot::windo_heading_for], c[ColorSlot::windo_heading_bck]);
+    ui.screen.put_text("Server Session Name = ", kNameRow, kTextCol, of, ob);
+    ui.screen.put_text("Hit       to quit Server session.", kKeyRow, kTextCol, of, ob);
+    ui.screen.put_text(cfg_.session_name, kNameRow, kNameCol, c[ColorSlot::windo_newinfo_for],
+                       c[ColorSlot::windo_newinfo_bck]);
+    ui.screen.put_text("<Esc>", kKeyRow, kKeyCol, c[ColorSlot::windo_heading_for], c[ColorSlot::windo_heading_bck]);
     // What the network is given, and that anyone may log on without a password.
     std::string drives = "Drives served = " + served_drives();
     if (cfg_.password.empty()) drives += "   (no password)";
-    ui.screen.put_text(drives.substr(0, 57), 13, 12, of, ob);
+    ui.screen.put_text(drives.substr(0, 57), kDrivesRow, kTextCol, of, ob);
 }
 
 void Server::show_state(const char* text) {

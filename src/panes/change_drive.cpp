@@ -8,6 +8,7 @@
 #include "platform/ascii.h"
 #include "toolkit/function_key_bar.h"
 #include "toolkit/keys.h"
+#include "toolkit/screen_layout.h"
 
 namespace kelpo::panes {
 
@@ -15,27 +16,31 @@ using config::ColorSlot;
 
 namespace {
 constexpr int kF10Number = 10;
-constexpr int kTop = 8, kLeft = 15, kBottom = 15, kRight = 45;  // the window's frame
+constexpr layout::Box kWindow = layout::kChangeDriveWindow;
+// Inside the window: two lines of text, the letter after the second, an error below them.
+constexpr int kActiveRow = kWindow.top + 2, kAskRow = kWindow.top + 4, kErrorRow = kWindow.top + 6;
+constexpr int kTextCol = kWindow.left + 2, kLetterCol = kWindow.left + 19;
 }  // namespace
 
 int ask_drive_letter(Session& s) {
     toolkit::Ui& ui = s.ui;
     const auto& c = ui.colors;
-    ui.windows.open_window(" Change Drive ", c[ColorSlot::windo_title], kTop, kLeft, kBottom, kRight, c[ColorSlot::windo_border_for],
+    ui.windows.open_window(" Change Drive ", c[ColorSlot::windo_title], kWindow.top, kWindow.left, kWindow.bottom,
+                           kWindow.right, c[ColorSlot::windo_border_for],
                            c[ColorSlot::windo_border_bck], c[ColorSlot::windo_background]);
     int hf = c[ColorSlot::windo_heading_for], hb = c[ColorSlot::windo_heading_bck];
-    ui.screen.put_text("Active drive is " + s.active_pane->path.substr(0, 2), 10, 17, hf, hb);
-    ui.screen.put_text("Change drive to:", 12, 17, hf, hb);
+    ui.screen.put_text("Active drive is " + s.active_pane->path.substr(0, 2), kActiveRow, kTextCol, hf, hb);
+    ui.screen.put_text("Change drive to:", kAskRow, kTextCol, hf, hb);
     int drive = 0;
     for (;;) {
         std::string text;
         ui.editor.take_mouse = true;
-        int key = ui.editor.edit_field('A', 1, text, toolkit::kFieldUpper, 12, 34, c[ColorSlot::windo_newinfo_for],
-                                       c[ColorSlot::windo_newinfo_bck]);
+        int key = ui.editor.edit_field('A', 1, text, toolkit::kFieldUpper, kAskRow, kLetterCol,
+                                       c[ColorSlot::windo_newinfo_for], c[ColorSlot::windo_newinfo_bck]);
         if (key == keys::Mouse) {
             // A click outside the window leaves it as Esc does; nothing else of the mouse acts here.
             const platform::MouseEvent& e = ui.mouse();
-            bool outside = e.row < kTop || e.row > kBottom || e.col < kLeft || e.col > kRight;
+            bool outside = !kWindow.contains(e.row, e.col);
             if (e.kind == platform::MouseEvent::Kind::kClick && e.button == 0 && outside) break;
             continue;
         }
@@ -51,7 +56,7 @@ int ask_drive_letter(Session& s) {
             drive = typed;
             break;
         }
-        ui.screen.put_text(msg::kInputDrive, 14, 17, c[ColorSlot::error_for], c[ColorSlot::error_bck]);
+        ui.screen.put_text(msg::kInputDrive, kErrorRow, kTextCol, c[ColorSlot::error_for], c[ColorSlot::error_bck]);
     }
     ui.windows.close_window();
     return drive;
@@ -72,7 +77,7 @@ void change_drive(Session& s) {
     if (s.client_session() && s.pane1_active()) {
         platform::VolumeInfo figures;
         if (!s.remote_change_drive || s.remote_change_drive(drive, path, figures) != 0) {
-            ui.screen.show_error_line(22, msg::kServerDrive);
+            ui.screen.show_error_line(layout::kMessageRow, msg::kServerDrive);
             return;
         }
         s.disk_figures = figures;
@@ -80,7 +85,7 @@ void change_drive(Session& s) {
         path = s.fs.drive_path(drive);
     }
     if (path.size() > platform::kMaxDosPath) {
-        ui.screen.show_error_line(22, msg::kPathTooLong);
+        ui.screen.show_error_line(layout::kMessageRow, msg::kPathTooLong);
         return;
     }
     pane.drive = drive;

@@ -7,6 +7,7 @@
 #include "panes/pane_display.h"
 #include "panes/pane_messages.h"
 #include "platform/ascii.h"
+#include "toolkit/screen_layout.h"
 #include "toolkit/text.h"
 
 namespace kelpo::panes {
@@ -78,7 +79,7 @@ EntryRef make_entry(const platform::FindData& d) {
 
 int read_directory(Session& s, Pane& pane, const std::string& path, bool whole) {
     toolkit::Screen& scr = s.ui.screen;
-    scr.show_prompt_line(22, msg::kReading);
+    scr.show_prompt_line(layout::kMessageRow, msg::kReading);
     pane.dir_space = 0;
     bool seen_dotdot = false;
     bool nothing_found = false;
@@ -94,8 +95,8 @@ int read_directory(Session& s, Pane& pane, const std::string& path, bool whole) 
     bool unreadable = status < 0 && search.unreadable();
     if (status < 0) {
         nothing_found = true;
-        scr.clear_message_row(22);
-        scr.show_error_line(22, msg::kNoMatch);
+        scr.clear_message_row(layout::kMessageRow);
+        scr.show_error_line(layout::kMessageRow, msg::kNoMatch);
         settle_stats(s, pane);
     }
     try {
@@ -139,9 +140,9 @@ int read_directory(Session& s, Pane& pane, const std::string& path, bool whole) 
     if (pane.stats != other.stats || other.path == pane.path) pane.stats->clear();
 
     if (!nothing_found) {
-        scr.show_prompt_line(22, msg::kSorting);
+        scr.show_prompt_line(layout::kMessageRow, msg::kSorting);
         sort_entries(s, pane);
-        scr.clear_message_row(22);
+        scr.clear_message_row(layout::kMessageRow);
     }
     draw_dir_space(s, pane);
     return unreadable ? kDirectoryUnreadable : 0;

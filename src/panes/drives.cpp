@@ -9,6 +9,7 @@
 #include "panes/pane_messages.h"
 #include "platform/ascii.h"
 #include "toolkit/function_key_bar.h"
+#include "toolkit/screen_layout.h"
 #include "toolkit/text.h"
 
 namespace kelpo::panes {
@@ -26,7 +27,7 @@ void show_new_directory(Session& s) {
 
 bool path_fits(Session& s, const std::string& path) {
     if (path.size() <= platform::kMaxDosPath) return true;
-    s.ui.screen.show_error_line(22, msg::kPathTooLong);
+    s.ui.screen.show_error_line(layout::kMessageRow, msg::kPathTooLong);
     return false;
 }
 
@@ -94,7 +95,7 @@ bool typed_drive_change(Session& s, const std::string& line) {
     if (s.client_session() && s.pane1_active()) {
         // The server's drive, as F10 asks for it.
         if (!s.remote_change_drive || s.remote_change_drive(drive, path, v) != 0) {
-            s.ui.screen.show_error_line(22, msg::kServerDrive);
+            s.ui.screen.show_error_line(layout::kMessageRow, msg::kServerDrive);
             return true;
         }
         s.disk_figures = v;
@@ -102,7 +103,8 @@ bool typed_drive_change(Session& s, const std::string& line) {
         path = s.fs.drive_path(drive);
     }
     if (path.empty()) {
-        s.ui.screen.show_error_line(21, s.pane1_active() ? msg::kInputDrive : msg::kDestinationDrive);
+        s.ui.screen.show_error_line(layout::kMessageFrameRow,
+                                    s.pane1_active() ? msg::kInputDrive : msg::kDestinationDrive);
         return false;
     }
     if (!path_fits(s, path)) return false;
@@ -119,7 +121,7 @@ void tree_select(Session& s, const std::string& start) {
     if (!s.tree_view_hook) return;
     const auto& c = s.ui.colors;
     toolkit::draw_function_key_bar(s.ui, s.fkey_lines, 9, c[ColorSlot::scrn_background]);
-    s.ui.screen.show_error_line(22, msg::kTreeReading);
+    s.ui.screen.show_error_line(layout::kMessageRow, msg::kTreeReading);
     Pane& pane = *s.active_pane;
     std::string from = start.empty() ? toolkit::trim_right(pane.path)
                        : start == ".." ? cut_last_component(toolkit::trim_right(pane.path))
@@ -130,7 +132,7 @@ void tree_select(Session& s, const std::string& start) {
         move_pane_to(s, *chosen);
         show_new_directory(s);
     }
-    s.ui.screen.clear_message_row(22);
+    s.ui.screen.clear_message_row(layout::kMessageRow);
     if (too_long) path_fits(s, *chosen);
     toolkit::draw_function_key_bar(s.ui, s.fkey_lines, 0, c[ColorSlot::scrn_background]);
 }

@@ -9,6 +9,7 @@
 #include "panes/pane_display.h"
 #include "toolkit/file_stamp.h"
 #include "toolkit/keys.h"
+#include "toolkit/screen_layout.h"
 #include "toolkit/text.h"
 
 namespace kelpo::panes {
@@ -17,7 +18,7 @@ using namespace config;
 
 namespace {
 
-constexpr int kDateCol = 30, kTimeCol = 39, kLongNameCol = 5;
+using layout::kLongDateCol, layout::kLongTimeCol, layout::kLongNameCol;
 
 struct AttrField {
     uint8_t bit;
@@ -28,11 +29,11 @@ struct AttrField {
 
 // Fields 5 to 9.
 constexpr std::array<AttrField, 5> kAttrFields = {{
-    {platform::kAttrShareable, "SHR", "shr", 47},
-    {platform::kAttrReadOnly, "RDO", "rdo", 51},
-    {platform::kAttrHidden, "HID", "hid", 55},
-    {platform::kAttrSystem, "SYS", "sys", 59},
-    {platform::kAttrArchive, "ARC", "arc", 63},
+    {platform::kAttrShareable, "SHR", "shr", layout::kLongShareableCol},
+    {platform::kAttrReadOnly, "RDO", "rdo", layout::kLongReadOnlyCol},
+    {platform::kAttrHidden, "HID", "hid", layout::kLongHiddenCol},
+    {platform::kAttrSystem, "SYS", "sys", layout::kLongSystemCol},
+    {platform::kAttrArchive, "ARC", "arc", layout::kLongArchiveCol},
 }};
 
 struct HelpText {
@@ -105,14 +106,14 @@ void stamp_field(Session& s, FileEntry* entry, bool is_date) {
     }
     const auto& c = s.ui.colors;
     int row = s.active_pane->cursor_row;
-    int col = is_date ? kDateCol : kTimeCol;
+    int col = is_date ? kLongDateCol : kLongTimeCol;
     std::string old = is_date ? pane_date_text(entry->date) : pane_time_text(entry->time);
     std::string typed = old;
     if (start == Start::edit) {
         s.ui.editor.take_mouse = true;
         s.last_key = s.ui.editor.edit_field('A', is_date ? 8 : 7, typed, 0, row, col, c[scrn_newinfo_for],
                                             c[scrn_newinfo_bck]);
-        s.ui.screen.clear_message_row(22);
+        s.ui.screen.clear_message_row(layout::kMessageRow);
         typed = toolkit::pad_right(typed, old.size());
     }
     if (typed != old && !server_pane_refuses(s)) {
@@ -144,7 +145,7 @@ void name_field(Session& s, FileEntry* entry) {
     if (start == Start::edit) {
         s.ui.editor.take_mouse = true;
         s.last_key = s.ui.editor.edit_field('A', 12, typed, 0, row, col, c[scrn_newinfo_for], c[scrn_newinfo_bck]);
-        s.ui.screen.clear_message_row(22);
+        s.ui.screen.clear_message_row(layout::kMessageRow);
         typed = toolkit::trim_right(typed);
     }
     if (typed != old && server_pane_refuses(s)) {
@@ -155,7 +156,7 @@ void name_field(Session& s, FileEntry* entry) {
         } else {
             // The name the file still has, not the one typed.
             s.ui.screen.put_text(toolkit::pad_right(old, 12), row, col, c[scrn_oldinfo_for], c[scrn_oldinfo_bck]);
-            s.ui.screen.show_error_line(22, "Error during rename");
+            s.ui.screen.show_error_line(layout::kMessageRow, "Error during rename");
         }
     } else {
         s.ui.screen.put_text(old, row, col, c[scrn_oldinfo_for], c[scrn_oldinfo_bck]);
@@ -184,12 +185,12 @@ void attr_field(Session& s, FileEntry* entry, int field) {
     bool was_on = (entry->attr & f.bit) != 0;
     std::string typed;
     if (start == Start::edit) {
-        s.ui.screen.show_prompt_line(22, "HIT < + > to turn on attribute  OR  < - > to turn off");
+        s.ui.screen.show_prompt_line(layout::kMessageRow, "HIT < + > to turn on attribute  OR  < - > to turn off");
         s.ui.screen.put_text(was_on ? f.on : f.off, row, f.col, c[scrn_newinfo_for], c[scrn_newinfo_bck]);
         s.ui.editor.take_mouse = true;
-        s.last_key = s.ui.editor.edit_field('A', 1, typed, 0, platform::kHiddenCursorRow, 1, c[scrn_newinfo_for],
+        s.last_key = s.ui.editor.edit_field('A', 1, typed, 0, layout::kHiddenCursorRow, 1, c[scrn_newinfo_for],
                                             c[scrn_newinfo_bck]);
-        s.ui.screen.clear_message_row(22);
+        s.ui.screen.clear_message_row(layout::kMessageRow);
         if (typed.empty() || typed[0] == ' ') {
             // The key that ended a one-character field is its character.
             if (s.last_key == '+' || s.last_key == '-') typed = std::string(1, static_cast<char>(s.last_key));
@@ -221,11 +222,13 @@ void field_help(Session& s, int field) {
     const auto& c = s.ui.colors;
     int r = s.active_pane->cursor_row;
     int top = r <= 12 ? r + 1 : r - h.rise;
-    bool opened = s.ui.windows.open_window(h.title, c[help_title_for], top, 6, top + h.rows_below, 76,
-                                           c[help_border_for], c[help_border_bck], c[help_background]) == 0;
+    constexpr int left = layout::kFieldHelpLeft;
+    bool opened = s.ui.windows.open_window(h.title, c[help_title_for], top, left, top + h.rows_below,
+                                           layout::kFieldHelpRight, c[help_border_for], c[help_border_bck],
+                                           c[help_background]) == 0;
     int row = top + 2;
     for (const char* line : h.lines)
-        if (line) s.ui.screen.put_text(line, row++, 8, c[help_item], c[help_background]);
+        if (line) s.ui.screen.put_text(line, row++, left + 2, c[help_item], c[help_background]);
     s.ui.read_key();
     if (opened) s.ui.windows.close_window();
 }

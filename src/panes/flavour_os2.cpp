@@ -5,6 +5,7 @@
 #include "panes/drives.h"
 #include "panes/flavour.h"
 #include "panes/session.h"
+#include "toolkit/screen_layout.h"
 
 namespace kelpo::panes {
 
@@ -22,8 +23,10 @@ public:
     bool quit_c_changes_directory() const override { return false; }
     void draw_frame_label(Session& s) const override {
         const auto& c = s.ui.colors;
-        s.ui.screen.put_text("{      }", 25, 70, c[scrn_border_for], c[scrn_border_bck]);
-        s.ui.screen.put_text("OS/2", 25, 72, c[scrn_high_for], c[scrn_high_bck]);
+        constexpr layout::LabelBox kBox = layout::kSystemBox;
+        s.ui.screen.put_text("{" + std::string(kBox.close - kBox.open - 1, ' ') + "}", layout::kBottomFrameRow,
+                             kBox.open, c[scrn_border_for], c[scrn_border_bck]);
+        s.ui.screen.put_text("OS/2", layout::kBottomFrameRow, kBox.label, c[scrn_high_for], c[scrn_high_bck]);
     }
 
     int choose_drive(Session& s) const override { return choose_listed_drive(s); }

@@ -6,11 +6,13 @@
 #include "panes/drives.h"
 #include "panes/pane_display.h"
 #include "toolkit/function_key_bar.h"
+#include "toolkit/screen_layout.h"
 #include "toolkit/text.h"
 
 namespace kelpo::panes {
 
 using namespace config;
+using namespace layout;
 
 namespace {
 
@@ -25,22 +27,34 @@ struct Label {
 };
 
 constexpr Label kLabels[] = {
-    {5, 3, "Path 1 =", "Server ="},
-    {6, 3, "Path 2 =", "Client ="},
-    {3, 3, "Path1 Vol =     % full", "Server Vol=     % full"},
-    {3, 55, "Path2 Vol =     % full", "Client Vol=     % full"},
-    {4, 3, "     free =", nullptr},
-    {4, 55, "     free =", nullptr},
-    {4, 30, "Dir Mask =", nullptr},
-    {8, 67, "Dir Space", nullptr},
-    {10, 67, "Delete Space", nullptr},
-    {12, 67, "Copy Space", nullptr},
-    {14, 67, "Move Space", nullptr},
-    {17, 67, "Number of:", nullptr},
-    {18, 67, "Deletes", nullptr},
-    {19, 67, "Copies", nullptr},
-    {20, 67, "Moves", nullptr},
+    {kPath1Row, kLeftLabelCol, "Path 1 =", "Server ="},
+    {kPath2Row, kLeftLabelCol, "Path 2 =", "Client ="},
+    {kVolumeRow, kLeftLabelCol, "Path1 Vol =     % full", "Server Vol=     % full"},
+    {kVolumeRow, kRightLabelCol, "Path2 Vol =     % full", "Client Vol=     % full"},
+    {kFreeRow, kLeftLabelCol, "     free =", nullptr},
+    {kFreeRow, kRightLabelCol, "     free =", nullptr},
+    {kFreeRow, kDirMaskLabelCol, "Dir Mask =", nullptr},
+    {kDirSpaceLabelRow, kStatsCol, "Dir Space", nullptr},
+    {kDeleteSpaceLabelRow, kStatsCol, "Delete Space", nullptr},
+    {kCopySpaceLabelRow, kStatsCol, "Copy Space", nullptr},
+    {kMoveSpaceLabelRow, kStatsCol, "Move Space", nullptr},
+    {kNumberOfRow, kStatsCol, "Number of:", nullptr},
+    {kDeletesRow, kStatsCol, "Deletes", nullptr},
+    {kCopiesRow, kStatsCol, "Copies", nullptr},
+    {kMovesRow, kStatsCol, "Moves", nullptr},
 };
+
+// A label box of a frame line: the braces in the frame colours, the label in its own.
+void put_label_box(toolkit::Screen& scr, int row, LabelBox b, const char* label, int ff, int fb, int lf, int lb) {
+    scr.put_text("{", row, b.open, ff, fb);
+    scr.put_text("}", row, b.close, ff, fb);
+    scr.put_text(label, row, b.label, lf, lb);
+}
+
+// The double rule of rows 7 and 19 from the left frame to the statistics column, ending in end.
+std::string pane_rule(uint8_t end) {
+    return std::string(1, '\xCC') + rep(kPaneRuleWidth, 205) + static_cast<char>(end);
+}
 
 }  // namespace
 
@@ -55,35 +69,52 @@ unsigned percent_full(uint64_t total, uint64_t free) {
 
 void draw_splash(Session& s) {
     auto& scr = s.ui.screen;
-    s.ui.windows.wipe_region(8, 0, 0, 1, 1, 25, 80);
-    scr.put_text("K E L P O", 8, 37, 15, 0);
-    scr.put_text("Quillmark Business Systems", 10, 26, 9, 0);
-    scr.put_text("by", 11, 40, 15, 0);
-    scr.put_text("Rell Ambry", 12, 36, 12, 0);
-    scr.put_text("File management for two panes, marks and a LAN", 14, 18, 15, 0);
+    s.ui.windows.wipe_region(toolkit::Wipe::kGrowFromCentre, 0, kFullScreen);
+    struct Line {
+        const char* text;
+        int row, col, fg;
+    };
+    constexpr Line kSplash[] = {
+        {"K E L P O", 8, 37, 15},
+        {"Quillmark Business Systems", 10, 26, 9},
+        {"by", 11, 40, 15},
+        {"Rell Ambry", 12, 36, 12},
+        {"File management for two panes, marks and a LAN", 14, 18, 15},
+    };
+    for (const Line& l : kSplash) scr.put_text(l.text, l.row, l.col, l.fg, 0);
 }
 
 void draw_outer_frame(Session& s) {
     auto& scr = s.ui.screen;
     const auto& c = s.ui.colors;
     int ff = c[scrn_border_for], fb = c[scrn_border_bck];
-    scr.put_text(rep(25, ' ') + '\xDA' + rep(25, 196) + '\xBF' + rep(28, ' '), 1, 1, ff, fb);
-    scr.put_text(std::string(1, '\xC9') + rep(24, 205) + '\xB5' + rep(25, ' ') + '\xC6' + rep(27, 205) + '\xBB', 2, 1, ff, fb);
-    scr.put_text(std::string(1, '\xBA') + rep(24, ' ') + '\xC0' + rep(25, 196) + '\xD9' + rep(27, ' ') + '\xBA', 3, 1, ff, fb);
-    for (int r = 4; r <= 24; ++r) scr.put_text(std::string(1, '\xBA') + rep(78, ' ') + '\xBA', r, 1, ff, fb);
-    scr.put_text(std::string(1, '\xC8') + rep(78, 205) + '\xBC', 25, 1, ff, fb);
-    scr.put_text(std::string(1, '\xCC') + rep(64, 205) + '\xCB' + rep(13, 205) + '\xB9', 7, 1, ff, fb);
-    scr.put_text(std::string(1, '\xCC') + rep(64, 205) + '\xB9' + rep(13, ' ') + '\xBA', 19, 1, ff, fb);
-    scr.put_text(std::string(1, '\xCC') + rep(64, 205) + '\xCA' + rep(13, 205) + '\xB9', 21, 1, ff, fb);
-    for (int r = 8; r <= 18; ++r) scr.put_text("\xBA", r, 66, ff, fb);
-    scr.put_text("\xBA", 20, 66, ff, fb);
-    scr.put_text(kMakerNotice, 1, 3, c[scrn_copy_for], c[scrn_copy_bck]);
-    scr.put_text("by - R.A. Ambry", 1, 55, c[scrn_copy_for], c[scrn_copy_bck]);
-    scr.put_text(kMajorVersion, 1, 74, c[scrn_ver_for], c[scrn_ver_bck]);
-    scr.put_text(".", 1, 77, c[scrn_ver_for], c[scrn_ver_bck]);
-    scr.put_text(kMinorVersion, 1, 78, c[scrn_ver_for], c[scrn_ver_bck]);
-    scr.put_text("{" + rep(30, ' ') + "}", 25, 24, ff, fb);
-    scr.put_caps_text("Quillmark Business Systems", 25, 26);
+    // The box of the title: blanks on either side of its top and bottom, double rules on row 2.
+    constexpr int kBeforeBox = kTitleBoxLeft - 1, kInsideBox = kTitleBoxWidth - 2;
+    constexpr int kAfterBox = kScreenCols - kTitleBoxLeft - kTitleBoxWidth + 1;
+    constexpr int kInside = kScreenCols - 2;
+    scr.put_text(rep(kBeforeBox, ' ') + '\xDA' + rep(kInsideBox, 196) + '\xBF' + rep(kAfterBox, ' '), kNoticeRow,
+                 kFrameLeftCol, ff, fb);
+    scr.put_text(std::string(1, '\xC9') + rep(kBeforeBox - 1, 205) + '\xB5' + rep(kInsideBox, ' ') + '\xC6' +
+                     rep(kAfterBox - 1, 205) + '\xBB',
+                 kTitleRow, kFrameLeftCol, ff, fb);
+    scr.put_text(std::string(1, '\xBA') + rep(kBeforeBox - 1, ' ') + '\xC0' + rep(kInsideBox, 196) + '\xD9' +
+                     rep(kAfterBox - 1, ' ') + '\xBA',
+                 kVolumeRow, kFrameLeftCol, ff, fb);
+    for (int r = kFreeRow; r < kBottomFrameRow; ++r)
+        scr.put_text(std::string(1, '\xBA') + rep(kInside, ' ') + '\xBA', r, kFrameLeftCol, ff, fb);
+    scr.put_text(std::string(1, '\xC8') + rep(kInside, 205) + '\xBC', kBottomFrameRow, kFrameLeftCol, ff, fb);
+    scr.put_text(pane_rule(203) + rep(kStatsFrameWidth, 205) + '\xB9', kListFrameRow, kFrameLeftCol, ff, fb);
+    scr.put_text(pane_rule(185) + rep(kStatsFrameWidth, ' ') + '\xBA', kCommandFrameRow, kFrameLeftCol, ff, fb);
+    scr.put_text(pane_rule(202) + rep(kStatsFrameWidth, 205) + '\xB9', kMessageFrameRow, kFrameLeftCol, ff, fb);
+    for (int r = kFirstListRow; r <= kLastListRow; ++r) scr.put_text("\xBA", r, kStatsFrameCol, ff, fb);
+    scr.put_text("\xBA", kCommandRow, kStatsFrameCol, ff, fb);
+    scr.put_text(kMakerNotice, kNoticeRow, kNoticeCol, c[scrn_copy_for], c[scrn_copy_bck]);
+    scr.put_text("by - R.A. Ambry", kNoticeRow, kAuthorCol, c[scrn_copy_for], c[scrn_copy_bck]);
+    scr.put_text(kMajorVersion, kNoticeRow, kMajorVersionCol, c[scrn_ver_for], c[scrn_ver_bck]);
+    scr.put_text(".", kNoticeRow, kVersionDotCol, c[scrn_ver_for], c[scrn_ver_bck]);
+    scr.put_text(kMinorVersion, kNoticeRow, kMinorVersionCol, c[scrn_ver_for], c[scrn_ver_bck]);
+    scr.put_text("{" + rep(kMakerBox.close - kMakerBox.open - 1, ' ') + "}", kBottomFrameRow, kMakerBox.open, ff, fb);
+    scr.put_caps_text("Quillmark Business Systems", kBottomFrameRow, kMakerBox.label);
     s.flavour.draw_frame_label(s);
 }
 
@@ -91,17 +122,12 @@ void draw_long_frame(Session& s) {
     auto& scr = s.ui.screen;
     const auto& c = s.ui.colors;
     int ff = c[scrn_border_for], fb = c[scrn_border_bck];
-    scr.put_text(std::string(1, '\xCC') + rep(64, 205) + '\xCB', 7, 1, ff, fb);
-    scr.put_text(std::string(1, '\xCC') + rep(64, 205) + '\xB9', 19, 1, ff, fb);
-    scr.put_text("{", 7, 20, ff, fb);
-    scr.put_text("}", 7, 33, ff, fb);
-    scr.put_text("       Dirs ", 7, 21, c[scrn_high_for], c[scrn_high_bck]);
-    scr.put_text("{", 7, 47, ff, fb);
-    scr.put_text("}", 7, 61, ff, fb);
-    scr.put_text("       Files ", 7, 48, c[scrn_high_for], c[scrn_high_bck]);
-    scr.put_text("{", 19, 32, ff, fb);
-    scr.put_text("}", 19, 47, ff, fb);
-    scr.put_text(" Command Line ", 19, 33, c[scrn_heading_for], c[scrn_heading_bck]);
+    scr.put_text(pane_rule(203), kListFrameRow, kFrameLeftCol, ff, fb);
+    scr.put_text(pane_rule(185), kCommandFrameRow, kFrameLeftCol, ff, fb);
+    put_label_box(scr, kListFrameRow, kLongDirsBox, "       Dirs ", ff, fb, c[scrn_high_for], c[scrn_high_bck]);
+    put_label_box(scr, kListFrameRow, kLongFilesBox, "       Files ", ff, fb, c[scrn_high_for], c[scrn_high_bck]);
+    put_label_box(scr, kCommandFrameRow, kLongCommandBox, " Command Line ", ff, fb, c[scrn_heading_for],
+                  c[scrn_heading_bck]);
 }
 
 void draw_dual_frame(Session& s) {
@@ -109,25 +135,17 @@ void draw_dual_frame(Session& s) {
     const auto& c = s.ui.colors;
     int ff = c[scrn_border_for], fb = c[scrn_border_bck];
     int hf = c[scrn_high_for], hb = c[scrn_high_bck];
-    scr.put_text(std::string(1, '\xCC') + rep(64, 205) + '\xCB', 7, 1, ff, fb);
-    scr.put_text(std::string(1, '\xCC') + rep(64, 205) + '\xB9', 19, 1, ff, fb);
-    struct Box {
-        int open, close, text_col;
-        const char* text;
-    };
-    constexpr Box kBoxes[] = {{3, 16, 4, "       Dirs "},   {18, 32, 19, "       Files "},
-                              {36, 49, 37, "       Dirs "},  {51, 65, 52, "       Files "}};
-    for (const Box& b : kBoxes) {
-        scr.put_text("{", 7, b.open, ff, fb);
-        scr.put_text("}", 7, b.close, ff, fb);
-        scr.put_text(b.text, 7, b.text_col, hf, hb);
+    scr.put_text(pane_rule(203), kListFrameRow, kFrameLeftCol, ff, fb);
+    scr.put_text(pane_rule(185), kCommandFrameRow, kFrameLeftCol, ff, fb);
+    for (const DualPaneColumns& p : {kDualPane1, kDualPane2}) {
+        put_label_box(scr, kListFrameRow, p.dirs, "       Dirs ", ff, fb, hf, hb);
+        put_label_box(scr, kListFrameRow, p.files, "       Files ", ff, fb, hf, hb);
     }
-    scr.put_text("{", 19, 9, ff, fb);
-    scr.put_text("}", 19, 24, ff, fb);
-    scr.put_text(" Command Line ", 19, 10, c[scrn_heading_for], c[scrn_heading_bck]);
-    scr.put_text("\xCB\xCB", 7, 33, ff, fb);
-    scr.put_text("\xCA\xCA", 19, 33, ff, fb);
-    for (int r = 8; r <= 18; ++r) scr.put_text("\xBA\xBA", r, 33, ff, fb);
+    put_label_box(scr, kCommandFrameRow, kDualCommandBox, " Command Line ", ff, fb, c[scrn_heading_for],
+                  c[scrn_heading_bck]);
+    scr.put_text("\xCB\xCB", kListFrameRow, kDualDividerCol, ff, fb);
+    scr.put_text("\xCA\xCA", kCommandFrameRow, kDualDividerCol, ff, fb);
+    for (int r = kFirstListRow; r <= kLastListRow; ++r) scr.put_text("\xBA\xBA", r, kDualDividerCol, ff, fb);
 }
 
 void draw_main_key_bar(Session& s, int key_number) {
@@ -138,14 +156,14 @@ void draw_main_screen(Session& s) {
     auto& scr = s.ui.screen;
     const auto& c = s.ui.colors;
     draw_outer_frame(s);
-    scr.put_caps_text(" KELPO File Management ", 2, 27);
+    scr.put_caps_text(" KELPO File Management ", kTitleRow, kTitleCol);
     draw_main_key_bar(s, 0);
     int hf = c[scrn_heading_for], hb = c[scrn_heading_bck];
     for (const Label& l : kLabels)
         scr.put_text(s.netbios_session && l.netbios_text ? l.netbios_text : l.text, l.row, l.col, hf, hb);
-    scr.put_text("{", 21, 34, c[scrn_border_for], c[scrn_border_bck]);
-    scr.put_text("}", 21, 45, c[scrn_border_for], c[scrn_border_bck]);
-    scr.put_caps_text(" Messages ", 21, 35);
+    scr.put_text("{", kMessageFrameRow, kMessagesBox.open, c[scrn_border_for], c[scrn_border_bck]);
+    scr.put_text("}", kMessageFrameRow, kMessagesBox.close, c[scrn_border_for], c[scrn_border_bck]);
+    scr.put_caps_text(" Messages ", kMessageFrameRow, kMessagesBox.label);
     draw_volume_figures(s, s.pane1);
     draw_volume_figures(s, s.pane2);
     if (s.display_dual)
@@ -159,17 +177,18 @@ void draw_header(Session& s) {
     const auto& c = s.ui.colors;
     const Pane* panes[] = {&s.pane1, &s.pane2};
     for (int i = 0; i < 2; ++i) {
-        int row = 5 + i;
-        std::string path = toolkit::pad_right(panes[i]->path, 63);
+        int row = i == 0 ? kPath1Row : kPath2Row;
+        std::string path = toolkit::pad_right(panes[i]->path, kPathWidth);
         if (panes[i] == s.active_pane) {
-            scr.put_text(path, row, 12, s.active_high_fg, s.active_high_bg);
-            scr.put_text("\x10", row, 2, s.active_high_fg, s.active_high_bg);
+            scr.put_text(path, row, kPathCol, s.active_high_fg, s.active_high_bg);
+            scr.put_text("\x10", row, kActivePathMarkCol, s.active_high_fg, s.active_high_bg);
         } else {
-            scr.put_text(path, row, 12, c[scrn_oldinfo_for], c[scrn_oldinfo_bck]);
-            scr.put_text(" ", row, 2, c[scrn_oldinfo_for], c[scrn_oldinfo_bck]);
+            scr.put_text(path, row, kPathCol, c[scrn_oldinfo_for], c[scrn_oldinfo_bck]);
+            scr.put_text(" ", row, kActivePathMarkCol, c[scrn_oldinfo_for], c[scrn_oldinfo_bck]);
         }
     }
-    scr.put_text(toolkit::pad_right(s.dir_mask, 12), 4, 41, c[scrn_oldinfo_for], c[scrn_oldinfo_bck]);
+    scr.put_text(toolkit::pad_right(s.dir_mask, kDirMaskWidth), kFreeRow, kDirMaskCol, c[scrn_oldinfo_for],
+                 c[scrn_oldinfo_bck]);
     draw_dir_space(s);
     draw_stats(s);
 }
@@ -193,8 +212,10 @@ void draw_volume_figures(Session& s, const Pane& pane) {
         pct = "100";
     else
         pct = std::to_string(percent_full(total, free));
-    scr.put_text(std::string(3 - pct.size(), ' ') + pct, 3, first ? 16 : 68, fg, bg);
-    scr.put_text(remote ? std::string(12, ' ') : toolkit::format_figure(free, 12), 4, first ? 15 : 67, fg, bg);
+    scr.put_text(std::string(kPercentWidth - pct.size(), ' ') + pct, kVolumeRow, first ? kPercentCol1 : kPercentCol2,
+                 fg, bg);
+    scr.put_text(remote ? std::string(kFreeWidth, ' ') : toolkit::format_figure(free, kFreeWidth), kFreeRow,
+                 first ? kFreeCol1 : kFreeCol2, fg, bg);
 }
 
 void draw_both_panes(Session& s, Pane* active) {

@@ -9,6 +9,7 @@
 #include "panes/main_loop.h"
 #include "panes/pane_messages.h"
 #include "toolkit/keys.h"
+#include "toolkit/screen_layout.h"
 #include "toolkit/text.h"
 
 namespace kelpo::panes {
@@ -45,7 +46,7 @@ constexpr const char* kMarkHelpLines[] = {
 };
 static_assert(std::size(kMarkHelpLines) == 21);
 
-int mark_column(const Session& s) { return s.display_dual ? s.active_pane->mark_col : 3; }
+int mark_column(const Session& s) { return s.display_dual ? s.active_pane->mark_col : layout::kLongMarkCol; }
 
 bool contains(std::string_view set, char c) { return set.find(c) != std::string_view::npos; }
 
@@ -65,7 +66,7 @@ int touch_entry(Session& s, FileEntry& entry, bool redraw) {
     auto name = platform::EntryName::in(toolkit::trim_right(s.active_pane->path), entry.host());
     if (s.fs.guarded(name, platform::DiskArea::directory, platform::IoSide::write,
                      [&] { return s.fs.set_stamp(name, date, time); }) != platform::DosResult::ok) {
-        s.ui.screen.show_error_line(22, msg::kTouchFailed);
+        s.ui.screen.show_error_line(layout::kMessageRow, msg::kTouchFailed);
         return -1;
     }
     entry.date = date;
@@ -73,8 +74,10 @@ int touch_entry(Session& s, FileEntry& entry, bool redraw) {
     if (redraw) {
         const auto& c = s.ui.colors;
         int row = s.active_pane->cursor_row;
-        s.ui.screen.put_text(pane_date_text(date), row, 30, c[ColorSlot::scrn_oldinfo_for], c[ColorSlot::scrn_oldinfo_bck]);
-        s.ui.screen.put_text(pane_time_text(time), row, 39, c[ColorSlot::scrn_oldinfo_for], c[ColorSlot::scrn_oldinfo_bck]);
+        s.ui.screen.put_text(pane_date_text(date), row, layout::kLongDateCol, c[ColorSlot::scrn_oldinfo_for],
+                             c[ColorSlot::scrn_oldinfo_bck]);
+        s.ui.screen.put_text(pane_time_text(time), row, layout::kLongTimeCol, c[ColorSlot::scrn_oldinfo_for],
+                             c[ColorSlot::scrn_oldinfo_bck]);
     }
     return 0;
 }
@@ -108,13 +111,13 @@ int apply_mark(Session& s, FileEntry& entry, char letter) {
     if (net_refuses_mark(s, letter)) return -1;
 
     if (letter != 'X' && !contains(kKeptMarks, letter)) {
-        s.ui.screen.show_error_line(22, msg::kInvalidAction);
+        s.ui.screen.show_error_line(layout::kMessageRow, msg::kInvalidAction);
         return -1;
     }
     // The parent is never a target: a D there would delete the directory shown, a C or M copy
     // it into itself. Only the blank (taking a mark away) is taken.
     if (letter != ' ' && entry.name == "..") {
-        s.ui.screen.show_error_line(22, msg::kParentNotMarkable);
+        s.ui.screen.show_error_line(layout::kMessageRow, msg::kParentNotMarkable);
         return -1;
     }
     if (letter == 'X') {
@@ -148,7 +151,7 @@ void mark_field(Session& s, FileEntry* entry) {
         s.ui.editor.take_mouse = true;
         s.last_key = s.ui.editor.edit_field('A', 1, buffer, toolkit::kFieldUpper, pane.cursor_row, col,
                                             c[ColorSlot::scrn_newinfo_for], c[ColorSlot::scrn_newinfo_bck]);
-        s.ui.screen.clear_message_row(22);
+        s.ui.screen.clear_message_row(layout::kMessageRow);
     }
     if (s.last_key == keys::Enter && entry && entry->is_directory()) {
         enter_directory(s, *entry);
@@ -197,11 +200,13 @@ void mark_help(Session& s) {
     toolkit::Ui& ui = s.ui;
     const auto& c = ui.colors;
     toolkit::ClockHidden clock_hidden(ui.clock);  // the clock does not draw over the window
-    ui.windows.open_window("Mark Action Code help", c[ColorSlot::help_title_for], 2, 6, 24, 55,
-                           c[ColorSlot::help_border_for], c[ColorSlot::help_border_bck], c[ColorSlot::help_background]);
-    int row = 4;
+    constexpr layout::Box kWindow = layout::kMarkHelpWindow;
+    ui.windows.open_window("Mark Action Code help", c[ColorSlot::help_title_for], kWindow.top, kWindow.left,
+                           kWindow.bottom, kWindow.right, c[ColorSlot::help_border_for], c[ColorSlot::help_border_bck],
+                           c[ColorSlot::help_background]);
+    int row = kWindow.top + 2;
     for (const char* line : kMarkHelpLines)
-        ui.screen.put_text(line, row++, 8, c[ColorSlot::help_item], c[ColorSlot::help_background]);
+        ui.screen.put_text(line, row++, kWindow.left + 2, c[ColorSlot::help_item], c[ColorSlot::help_background]);
     ui.editor.wait_for_key();
     ui.read_key();
     ui.windows.close_window();

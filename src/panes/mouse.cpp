@@ -5,6 +5,7 @@
 #include "panes/main_loop.h"
 #include "panes/pane_display.h"
 #include "toolkit/keys.h"
+#include "toolkit/screen_layout.h"
 
 namespace kelpo::panes {
 
@@ -12,15 +13,21 @@ namespace {
 
 using Kind = platform::MouseEvent::Kind;
 
-constexpr int kPath1Row = 5, kPath2Row = 6;
+using layout::kPath1Row, layout::kPath2Row;
 constexpr int kWheelStep = 3;  // entries a step of the wheel moves
 
 // The columns of each field in the Long display: mark, name, date, time, the five attributes.
 struct FieldSpan {
     int field, first, last;
 };
-constexpr FieldSpan kLongFields[] = {{1, 3, 3},   {2, 5, 16},  {3, 30, 37}, {4, 39, 45}, {5, 47, 49},
-                                     {6, 51, 53}, {7, 55, 57}, {8, 59, 61}, {9, 63, 65}};
+constexpr int kNameWidth = 12, kDateWidth = 8, kTimeWidth = 7, kFlagWidth = 3;
+constexpr FieldSpan span(int field, int col, int width) { return {field, col, col + width - 1}; }
+constexpr FieldSpan kLongFields[] = {
+    span(1, layout::kLongMarkCol, 1),          span(2, layout::kLongNameCol, kNameWidth),
+    span(3, layout::kLongDateCol, kDateWidth), span(4, layout::kLongTimeCol, kTimeWidth),
+    span(5, layout::kLongShareableCol, kFlagWidth), span(6, layout::kLongReadOnlyCol, kFlagWidth),
+    span(7, layout::kLongHiddenCol, kFlagWidth),    span(8, layout::kLongSystemCol, kFlagWidth),
+    span(9, layout::kLongArchiveCol, kFlagWidth)};
 
 struct Hit {
     Pane* pane = nullptr;
@@ -35,7 +42,7 @@ Hit entry_hit(Session& s, int row, int col) {
     if (row < kFirstListRow || row > kLastListRow) return h;
     Pane* p = nullptr;
     if (!s.display_dual) {
-        if (col >= 1 && col <= 66) p = s.active_pane;
+        if (col >= layout::kLongMarkerLeft && col <= layout::kLongMarkerRight) p = s.active_pane;
         for (const FieldSpan& f : kLongFields)
             if (col >= f.first && col <= f.last) h.field = f.field;
     } else {
@@ -43,7 +50,7 @@ Hit entry_hit(Session& s, int row, int col) {
             if (col < q->marker_left || col > q->marker_right) continue;
             p = q;
             if (col == q->mark_col) h.field = 1;
-            if (col >= q->name_col && col < q->name_col + 12) h.field = 2;
+            if (col >= q->name_col && col < q->name_col + kNameWidth) h.field = 2;
         }
     }
     if (!p || !p->has_entries()) return h;

@@ -5,6 +5,7 @@
 #include "panes/directory.h"
 #include "panes/drives.h"
 #include "panes/pane_messages.h"
+#include "toolkit/screen_layout.h"
 #include "toolkit/text.h"
 
 namespace kelpo::panes {
@@ -67,25 +68,25 @@ int ensure_output_directory(Session& s, const std::string& typed, bool ask, std:
     if (is_root(path)) return 0;
     toolkit::Screen& scr = s.ui.screen;
     if ((taken_apart ? dos_length(where) : path.size()) > platform::kMaxDosPath) {
-        scr.show_error_line(22, msg::kPathTooLong);
+        scr.show_error_line(layout::kMessageRow, msg::kPathTooLong);
         return -1;
     }
     platform::FindData found;
     if (taken_apart && where.rest.empty() && find_directory(s, path, found)) return 0;
 
     if (ask) {
-        scr.show_error_line(22, msg::kCreateAsk);
+        scr.show_error_line(layout::kMessageRow, msg::kCreateAsk);
         s.ui.editor.wait_for_key();
         int key = s.ui.read_key();
-        scr.clear_message_row(22);
+        scr.clear_message_row(layout::kMessageRow);
         if (key != 'Y' && key != 'y') {
-            scr.show_error_line(22, msg::kNotCreated);
+            scr.show_error_line(layout::kMessageRow, msg::kNotCreated);
             return -1;
         }
     }
     // Nothing to make: a file stands there, or the way to it cannot be taken.
     if (!taken_apart || where.rest.empty()) {
-        scr.show_error_line(22, msg::kNotCreated);
+        scr.show_error_line(layout::kMessageRow, msg::kNotCreated);
         return -1;
     }
     std::string partial = where.dos_path();
@@ -99,7 +100,7 @@ int ensure_output_directory(Session& s, const std::string& typed, bool ask, std:
                          [&] { return s.fs.make_directory(dir); }) != platform::DosResult::ok ||
             s.fs.resolve_typed(parent, name, made) != platform::DosResult::ok || !made.rest.empty() ||
             !find_directory(s, made.dos_path(), found)) {
-            scr.show_error_line(22, msg::kNotCreated);
+            scr.show_error_line(layout::kMessageRow, msg::kNotCreated);
             return -1;
         }
         partial = made.dos_path();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dosfs/dosfs.h"
+#include "toolkit/screen_layout.h"
 
 namespace kelpo::panes {
 
@@ -44,12 +45,13 @@ struct Pane {
     int last_dir = -1;
     int last_file = -1;
     int cursor_index = 0;
-    int cursor_row = 8;
+    int cursor_row = layout::kFirstListRow;
     int field = 1;
-    int list_left = 3, list_right = 32;
-    int marker_left = 1, marker_right = 33;
-    int mark_col = 3, name_col = 5, size_col = 18;
-    int dirs_count_col = 5, files_count_col = 20;
+    // Where the pane stands in the Dual display; pane 1's unless the session places it.
+    int list_left = layout::kDualPane1.list_left, list_right = layout::kDualPane1.list_right;
+    int marker_left = layout::kDualPane1.marker_left, marker_right = layout::kDualPane1.marker_right;
+    int mark_col = layout::kDualPane1.mark, name_col = layout::kDualPane1.name, size_col = layout::kDualPane1.size;
+    int dirs_count_col = layout::kDualPane1.dirs.count_col(), files_count_col = layout::kDualPane1.files.count_col();
     uint64_t dir_space = 0;
     uint64_t disk_total = 0;
     std::string path;  // "X:\DIR", upper case; "X:\" for a root

@@ -21,8 +21,11 @@ struct AttributeFlag {
     int col;
 };
 constexpr AttributeFlag kAttributeFlags[] = {
-    {platform::kAttrShareable, "SHR", 47}, {platform::kAttrReadOnly, "RDO", 51}, {platform::kAttrHidden, "HID", 55},
-    {platform::kAttrSystem, "SYS", 59},    {platform::kAttrArchive, "ARC", 63},
+    {platform::kAttrShareable, "SHR", layout::kLongShareableCol},
+    {platform::kAttrReadOnly, "RDO", layout::kLongReadOnlyCol},
+    {platform::kAttrHidden, "HID", layout::kLongHiddenCol},
+    {platform::kAttrSystem, "SYS", layout::kLongSystemCol},
+    {platform::kAttrArchive, "ARC", layout::kLongArchiveCol},
 };
 
 constexpr char kMarkerRight = 0x10;  // right-pointing triangle, at the left edge
@@ -57,14 +60,15 @@ std::string pane_time_text(uint16_t time) {
 }
 
 void draw_entry_long(Session& s, const FileEntry& e, int row) {
-    if (!s.batch_mode) put(s, std::string(1, e.mark), row, 3, ColorSlot::scrn_high_for, ColorSlot::scrn_high_bck);
-    put(s, name_text(e), row, 5, ColorSlot::scrn_oldinfo_for, ColorSlot::scrn_oldinfo_bck);
+    if (!s.batch_mode)
+        put(s, std::string(1, e.mark), row, layout::kLongMarkCol, ColorSlot::scrn_high_for, ColorSlot::scrn_high_bck);
+    put(s, name_text(e), row, layout::kLongNameCol, ColorSlot::scrn_oldinfo_for, ColorSlot::scrn_oldinfo_bck);
     if (e.is_directory())
-        put(s, "<Directory>", row, 18, ColorSlot::scrn_high_for, ColorSlot::scrn_high_bck);
+        put(s, "<Directory>", row, layout::kLongSizeCol, ColorSlot::scrn_high_for, ColorSlot::scrn_high_bck);
     else
-        put(s, size_text(e), row, 18, ColorSlot::scrn_oldinfo_for, ColorSlot::scrn_oldinfo_bck);
-    put(s, pane_date_text(e.date), row, 30, ColorSlot::scrn_oldinfo_for, ColorSlot::scrn_oldinfo_bck);
-    put(s, pane_time_text(e.time), row, 39, ColorSlot::scrn_oldinfo_for, ColorSlot::scrn_oldinfo_bck);
+        put(s, size_text(e), row, layout::kLongSizeCol, ColorSlot::scrn_oldinfo_for, ColorSlot::scrn_oldinfo_bck);
+    put(s, pane_date_text(e.date), row, layout::kLongDateCol, ColorSlot::scrn_oldinfo_for, ColorSlot::scrn_oldinfo_bck);
+    put(s, pane_time_text(e.time), row, layout::kLongTimeCol, ColorSlot::scrn_oldinfo_for, ColorSlot::scrn_oldinfo_bck);
     for (const AttributeFlag& f : kAttributeFlags)
         if (e.attr & f.bit) put(s, f.text, row, f.col, ColorSlot::scrn_oldinfo_for, ColorSlot::scrn_oldinfo_bck);
 }
@@ -80,8 +84,8 @@ void draw_entry_dual(Session& s, const Pane& p, const FileEntry& e, int row) {
 
 void erase_marker(Session& s, const Pane& p, int row) {
     if (row <= 0) return;
-    int left = s.display_dual ? p.marker_left : 1;
-    int right = s.display_dual ? p.marker_right : 66;
+    int left = s.display_dual ? p.marker_left : layout::kLongMarkerLeft;
+    int right = s.display_dual ? p.marker_right : layout::kLongMarkerRight;
     std::string bar(1, kFrameVertical);
     put(s, bar, row, left, ColorSlot::scrn_border_for, ColorSlot::scrn_border_bck);
     put(s, bar, row, right, ColorSlot::scrn_border_for, ColorSlot::scrn_border_bck);
@@ -89,8 +93,8 @@ void erase_marker(Session& s, const Pane& p, int row) {
 
 void draw_marker(Session& s, const Pane& p, int row) {
     if (row <= 0) return;
-    int left = s.display_dual ? p.marker_left : 1;
-    int right = s.display_dual ? p.marker_right : 66;
+    int left = s.display_dual ? p.marker_left : layout::kLongMarkerLeft;
+    int right = s.display_dual ? p.marker_right : layout::kLongMarkerRight;
     put(s, std::string(1, kMarkerRight), row, left, ColorSlot::scrn_high_for, ColorSlot::scrn_high_bck);
     put(s, std::string(1, kMarkerLeft), row, right, ColorSlot::scrn_high_for, ColorSlot::scrn_high_bck);
 }
@@ -101,18 +105,18 @@ void draw_list(Session& s, Pane& p) {
         p.cursor_row = kFirstListRow;
         p.cursor_index = 0;
     }
-    // The first entry shown is cursor_index - (cursor_row - 8); keep that inside the list.
+    // The first entry shown is cursor_index - (cursor_row - kFirstListRow); keep that inside the list.
     if (p.cursor_row < kFirstListRow || p.cursor_row > kLastListRow) p.cursor_row = kFirstListRow;
     if (p.cursor_row - kFirstListRow > p.cursor_index) p.cursor_row = kFirstListRow + p.cursor_index;
 
-    int left = s.display_dual ? p.list_left : 2;
-    int right = s.display_dual ? p.list_right : 65;
+    int left = s.display_dual ? p.list_left : layout::kLongListLeft;
+    int right = s.display_dual ? p.list_right : layout::kLongListRight;
     int bg = s.ui.colors[ColorSlot::scrn_background];
     std::string blanks(static_cast<size_t>(right - left + 1), ' ');
     for (int row = kFirstListRow; row <= kLastListRow; ++row) s.ui.screen.put_text(blanks, row, left, 0, bg);
 
     if (!p.has_entries()) {
-        s.ui.screen.show_error_line(22, msg::kNoFiles);
+        s.ui.screen.show_error_line(layout::kMessageRow, msg::kNoFiles);
     } else {
         int index = p.cursor_index - (p.cursor_row - kFirstListRow);
         for (int row = kFirstListRow; row <= kLastListRow; ++row, ++index) {
@@ -125,11 +129,11 @@ void draw_list(Session& s, Pane& p) {
         }
     }
 
-    int dirs_col = s.display_dual ? p.dirs_count_col : 22;
-    int files_col = s.display_dual ? p.files_count_col : 49;
-    put(s, toolkit::format_figure(static_cast<uint64_t>(p.last_dir + 1), 5), 7, dirs_col,
+    int dirs_col = s.display_dual ? p.dirs_count_col : layout::kLongDirsBox.count_col();
+    int files_col = s.display_dual ? p.files_count_col : layout::kLongFilesBox.count_col();
+    put(s, toolkit::format_figure(static_cast<uint64_t>(p.last_dir + 1), 5), layout::kListFrameRow, dirs_col,
         ColorSlot::scrn_oldinfo_for, ColorSlot::scrn_oldinfo_bck);
-    put(s, toolkit::format_figure(static_cast<uint64_t>(p.last_file + 1), 5), 7, files_col,
+    put(s, toolkit::format_figure(static_cast<uint64_t>(p.last_file + 1), 5), layout::kListFrameRow, files_col,
         ColorSlot::scrn_oldinfo_for, ColorSlot::scrn_oldinfo_bck);
     draw_marker(s, p, p.cursor_row);
 }

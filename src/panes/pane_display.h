@@ -6,11 +6,12 @@
 #include <string_view>
 
 #include "panes/session.h"
+#include "toolkit/screen_layout.h"
 
 namespace kelpo::panes {
 
-inline constexpr int kFirstListRow = 8;
-inline constexpr int kLastListRow = 18;
+using layout::kFirstListRow;
+using layout::kLastListRow;
 
 // The forms without a pane act on the active one.
 void draw_list(Session& s, Pane& pane);

@@ -5,13 +5,14 @@
 #include "panes/pane_messages.h"
 #include "platform/ascii.h"
 #include "toolkit/keys.h"
+#include "toolkit/screen_layout.h"
 
 namespace kelpo::panes {
 
 void end_program(Session& s, int status, int signal) {
     if (s.net_end_hook) s.net_end_hook();
     s.ui.clock.clock_visible = false;  // the tick stops with the session
-    s.ui.screen.set_cursor_pos(24, 1);
+    s.ui.screen.set_cursor_pos(layout::kEndCursorRow, layout::kEndCursorCol);
     throw SessionEnd{status, signal};
 }
 
@@ -26,7 +27,7 @@ void change_to_active_path(Session& s) {
     if (auto host = ok ? s.fs.host_path(p.path) : std::nullopt) {
         s.exit_directory = *host;
     } else {
-        s.ui.screen.show_error_line(22, msg::kPathNotFound);
+        s.ui.screen.show_error_line(layout::kMessageRow, msg::kPathNotFound);
         s.exit_message = msg::kPathNotFound;
     }
 }
@@ -44,22 +45,24 @@ void quit_prompt(Session& s) {
         scr.get_cursor_pos(row, col);
         // The question may come up over a window (a run's progress, a prompt): a "no" gives the
         // row back as it was rather than leaving a blank stripe through the window.
-        std::array<platform::ScreenCell, platform::kScreenCols> covered;
-        for (int c = 1; c <= platform::kScreenCols; ++c) covered[static_cast<size_t>(c - 1)] = scr.cell(22, c);
-        scr.show_prompt_line(22, s.flavour.quit_question());
+        std::array<platform::ScreenCell, layout::kScreenCols> covered;
+        for (int c = 1; c <= layout::kScreenCols; ++c)
+            covered[static_cast<size_t>(c - 1)] = scr.cell(layout::kMessageRow, c);
+        scr.show_prompt_line(layout::kMessageRow, s.flavour.quit_question());
         scr.hide_cursor();
         int key;
         try {
-            key = s.ui.read_choice_key(22);
+            key = s.ui.read_choice_key(layout::kMessageRow);
         } catch (...) {
             s.in_quit_prompt = false;
             throw;
         }
         s.in_quit_prompt = false;
-        scr.clear_message_row(22);
+        scr.clear_message_row(layout::kMessageRow);
         key = platform::upper_ascii(key);
         if (key != keys::Esc && key != 'Y' && key != 'C') {
-            for (int c = 1; c <= platform::kScreenCols; ++c) scr.set_cell(22, c, covered[static_cast<size_t>(c - 1)]);
+            for (int c = 1; c <= layout::kScreenCols; ++c)
+                scr.set_cell(layout::kMessageRow, c, covered[static_cast<size_t>(c - 1)]);
             scr.set_cursor_pos(row, col);
             install_break_handler(s);
             return;

@@ -4,6 +4,7 @@
 #include "platform/ascii.h"
 #include "toolkit/function_key_bar.h"
 #include "toolkit/keys.h"
+#include "toolkit/screen_layout.h"
 
 namespace kelpo::panes {
 
@@ -30,8 +31,8 @@ int compare_with(const Session& s, int index) {
 void end_scan(Session& s) {
     const auto& c = s.ui.colors;
     s.scan_mode = false;
-    s.ui.screen.put_text(std::string(s.command_text.size(), ' '), 20, 3, c[ColorSlot::scrn_newinfo_for],
-                         c[ColorSlot::scrn_newinfo_bck]);
+    s.ui.screen.put_text(std::string(s.command_text.size(), ' '), layout::kCommandRow, layout::kCommandCol,
+                         c[ColorSlot::scrn_newinfo_for], c[ColorSlot::scrn_newinfo_bck]);
     s.command_text.clear();
     toolkit::draw_function_key_bar(s.ui, s.fkey_lines, 0, c[ColorSlot::scrn_background]);
 }
@@ -52,7 +53,7 @@ void scan_search(Session& s) {
 void scan_key(Session& s) {
     // The search text ends at its first NUL (the F2 switch may leave the line zero-filled).
     s.command_text.resize(std::string_view(s.command_text.c_str()).size());
-    s.ui.screen.set_cursor_pos(20, 3 + static_cast<int>(s.command_text.size()));
+    s.ui.screen.set_cursor_pos(layout::kCommandRow, layout::kCommandCol + static_cast<int>(s.command_text.size()));
     int key = s.ui.read_key();
     if (keys::is_extended(key)) {
         s.last_key = key;
@@ -64,7 +65,8 @@ void scan_key(Session& s) {
         if (s.command_text.size() < kMaxSearchText) {
             s.command_text += static_cast<char>(platform::upper_ascii(key));
             const auto& c = s.ui.colors;
-            s.ui.screen.put_text(s.command_text, 20, 3, c[ColorSlot::scrn_newinfo_for], c[ColorSlot::scrn_newinfo_bck]);
+            s.ui.screen.put_text(s.command_text, layout::kCommandRow, layout::kCommandCol,
+                                 c[ColorSlot::scrn_newinfo_for], c[ColorSlot::scrn_newinfo_bck]);
             scan_search(s);
         }
         s.last_key = 0;

@@ -17,15 +17,16 @@ Session::Session(toolkit::Ui& u, platform::DosFs& f, const Flavour& fl) : ui(u),
     fkey_lines = {FunctionKeyLines::kLongLine, FunctionKeyLines::kSecondLine};
     pane1.stats = &stats1;
     pane2.stats = &stats2;
-    pane2.list_left = 35;
-    pane2.list_right = 65;
-    pane2.marker_left = 34;
-    pane2.marker_right = 66;
-    pane2.mark_col = 36;
-    pane2.name_col = 38;
-    pane2.size_col = 51;
-    pane2.dirs_count_col = 38;
-    pane2.files_count_col = 53;
+    constexpr const layout::DualPaneColumns& kRight = layout::kDualPane2;
+    pane2.list_left = kRight.list_left;
+    pane2.list_right = kRight.list_right;
+    pane2.marker_left = kRight.marker_left;
+    pane2.marker_right = kRight.marker_right;
+    pane2.mark_col = kRight.mark;
+    pane2.name_col = kRight.name;
+    pane2.size_col = kRight.size;
+    pane2.dirs_count_col = kRight.dirs.count_col();
+    pane2.files_count_col = kRight.files.count_col();
 }
 
 }  // namespace kelpo::panes

@@ -9,6 +9,7 @@
 #include "panes/pane_messages.h"
 #include "panes/quit.h"
 #include "platform/ascii.h"
+#include "toolkit/screen_layout.h"
 #include "toolkit/tutorial_viewer.h"
 
 namespace kelpo::panes {
@@ -22,7 +23,7 @@ constexpr int kProblemShowMs = 4000;
 
 // A start-up message goes out at once: a slow start (a big directory, a slow disk) shows where it is.
 void say(Session& s, const char* text) {
-    s.ui.screen.show_error_line(22, text);
+    s.ui.screen.show_error_line(layout::kMessageRow, text);
     s.ui.console.update();
 }
 
@@ -35,7 +36,7 @@ void show_drive_problems(Session& s) {
     for (size_t i = 0; i < n; ++i) {
         std::string text = problems[i];
         if (n > 1) text = "(" + std::to_string(i + 1) + "/" + std::to_string(n) + ") " + text;
-        s.ui.screen.show_error_line(22, text.substr(0, 75));
+        s.ui.screen.show_error_line(layout::kMessageRow, text.substr(0, layout::kMessageWidth));
         if (i + 1 < n && s.ui.poll_input(kProblemShowMs)) s.ui.read_key();
     }
 }
@@ -76,10 +77,11 @@ void init_state(Session& s) {
     s.pane1.drive = s.pane2.drive = drive;
     s.pane1.path = s.pane2.path = s.start_path = s.fs.drive_path(drive);
     platform::VolumeInfo v;
-    if (query_disk(s, s.pane1.drive, v) != 0) s.ui.screen.show_error_line(21, msg::kInputDrive);
+    if (query_disk(s, s.pane1.drive, v) != 0) s.ui.screen.show_error_line(layout::kMessageFrameRow, msg::kInputDrive);
     s.pane1.disk_total = s.pane2.disk_total = v.total_bytes();
     platform::VolumeInfo v2;
-    if (query_disk(s, s.pane2.drive, v2) != 0) s.ui.screen.show_error_line(21, msg::kDestinationDrive);
+    if (query_disk(s, s.pane2.drive, v2) != 0)
+        s.ui.screen.show_error_line(layout::kMessageFrameRow, msg::kDestinationDrive);
     s.net_password.clear();
 }
 
@@ -114,11 +116,11 @@ std::string unknown_option(const std::vector<std::string>& arguments) {
 
 void end_with_tutorial(Session& s, const StartupEnvironment& env, const std::string& why) {
     locate_doc_file(s, env);
-    s.ui.screen.clear_message_row(22);
+    s.ui.screen.clear_message_row(layout::kMessageRow);
     // The terminal goes back as the program ends, so what went wrong is printed again then.
     s.exit_message = why;
     if (s.doc_path.empty()) {
-        s.ui.screen.show_error_line(22, msg::kNoHelpFile);
+        s.ui.screen.show_error_line(layout::kMessageRow, msg::kNoHelpFile);
         s.exit_message += std::string(". ") + msg::kNoHelpFile;
     } else {
         toolkit::show_tutorial(s.ui, s.doc_path, " KELPO tutorial ", {.close_at_end = false});
@@ -166,7 +168,7 @@ void start_session(Session& s, const StartupEnvironment& env, const BatchRun& ba
     read_directory(s, s.pane1.path);
     copy_pane1_to_pane2(s);
     draw_list(s);
-    s.ui.screen.clear_message_row(22);
+    s.ui.screen.clear_message_row(layout::kMessageRow);
     // A drive map that was partly or wholly unusable says so, or the user would not know that
     // a drive is missing or that C: stands for the whole host.
     show_drive_problems(s);

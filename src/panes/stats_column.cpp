@@ -1,6 +1,7 @@
 // The statistics column at the right of the pane area: Dir Space, the byte sums of the D, C and
 // M marks and their counts; and the counting of marks into a pane's PaneStats record.
 #include "panes/pane_display.h"
+#include "toolkit/screen_layout.h"
 #include "toolkit/text.h"
 
 namespace kelpo::panes {
@@ -45,16 +46,19 @@ void redraw_if_shown(Session& s, const Pane& pane) {
 
 }  // namespace
 
-void draw_dir_space(Session& s, const Pane& pane) { put_figure(s, pane.dir_space, 13, 9, 67); }
+void draw_dir_space(Session& s, const Pane& pane) {
+    put_figure(s, pane.dir_space, layout::kSumWidth, layout::kDirSpaceLabelRow + 1, layout::kStatsCol);
+}
 
 void draw_stats(Session& s) {
     const PaneStats& st = *s.active_pane->stats;
-    put_figure(s, st.delete_bytes, 13, 11, 67);
-    put_figure(s, st.copy_bytes, 13, 13, 67);
-    put_figure(s, st.move_bytes, 13, 15, 67);
-    put_figure(s, count_value(st.deletes), 6, 18, 74);
-    put_figure(s, count_value(st.copies), 6, 19, 74);
-    put_figure(s, count_value(st.moves), 6, 20, 74);
+    using namespace layout;
+    put_figure(s, st.delete_bytes, kSumWidth, kDeleteSpaceLabelRow + 1, kStatsCol);
+    put_figure(s, st.copy_bytes, kSumWidth, kCopySpaceLabelRow + 1, kStatsCol);
+    put_figure(s, st.move_bytes, kSumWidth, kMoveSpaceLabelRow + 1, kStatsCol);
+    put_figure(s, count_value(st.deletes), kCountWidth, kDeletesRow, kStatsCountCol);
+    put_figure(s, count_value(st.copies), kCountWidth, kCopiesRow, kStatsCountCol);
+    put_figure(s, count_value(st.moves), kCountWidth, kMovesRow, kStatsCountCol);
 }
 
 void uncount_mark(PaneStats& st, char old_mark, uint64_t size) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "toolkit/field_editor.h"
+#include "toolkit/screen_layout.h"
 #include "toolkit/ui.h"
 
 namespace kelpo::toolkit {
@@ -25,7 +26,7 @@ struct Group {
         switch (direction) {
         case kUp: return time_row <= 1;
         case kLeft: return msg_col <= 1;
-        case kDown: return msg_row >= platform::kScreenRows;
+        case kDown: return msg_row >= layout::kScreenRows;
         default: return msg_col >= 56;
         }
     }
@@ -61,10 +62,13 @@ void FieldEditor::run_screen_blanker() {
 
     ui.windows.set_blank_style(ui.colors[config::help_shadow]);
     // Without a window (the stack is full) the blanker keeps the screen itself, so nothing is lost.
-    const bool windowed = ui.windows.open_window("", 0, 1, 1, platform::kScreenRows, platform::kScreenCols, 0, 0, 0) == 0;
-    std::optional<std::array<platform::ScreenCell, platform::kScreenRows * platform::kScreenCols>> saved_cells;
+    constexpr layout::Box kScreen = layout::kFullScreen;
+    const bool windowed =
+        ui.windows.open_window("", 0, kScreen.top, kScreen.left, kScreen.bottom, kScreen.right, 0, 0, 0) == 0;
+    std::optional<std::array<platform::ScreenCell, layout::kScreenRows * layout::kScreenCols>> saved_cells;
     if (!windowed) saved_cells = screen.video().cells();
-    if (!windowed) screen.scroll_region(-1, platform::kScreenRows, 1, 1, platform::kScreenRows, platform::kScreenCols, 0);
+    if (!windowed)
+        screen.scroll_region(-1, layout::kScreenRows, kScreen.top, kScreen.left, kScreen.bottom, kScreen.right, 0);
 
     Group g;
     auto place = [&] {
@@ -86,8 +90,8 @@ void FieldEditor::run_screen_blanker() {
             idle.move_request = false;
             {
                 ClockHidden hidden(clock);
-                int right = std::min(g.time_col + kGroupWidth, platform::kScreenCols);
-                ui.windows.wipe_region(7, 0, 0, g.time_row, g.msg_col, g.msg_row, right);
+                int right = std::min(g.time_col + kGroupWidth, layout::kScreenCols);
+                ui.windows.wipe_region(Wipe::kRowsFromEdges, 0, {g.time_row, g.msg_col, g.msg_row, right});
                 for (int tries = 0; tries < 4 && g.at_limit(idle.direction); ++tries)
                     idle.direction = (idle.direction + 1) % 4;
                 g.step(idle.direction);

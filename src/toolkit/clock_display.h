@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "toolkit/screen_layout.h"
+
 namespace kelpo::toolkit {
 
 class Ui;
@@ -28,7 +30,9 @@ public:
     int day = 1, month = 1, year = 1980, weekday = 2;
     bool ten_second_flag = false;
     bool clock_visible = false;
-    int time_row = 1, time_col = 34, weekday_row = 3, weekday_col = 29, date_row = 3, date_col = 39;
+    int time_row = layout::kClockTimeRow, time_col = layout::kClockTimeCol;
+    int weekday_row = layout::kClockDateRow, weekday_col = layout::kClockWeekdayCol;
+    int date_row = layout::kClockDateRow, date_col = layout::kClockDateCol;
 
     // Most seconds one call catches up on; after a longer stall the clock is set from the system.
     static constexpr int kMaxCatchUp = 60;

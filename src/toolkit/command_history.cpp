@@ -1,5 +1,6 @@
 #include "toolkit/command_history.h"
 
+#include "toolkit/screen_layout.h"
 #include "toolkit/ui.h"
 
 namespace kelpo::toolkit {
@@ -21,8 +22,10 @@ void CommandHistory::recall_from_history(toolkit::Ui& ui, int direction, std::st
     if (position_ < 1) position_ = count_;
     if (position_ > count_) position_ = 1;
     text = slots_[static_cast<size_t>(position_)];
-    ui.screen.put_text(std::string(63, ' '), 20, 3, ui.colors[config::scrn_newinfo_for], ui.colors[config::scrn_newinfo_bck]);
-    ui.screen.put_text(text, 20, 3, ui.colors[config::scrn_newinfo_for], ui.colors[config::scrn_newinfo_bck]);
+    ui.screen.put_text(std::string(layout::kCommandWidth, ' '), layout::kCommandRow, layout::kCommandCol,
+                       ui.colors[config::scrn_newinfo_for], ui.colors[config::scrn_newinfo_bck]);
+    ui.screen.put_text(text, layout::kCommandRow, layout::kCommandCol, ui.colors[config::scrn_newinfo_for],
+                       ui.colors[config::scrn_newinfo_bck]);
     last_recalled_ = text;
 }
 

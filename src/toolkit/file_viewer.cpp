@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "toolkit/keys.h"
+#include "toolkit/screen_layout.h"
 #include "toolkit/ui.h"
 #include "toolkit/view_buffer.h"
 
@@ -17,8 +18,14 @@ using namespace config;
 
 namespace {
 
-constexpr int kFirstRow = 4, kLastRow = 24, kPageLines = 21;
-constexpr int kTextCol = 3, kTextWidth = 75, kClearRight = 78;
+// Inside the full-screen window: the ruler on its first two rows, the text below, the file's
+// start and end markers and the clock on the bottom frame.
+constexpr layout::Box kWindow = layout::kViewerWindow;
+constexpr int kRulerNumbersRow = kWindow.top + 1, kRulerMarksRow = kWindow.top + 2;
+constexpr int kFirstRow = kWindow.top + 3, kLastRow = kWindow.bottom - 1, kPageLines = kLastRow - kFirstRow + 1;
+constexpr int kTextCol = kWindow.left + 2, kTextWidth = 75, kClearRight = kWindow.right - 2;
+constexpr int kStartMarkerCol = kWindow.left + 2, kEndMarkerCol = kWindow.left + 15;
+constexpr int kClockTimeCol = 45, kClockWeekdayCol = 58, kClockDateCol = 68;
 constexpr int kMaxFirstCol = static_cast<int>(kLongestViewLine);  // no line is longer
 constexpr uint8_t kRulerAttr = 0x1F;  // white on blue
 constexpr uint8_t kFrameLine = 205;
@@ -70,8 +77,8 @@ public:
                     numbers[static_cast<size_t>(i) + d] = digits[d];
             }
         }
-        ui_.screen.put_attr_text(numbers, 2, kTextCol, kRulerAttr);
-        ui_.screen.put_attr_text(marks, 3, kTextCol, kRulerAttr);
+        ui_.screen.put_attr_text(numbers, kRulerNumbersRow, kTextCol, kRulerAttr);
+        ui_.screen.put_attr_text(marks, kRulerMarksRow, kTextCol, kRulerAttr);
     }
 
     void draw_page(uint64_t top) {
@@ -91,9 +98,10 @@ public:
         const uint8_t marker = make_attribute(ui_.colors[windo_title], ui_.colors[windo_background]);
         bool at_start = top_ == 0;
         bool at_end = static_cast<int>(starts_.size()) < kPageLines || buf_.byte_at(after_) < 0;
-        ui_.screen.put_attr_text(at_start ? " File Start " : std::string(12, static_cast<char>(kFrameLine)), 25, 3,
-                                 at_start ? marker : frame);
-        ui_.screen.put_attr_text(at_end ? " File End " : std::string(10, static_cast<char>(kFrameLine)), 25, 16,
+        ui_.screen.put_attr_text(at_start ? " File Start " : std::string(12, static_cast<char>(kFrameLine)),
+                                 kWindow.bottom, kStartMarkerCol, at_start ? marker : frame);
+        ui_.screen.put_attr_text(at_end ? " File End " : std::string(10, static_cast<char>(kFrameLine)), kWindow.bottom,
+                                 kEndMarkerCol,
                                  at_end ? marker : frame);
     }
 
@@ -203,15 +211,16 @@ int view_file(Ui& ui, platform::DosFs& fs, const platform::EntryName& file, std:
     int cursor_row = 0, cursor_col = 0;
     {
         ClockHidden hidden(clock);
-        clock.time_row = clock.weekday_row = clock.date_row = 25;
-        clock.time_col = 45;
-        clock.weekday_col = 58;
-        clock.date_col = 68;
+        clock.time_row = clock.weekday_row = clock.date_row = kWindow.bottom;
+        clock.time_col = kClockTimeCol;
+        clock.weekday_col = kClockWeekdayCol;
+        clock.date_col = kClockDateCol;
         ui.screen.get_cursor_pos(cursor_row, cursor_col);
         ui.screen.hide_cursor();
 
         std::string title = " Viewing - " + std::string(title_name) + " ";
-        ui.windows.open_window(title, ui.colors[windo_title], 1, 1, 25, 80, ui.colors[windo_border_for],
+        ui.windows.open_window(title, ui.colors[windo_title], kWindow.top, kWindow.left, kWindow.bottom, kWindow.right,
+                               ui.colors[windo_border_for],
                                ui.colors[windo_border_bck], ui.colors[windo_background]);
     }
     clock.draw_clock_time();

@@ -3,6 +3,7 @@
 #include "toolkit/hardware_error_window.h"
 
 #include "toolkit/keys.h"
+#include "toolkit/screen_layout.h"
 
 namespace kelpo::toolkit {
 
@@ -27,7 +28,9 @@ constexpr const char* kErrorTexts[] = {
 };
 constexpr const char* kAreaNames[] = {"MS-DOS", "File Allocation Table (FAT)", "Directory", "Data area"};
 
-constexpr int kTop = 8, kLeft = 10, kBottom = 16, kRight = 70, kDividerRow = 12, kFirstChoiceRow = 13;
+constexpr int kTop = layout::kHardwareErrorWindow.top, kLeft = layout::kHardwareErrorWindow.left;
+constexpr int kBottom = layout::kHardwareErrorWindow.bottom, kRight = layout::kHardwareErrorWindow.right;
+constexpr int kDividerRow = kTop + 4, kFirstChoiceRow = kDividerRow + 1;
 constexpr int kInnerWidth = 60;
 
 std::string choice_text(DeviceChoice c, bool other_device) {

@@ -237,7 +237,7 @@ int ListWindows::list_run(int id) {
         return false;
     };
     auto new_page = [&](int first) {
-        ui_.windows.wipe_region(5, 0, 1, l.top + 1, l.left + 1, l.top + rows, l.left + l.width - 2);
+        ui_.windows.wipe_region(Wipe::kRowsFromCentre, 1, {l.top + 1, l.left + 1, l.top + rows, l.left + l.width - 2});
         l.first_visible = first;
         draw_page(l);
         l.current_item = first;

@@ -6,6 +6,7 @@
 
 #include "platform/ascii.h"
 #include "toolkit/keys.h"
+#include "toolkit/screen_layout.h"
 #include "toolkit/ui.h"
 #include "toolkit/window.h"
 
@@ -15,7 +16,8 @@ namespace {
 
 constexpr int kLineWidth = 39;
 constexpr int kMaxLines = 18;  // (20 - 18) / 2 + 18 + 5 = row 24: the last that fits
-constexpr int kBoxLeft = 20, kBoxRight = 64;
+constexpr int kBoxLeft = layout::kMessageBoxLeft, kBoxRight = layout::kMessageBoxRight;
+constexpr int kTextCol = kBoxLeft + 2;
 constexpr int kTitleWidth = 43;
 static_assert((20 - kMaxLines) / 2 >= 1 && (20 - kMaxLines) / 2 + kMaxLines + 5 <= 25, "box leaves the screen");
 
@@ -54,7 +56,7 @@ std::string button_text(std::string_view label) {
     return "< " + std::string(label.substr(0, tilde)) + std::string(label.substr(tilde + 1)) + " >";
 }
 
-constexpr int kFirstButtonCol = 22, kButtonGap = 2;
+constexpr int kFirstButtonCol = kTextCol, kButtonGap = 2;
 
 void draw_buttons(Ui& ui, const BoxType& type, int selected, int row) {
     int col = kFirstButtonCol;
@@ -122,7 +124,7 @@ int message_box(Ui& ui, std::string_view title, std::string_view text, int type)
     int title_len = static_cast<int>(title.size());
     int offset = title_len >= kTitleWidth ? 0 : (44 - title_len) / 2;
     ui.screen.put_text(title.substr(0, kTitleWidth), top + 1, kBoxLeft + 1 + offset, 15, 7);
-    for (int i = 0; i < n; ++i) ui.screen.put_text(lines[static_cast<size_t>(i)], top + 3 + i, 22, 15, 1);
+    for (int i = 0; i < n; ++i) ui.screen.put_text(lines[static_cast<size_t>(i)], top + 3 + i, kTextCol, 15, 1);
 
     int button_row = top + n + 4;
     int selected = 0;

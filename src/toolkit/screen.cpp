@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "toolkit/screen_layout.h"
+
 namespace kelpo::toolkit {
 
 using config::ColorSlot;
@@ -33,17 +35,17 @@ int Screen::put_caps_text(std::string_view text, int row, int col) {
 
 void Screen::clear_message_row(int row) {
     int bg = colors_[ColorSlot::scrn_background];
-    put_text(std::string(75, ' '), row, 3, bg, bg);
+    put_text(std::string(layout::kMessageWidth, ' '), row, layout::kMessageCol, bg, bg);
 }
 
 void Screen::show_prompt_line(int row, std::string_view text) {
     clear_message_row(row);
-    put_caps_text(text, row, (80 - static_cast<int>(text.size())) / 2);
+    put_caps_text(text, row, (layout::kScreenCols - static_cast<int>(text.size())) / 2);
 }
 
 void Screen::show_error_line(int row, std::string_view text) {
     clear_message_row(row);
-    put_text(text, row, (80 - static_cast<int>(text.size())) / 2, colors_[ColorSlot::error_for],
+    put_text(text, row, (layout::kScreenCols - static_cast<int>(text.size())) / 2, colors_[ColorSlot::error_for],
              colors_[ColorSlot::error_bck]);
 }
 

@@ -75,8 +75,8 @@ public:
         // One step back when the page before already reaches the last line.
         if (page > 1 && (page - 1) * page_lines_ >= static_cast<int>(lines_.size())) --page;
         if (wipe)
-            ui_.windows.wipe_region(1, 0, ui_.colors[help_background], l_.top + 1, l_.left + 1, l_.top + page_lines_,
-                                    l_.left + l_.line_width + 2);
+            ui_.windows.wipe_region(Wipe::kRowsDown, ui_.colors[help_background],
+                                    {l_.top + 1, l_.left + 1, l_.top + page_lines_, l_.left + l_.line_width + 2});
         for (int k = 1; k <= page_lines_; ++k) {
             size_t i = static_cast<size_t>((page - 1) * page_lines_ + k - 1);
             if (i >= lines_.size()) break;

@@ -6,6 +6,7 @@
 
 #include "platform/ascii.h"
 #include "toolkit/keys.h"
+#include "toolkit/screen_layout.h"
 #include "toolkit/text.h"
 #include "toolkit/ui.h"
 
@@ -203,15 +204,16 @@ void show_item_help(Ui& ui, const std::vector<std::string>& help_lines) {
     if (help_lines.empty()) return;
     const config::ColorScheme& colors = ui.colors;
     int lines = std::min<int>(static_cast<int>(help_lines.size()), config::MenuItem::kMaxLines);
+    constexpr int top = layout::kMenuHelpTop, left = layout::kMenuHelpLeft, right = layout::kScreenCols;
     int bottom = lines + 5;
-    int rc = ui.windows.open_window(" Help ", colors[ColorSlot::help_title_for], 4, 4, bottom, 80,
+    int rc = ui.windows.open_window(" Help ", colors[ColorSlot::help_title_for], top, left, bottom, right,
                                     colors[ColorSlot::help_border_for], colors[ColorSlot::help_border_bck],
                                     colors[ColorSlot::help_background]);
-    ui.screen.put_text(" hit <ESC> to exit ", bottom, 7, colors[ColorSlot::help_title_for],
+    ui.screen.put_text(" hit <ESC> to exit ", bottom, left + 3, colors[ColorSlot::help_title_for],
                        colors[ColorSlot::help_border_bck]);
     // Columns 6 to 79: a full 75-character line would cover the right frame.
     for (int i = 0; i < lines; ++i)
-        ui.screen.put_text(std::string_view(help_lines[static_cast<size_t>(i)]).substr(0, 74), 5 + i, 6,
+        ui.screen.put_text(std::string_view(help_lines[static_cast<size_t>(i)]).substr(0, 74), top + 1 + i, left + 2,
                            colors[ColorSlot::help_item], colors[ColorSlot::help_background]);
     for (;;) {
         ui.editor.wait_for_key();

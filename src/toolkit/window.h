@@ -9,10 +9,24 @@
 #include <vector>
 
 #include "platform/video_buffer.h"
+#include "toolkit/screen_layout.h"
 
 namespace kelpo::toolkit {
 
 class Ui;
+
+// The sweeps in which wipe_region blanks a rectangle; they differ only in the order of the steps.
+enum class Wipe : int {
+    kRowsDown = 1,           // row after row from the top
+    kRowsUp = 2,             // from the bottom
+    kNothing = 3,            // draws nothing
+    kColumnsFromCentre = 4,  // two columns at a time, from the middle out
+    kRowsFromCentre = 5,
+    kColumnsFromEdges = 6,   // two columns at a time, from both edges in
+    kRowsFromEdges = 7,
+    kGrowFromCentre = 8,     // the growing sweep of a window's opening
+    kShrinkToCentre = 9,     // the same steps in reverse
+};
 
 struct WindowStyle {
     uint8_t top_left = 201, top_right = 187, bottom_left = 200, bottom_right = 188;
@@ -67,8 +81,13 @@ public:
     int depth() const { return static_cast<int>(stack_.size()); }
     const ScreenWindow* top_window() const { return stack_.empty() ? nullptr : stack_.back().get(); }
 
-    // Blanks the rectangle (foreground 7 on bg) in the sweep that pattern 1-9 picks.
-    void wipe_region(int pattern, int delay, int bg, int top, int left, int bottom, int right);
+    // Blanks the region (foreground 7 on bg, clipped to the screen) in the given sweep.
+    void wipe_region(Wipe sweep, int bg, const layout::Box& region);
+    // The same with bare numbers (pattern 1-9, a delay that is not used); for callers that
+    // still pass them.
+    void wipe_region(int pattern, int /*delay*/, int bg, int top, int left, int bottom, int right) {
+        wipe_region(static_cast<Wipe>(pattern), bg, {top, left, bottom, right});
+    }
 
 private:
     void draw_frame_step(const SweepRect& r, bool growing, uint8_t border, uint8_t inside);

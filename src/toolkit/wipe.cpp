@@ -9,9 +9,9 @@
 
 namespace kelpo::toolkit {
 
-void WindowStack::wipe_region(int pattern, int /*delay*/, int bg, int top, int left, int bottom, int right) {
-    SweepRect w{std::max(top, 1), std::max(left, 1), std::min(bottom, platform::kScreenRows),
-                std::min(right, platform::kScreenCols)};
+void WindowStack::wipe_region(Wipe sweep, int bg, const layout::Box& region) {
+    SweepRect w{std::max(region.top, 1), std::max(region.left, 1), std::min(region.bottom, layout::kScreenRows),
+                std::min(region.right, layout::kScreenCols)};
     if (w.top > w.bottom || w.left > w.right) return;
     const platform::ScreenCell blank{' ', make_attribute(7, bg)};
     auto fill = [&](int t, int l, int b, int r) {
@@ -21,14 +21,14 @@ void WindowStack::wipe_region(int pattern, int /*delay*/, int bg, int top, int l
     auto row_of = [&](int row) { fill(row, w.left, row, w.right); };
     auto column_of = [&](int col) { fill(w.top, col, w.bottom, col); };
 
-    switch (pattern) {
-    case 1:
+    switch (sweep) {
+    case Wipe::kRowsDown:
         for (int row = w.top; row <= w.bottom; ++row) row_of(row);
         break;
-    case 2:
+    case Wipe::kRowsUp:
         for (int row = w.bottom; row >= w.top; --row) row_of(row);
         break;
-    case 4: {
+    case Wipe::kColumnsFromCentre: {
         int mid = w.left + (w.right - w.left) / 2;
         for (int k = 0; mid - k >= w.left || mid + 1 + k <= w.right; ++k) {
             column_of(mid - k);
@@ -36,7 +36,7 @@ void WindowStack::wipe_region(int pattern, int /*delay*/, int bg, int top, int l
         }
         break;
     }
-    case 5: {
+    case Wipe::kRowsFromCentre: {
         int mid = w.top + (w.bottom - w.top) / 2;
         for (int k = 0; mid - k >= w.top || mid + 1 + k <= w.bottom; ++k) {
             row_of(mid - k);
@@ -44,23 +44,23 @@ void WindowStack::wipe_region(int pattern, int /*delay*/, int bg, int top, int l
         }
         break;
     }
-    case 6:
+    case Wipe::kColumnsFromEdges:
         for (int l = w.left, r = w.right; l <= r; ++l, --r) {
             column_of(l);
             column_of(r);
         }
         break;
-    case 7:
+    case Wipe::kRowsFromEdges:
         for (int t = w.top, b = w.bottom; t <= b; ++t, --b) {
             row_of(t);
             row_of(b);
         }
         break;
-    case 8:
-    case 9: {
+    case Wipe::kGrowFromCentre:
+    case Wipe::kShrinkToCentre: {
         std::vector<SweepRect> steps{sweep_start(w)};
         for (SweepRect r = steps.back(); sweep_next(r, w);) steps.push_back(r);
-        if (pattern == 9) std::reverse(steps.begin(), steps.end());
+        if (sweep == Wipe::kShrinkToCentre) std::reverse(steps.begin(), steps.end());
         for (const SweepRect& r : steps) {
             // Both edges, and three columns inside each side, as the columns advance by three.
             fill(r.top, r.left, r.top, r.right);
@@ -70,7 +70,7 @@ void WindowStack::wipe_region(int pattern, int /*delay*/, int bg, int top, int l
         }
         break;
     }
-    default:  // 3 draws nothing, and so does any unknown pattern
+    default:  // kNothing, and any unknown sweep
         break;
     }
 }

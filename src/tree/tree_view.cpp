@@ -13,8 +13,19 @@ using namespace config;
 namespace {
 
 constexpr int kLineWidth = 73;
-constexpr int kLineCol = 3, kRightCol = 79;
-constexpr int kFilesCol = 57, kBytesCol = 64;
+// The columns of a node's row in the window: the tree line (or "<ROOT>" and the totals line),
+// the node's files and bytes, and their headings in the window's top frame.
+constexpr layout::Box kWindow = layout::kTreeWindow;
+constexpr int kInsideCol = kWindow.left + 1, kRightCol = kWindow.right - 1;
+constexpr int kLineCol = kInsideCol + 1, kRootLineCol = 10;
+constexpr int kFilesCol = 57, kBytesCol = 64, kFilesWidth = 7, kBytesWidth = 15;
+constexpr int kFilesHeadingCol = 56, kBytesHeadingCol = 65;
+constexpr std::string_view kRootLabel = "<ROOT>", kFilesHeading = "*Files *", kBytesHeading = "*Total Bytes *";
+// A printed line holds the same fields at the index of their window columns (index 0 standing
+// for column 0, left of the frame), so the print's counts stand under the screen's; only the
+// tree line and "<ROOT>" move to the paper's left edge.
+constexpr int kPrintOrigin = 0;
+constexpr size_t print_at(int window_col) { return static_cast<size_t>(window_col - kPrintOrigin); }
 constexpr int kMarkBackground = 4;
 constexpr uint8_t kTee = 195, kCorner = 192, kHorizontal = 196, kVertical = 179;
 
@@ -123,28 +134,29 @@ private:
 
     void draw_row(int row) {
         toolkit::Screen& scr = ui_.screen;
-        scr.put_text(std::string(kRightCol - 1, ' '), row, 2, c_[windo_background], c_[windo_background]);
+        scr.put_text(std::string(kRightCol - kInsideCol + 1, ' '), row, kInsideCol, c_[windo_background],
+                     c_[windo_background]);
         size_t index = static_cast<size_t>(top_ + row - kTreeTop);
         if (index >= order_.size()) return;
         const DirTreeNode* n = order_[index];
         if (!n->parent) {
-            scr.put_text("<ROOT>", row, kLineCol, c_[error_for], c_[error_bck]);
-            scr.put_text(root_line(tree_), row, 10, c_[windo_oldinfo_for], c_[windo_oldinfo_bck]);
+            scr.put_text(kRootLabel, row, kLineCol, c_[error_for], c_[error_bck]);
+            scr.put_text(root_line(tree_), row, kRootLineCol, c_[windo_oldinfo_for], c_[windo_oldinfo_bck]);
             return;
         }
         if (n->active())
             scr.put_text(tree_line(n), row, kLineCol, c_[scrn_high_for], c_[windo_background]);
         else
             scr.put_text(tree_line(n), row, kLineCol, c_[windo_oldinfo_for], c_[windo_oldinfo_bck]);
-        scr.put_text(number(n->files, 7), row, kFilesCol, c_[windo_oldinfo_for], c_[windo_oldinfo_bck]);
-        scr.put_text(number(n->bytes, 15), row, kBytesCol, c_[windo_oldinfo_for], c_[windo_oldinfo_bck]);
+        scr.put_text(number(n->files, kFilesWidth), row, kFilesCol, c_[windo_oldinfo_for], c_[windo_oldinfo_bck]);
+        scr.put_text(number(n->bytes, kBytesWidth), row, kBytesCol, c_[windo_oldinfo_for], c_[windo_oldinfo_bck]);
     }
 
     void mark_current() {
         const DirTreeNode* n = current();
         int col = 5 * n->depth + kLineCol;
         if (col > kRightCol) return;
-        std::string text = n->parent ? n->name : "<ROOT>";
+        std::string text = n->parent ? n->name : std::string(kRootLabel);
         text = text.substr(0, static_cast<size_t>(kRightCol - col + 1));
         int fg = n->active() ? c_[scrn_high_for] : c_[windo_background];
         ui_.screen.put_text(text, row_of(current_), col, fg, kMarkBackground);
@@ -164,11 +176,12 @@ void show_help(toolkit::Ui& ui, View& view) {
     view.draw_legend(1);
     toolkit::ClockHidden clock_hidden(ui.clock);  // the clock does not draw over the window
     ui.windows.set_blank_style(c[help_shadow]);
-    if (ui.windows.open_window("Directory Tree Help", c[help_title_for], 2, 15, 23, 65, c[help_border_for],
-                               c[help_border_bck], c[help_background]) == 0) {
-        int row = 4;
+    constexpr layout::Box kHelp = layout::kTreeHelpWindow;
+    if (ui.windows.open_window("Directory Tree Help", c[help_title_for], kHelp.top, kHelp.left, kHelp.bottom,
+                               kHelp.right, c[help_border_for], c[help_border_bck], c[help_background]) == 0) {
+        int row = kHelp.top + 2;
         for (const char* line : kHelpLines)
-            ui.screen.put_text(toolkit::pad_right(line, 46), row++, 17, c[help_item], c[help_background]);
+            ui.screen.put_text(toolkit::pad_right(line, 46), row++, kHelp.left + 2, c[help_item], c[help_background]);
         ui.screen.hide_cursor();
         ui.editor.wait_for_key();
         ui.read_key();
@@ -240,16 +253,19 @@ void toggle_node(DirTreeNode* node) {
 std::vector<std::string> dir_tree_print_lines(const DirTree& tree) {
     std::vector<std::string> lines;
     lines.push_back("Directory tree print for - " + tree.base_path);
-    lines.push_back(std::string(56, ' ') + "*Files * *Total Bytes *");
+    std::string heading(print_at(kBytesHeadingCol) + kBytesHeading.size(), ' ');
+    put_at(heading, print_at(kFilesHeadingCol), kFilesHeading);
+    put_at(heading, print_at(kBytesHeadingCol), kBytesHeading);
+    lines.push_back(heading);
     for (const DirTreeNode* n = tree.root; n; n = next_in_display_order(n)) {
         std::string line;
         if (!n->parent) {
-            line = "<ROOT>    " + root_line(tree);
+            line = toolkit::pad_right(kRootLabel, print_at(kRootLineCol)) + root_line(tree);
         } else {
             line = tree_line(n);
-            line.resize(80, ' ');
-            put_at(line, 57, number(n->files, 7));
-            put_at(line, 64, number(n->bytes, 15));
+            line.resize(print_at(kRightCol) + 1, ' ');
+            put_at(line, print_at(kFilesCol), number(n->files, kFilesWidth));
+            put_at(line, print_at(kBytesCol), number(n->bytes, kBytesWidth));
         }
         lines.push_back(line);
     }
@@ -279,11 +295,12 @@ DirTreeNode* show_dir_tree(toolkit::Ui& ui, DirTree& tree, const std::string& pa
         build_dir_tree(tree, tree.root, list);
     }
 
-    if (ui.windows.open_window(" Directory tree for - " + path + " ", c[windo_title], 4, 1, 24, 80,
-                               c[windo_border_for], c[windo_border_bck], c[windo_background]) != 0)
+    if (ui.windows.open_window(" Directory tree for - " + path + " ", c[windo_title], kWindow.top, kWindow.left,
+                               kWindow.bottom, kWindow.right, c[windo_border_for], c[windo_border_bck],
+                               c[windo_background]) != 0)
         return nullptr;
-    ui.screen.put_text("*Files *", 4, 56, c[windo_title], c[windo_border_bck]);
-    ui.screen.put_text("*Total Bytes *", 4, 65, c[windo_title], c[windo_border_bck]);
+    ui.screen.put_text(kFilesHeading, kWindow.top, kFilesHeadingCol, c[windo_title], c[windo_border_bck]);
+    ui.screen.put_text(kBytesHeading, kWindow.top, kBytesHeadingCol, c[windo_title], c[windo_border_bck]);
     View view(ui, tree, {legend});
     view.draw_legend(0);
     ui.screen.hide_cursor();
@@ -301,9 +318,11 @@ DirTreeNode* show_dir_tree(toolkit::Ui& ui, DirTree& tree, const std::string& pa
             key = 0;
             if (e.kind == Kind::kWheelUp || e.kind == Kind::kWheelDown) {
                 key = e.kind == Kind::kWheelUp ? keys::Up : keys::Down;
-            } else if (e.button == 0 && e.row < 4) {
+            } else if (e.button == 0 && e.row < kWindow.top) {
                 key = keys::Esc;
-            } else if (DirTreeNode* n = e.button == 0 && e.col > 1 && e.col < 80 ? view.node_at_row(e.row) : nullptr) {
+            } else if (DirTreeNode* n = e.button == 0 && e.col > kWindow.left && e.col < kWindow.right
+                                            ? view.node_at_row(e.row)
+                                            : nullptr) {
                 view.move_to(n);
                 if (e.kind == Kind::kDoubleClick) key = keys::Enter;
             }

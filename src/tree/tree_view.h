@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "platform/printer.h"
+#include "toolkit/screen_layout.h"
 #include "toolkit/ui.h"
 #include "tree/dir_tree.h"
 
 namespace kelpo::tree {
 
-inline constexpr int kTreeTop = 5, kTreeBottom = 22;  // the rows that show nodes
+// The rows that show nodes: below the window's top frame, above the row of the key legend.
+inline constexpr int kTreeTop = layout::kTreeWindow.top + 1, kTreeBottom = layout::kTreeWindow.bottom - 2;
 
 // Shows the tree of path (built anew when no tree is held, the path is another one, or rebuild
 // is set). process on entry: F4 and F5 are offered (the directory marks); on return: the view

@@ -258,7 +258,7 @@ TEST_F(WindowTest, EveryWipePatternBlanksExactlyTheRectangle) {
         for (const auto& r : rects) {
             SCOPED_TRACE(testing::Message() << "pattern " << pattern << " " << r[0] << "," << r[1] << "-" << r[2] << "," << r[3]);
             con.video().cells() = before;
-            ui.windows.wipe_region(pattern, 0, 1, r[0], r[1], r[2], r[3]);
+            ui.windows.wipe_region(static_cast<toolkit::Wipe>(pattern), 1, {r[0], r[1], r[2], r[3]});
             for (int row = 1; row <= 25; ++row)
                 for (int col = 1; col <= 80; ++col) {
                     bool inside = row >= r[0] && row <= r[2] && col >= r[1] && col <= r[3];
@@ -268,9 +268,9 @@ TEST_F(WindowTest, EveryWipePatternBlanksExactlyTheRectangle) {
         }
     }
     con.video().cells() = before;
-    ui.windows.wipe_region(3, 0, 1, 1, 1, 25, 80);
+    ui.windows.wipe_region(toolkit::Wipe::kNothing, 1, layout::kFullScreen);
     EXPECT_TRUE(screen_unchanged());
-    ui.windows.wipe_region(8, 0, 0, -5, -5, 40, 100);  // clipped to the screen
+    ui.windows.wipe_region(toolkit::Wipe::kGrowFromCentre, 0, {-5, -5, 40, 100});  // clipped to the screen
     EXPECT_EQ(at(1, 1), (ScreenCell{' ', 0x07}));
     EXPECT_EQ(at(25, 80), (ScreenCell{' ', 0x07}));
 }
