@@ -277,7 +277,7 @@ int Client::copy_file(int direction, const std::string& server_path, const platf
             fail(rc);
             return kCopyRead;
         }
-        l.between_blocks = [this] { s_.ui.check_break(); };
+        l.between_blocks = break_check();
         ReceiveStamp stamp;
         stamp.date = date;
         stamp.time = time;
@@ -302,13 +302,24 @@ int Client::copy_file(int direction, const std::string& server_path, const platf
         fail(rc);
         return kCopyWrite;
     }
-    l.between_blocks = [this] { s_.ui.check_break(); };
+    l.between_blocks = break_check();
     switch (send_file_blocks(l, s_.fs, local)) {
         case kSendOk: return 0;
         case kSendCannotOpen: return kCopyInput;
         case kSendReadFailed: return kCopyRead;
         default: fail(kNrcSessionAborted); return kCopyWrite;
     }
+}
+
+std::function<void()> Client::break_check() {
+    // A look at the keyboard costs a system call: a few dozen a second keep Ctrl-C and the
+    // screen alive without slowing the stream.
+    return [this, next = int64_t{0}]() mutable {
+        int64_t now = s_.ui.system_clock.monotonic_ms();
+        if (now < next) return;
+        next = now + kBreakCheckMs;
+        s_.ui.check_break();
+    };
 }
 
 void Client::settle() {

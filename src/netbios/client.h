@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -72,6 +73,9 @@ private:
     // The session failed (rc the return code): hung up, one box.
     void fail(int rc);
     void release();
+    // What a file's transfer does between its blocks: the break check, now and then.
+    std::function<void()> break_check();
+    static constexpr int64_t kBreakCheckMs = 20;
     SessionLink link() { return SessionLink{net_, data_ncb_, session_, settings_.answer_timeout}; }
 
     panes::Session& s_;

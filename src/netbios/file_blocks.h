@@ -22,8 +22,9 @@ struct SessionLink {
     // Takes what woke a receive (a key, a break, a signal) before the receive goes on; it may
     // end the program. Without it a wake-up ends the receive with 0Bh.
     std::function<void()> woken{};
-    // Called after each data block of a file sent or received (the screen and Ctrl-C stay alive
-    // during a long transfer); may be empty.
+    // Called between the data blocks of a file sent or received (after each block received,
+    // after each group of blocks sent), so that the screen and Ctrl-C stay alive during a long
+    // transfer; may be empty.
     std::function<void()> between_blocks{};
 };
 
