@@ -77,6 +77,7 @@ bool Client::request(uint16_t code) {
 int Client::logon(const ClientSettings& settings) {
     settings_ = settings;
     broken_ = false;
+    late_drive_lists_ = 0;
     toolkit::Ui& ui = s_.ui;
     auto box = [&](const char* title, const std::string& text) { toolkit::message_box(ui, title, text, 0); };
     auto give_up = [&] {
@@ -253,15 +254,19 @@ int Client::change_drive(int drive, std::string& path, platform::VolumeInfo& fig
 
 std::optional<std::string> Client::drive_list() {
     if (!request(kRequestDriveList)) return std::nullopt;
+    ++late_drive_lists_;
     SessionLink l = link();
     l.receive_timeout = settings_.drive_list_timeout;
     Message<kDriveListSize> m{};
     int rc = receive_exact(l, m.data(), m.size());
-    if (rc == kNrcTimeOut) return std::nullopt;  // a server that keeps no list: the session goes on
+    // A server that keeps no list says nothing: the session goes on, and an answer that comes
+    // after all is dropped where another is awaited.
+    if (rc == kNrcTimeOut) return std::nullopt;
     if (rc != kNrcOk) {
         fail(rc == kWrongSize ? kNrcIncomplete : rc);
         return std::nullopt;
     }
+    --late_drive_lists_;  // this one or an earlier one: the same list
     return decode_drive_list(m);
 }
 

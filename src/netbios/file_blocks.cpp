@@ -22,15 +22,45 @@ int receive_within(SessionLink& link, void* buffer, uint16_t length, uint8_t tim
     return ncb.retcode;
 }
 
-int receive_exact(SessionLink& link, void* buffer, size_t size) {
-    int rc = receive_within(link, buffer, static_cast<uint16_t>(size), link.receive_timeout);
+namespace {
+
+// One message into buffer (capacity bytes), the wakes taken: the return code.
+int receive_one(SessionLink& link, void* buffer, size_t capacity) {
+    int rc = receive_within(link, buffer, static_cast<uint16_t>(capacity), link.receive_timeout);
     while (rc == kNrcCancelled && link.woken) {
         link.woken();
-        rc = receive_within(link, buffer, static_cast<uint16_t>(size), link.receive_timeout);
+        rc = receive_within(link, buffer, static_cast<uint16_t>(capacity), link.receive_timeout);
     }
-    if (rc == kNrcIncomplete) return kWrongSize;
-    if (rc == kNrcOk && link.ncb.length != size) return kWrongSize;
     return rc;
+}
+
+// Room for a late answer when the message awaited is shorter.
+constexpr size_t kLateRoom = 64;
+
+}  // namespace
+
+int receive_exact(SessionLink& link, void* buffer, size_t size) {
+    for (;;) {
+        bool watch = link.late && *link.late > 0 && link.late_size != size && link.late_size <= kLateRoom;
+        if (!watch) {
+            int rc = receive_one(link, buffer, size);
+            if (rc == kNrcIncomplete) return kWrongSize;
+            if (rc == kNrcOk && link.ncb.length != size) return kWrongSize;
+            return rc;
+        }
+        uint8_t room[kLateRoom];
+        bool small = size < link.late_size;
+        int rc = receive_one(link, small ? room : buffer, small ? sizeof room : size);
+        if (rc == kNrcOk && link.ncb.length == link.late_size) {
+            --*link.late;
+            continue;
+        }
+        if (rc == kNrcIncomplete) return kWrongSize;
+        if (rc != kNrcOk) return rc;
+        if (link.ncb.length != size) return kWrongSize;
+        if (small) std::memcpy(buffer, room, size);
+        return kNrcOk;
+    }
 }
 
 int send_exact(SessionLink& link, const void* buffer, size_t size) {
