@@ -228,6 +228,8 @@ def main():
     ap.add_argument("--rounds", type=int, default=5)
     ap.add_argument("--only", default="down,up", help="down (from the server), up (to the server)")
     args = ap.parse_args()
+    if args.rounds < 1:
+        ap.error("--rounds must be at least 1")
     bench = Bench(args)
     bench.start_server()
     try:
