@@ -97,8 +97,9 @@ public:
     // session's send time-out, which ends the session.
     virtual NbtStatus send(int session, const uint8_t* data, size_t size) = 0;
     // Messages in turn, as that many sends would put them on the stream, with one write where
-    // the transport can. sent counts the messages that went whole; the status is that of the
-    // first that did not (cancelled: the wake came before any of that one went).
+    // the transport can. The status is that of the first that did not go whole; sent counts
+    // those before it that did (all of them when it is cancelled: the wake came before any of
+    // that one went, and the rest can follow; after any other failure the session is over).
     struct Message {
         const uint8_t* data;
         size_t size;
