@@ -77,6 +77,7 @@ bool Client::request(uint16_t code) {
 int Client::logon(const ClientSettings& settings) {
     settings_ = settings;
     broken_ = false;
+    late_drive_lists_ = 0;
     toolkit::Ui& ui = s_.ui;
     auto box = [&](const char* title, const std::string& text) { toolkit::message_box(ui, title, text, 0); };
     auto give_up = [&] {
@@ -253,15 +254,19 @@ int Client::change_drive(int drive, std::string& path, platform::VolumeInfo& fig
 
 std::optional<std::string> Client::drive_list() {
     if (!request(kRequestDriveList)) return std::nullopt;
+    ++late_drive_lists_;
     SessionLink l = link();
     l.receive_timeout = settings_.drive_list_timeout;
     Message<kDriveListSize> m{};
     int rc = receive_exact(l, m.data(), m.size());
-    if (rc == kNrcTimeOut) return std::nullopt;  // a server that keeps no list: the session goes on
+    // A server that keeps no list says nothing: the session goes on, and an answer that comes
+    // after all is dropped where another is awaited.
+    if (rc == kNrcTimeOut) return std::nullopt;
     if (rc != kNrcOk) {
         fail(rc == kWrongSize ? kNrcIncomplete : rc);
         return std::nullopt;
     }
+    --late_drive_lists_;  // this one or an earlier one: the same list
     return decode_drive_list(m);
 }
 
@@ -277,7 +282,7 @@ int Client::copy_file(int direction, const std::string& server_path, const platf
             fail(rc);
             return kCopyRead;
         }
-        l.between_blocks = [this] { s_.ui.check_break(); };
+        l.between_blocks = break_check();
         ReceiveStamp stamp;
         stamp.date = date;
         stamp.time = time;
@@ -302,13 +307,24 @@ int Client::copy_file(int direction, const std::string& server_path, const platf
         fail(rc);
         return kCopyWrite;
     }
-    l.between_blocks = [this] { s_.ui.check_break(); };
+    l.between_blocks = break_check();
     switch (send_file_blocks(l, s_.fs, local)) {
         case kSendOk: return 0;
         case kSendCannotOpen: return kCopyInput;
         case kSendReadFailed: return kCopyRead;
         default: fail(kNrcSessionAborted); return kCopyWrite;
     }
+}
+
+std::function<void()> Client::break_check() {
+    // A look at the keyboard costs a system call: a few dozen a second keep Ctrl-C and the
+    // screen alive without slowing the stream.
+    return [this, next = int64_t{0}]() mutable {
+        int64_t now = s_.ui.system_clock.monotonic_ms();
+        if (now < next) return;
+        next = now + kBreakCheckMs;
+        s_.ui.check_break();
+    };
 }
 
 void Client::settle() {

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "netbios/file_blocks.h"
+#include "netbios/messages.h"
 #include "netbios/ncb.h"
 #include "panes/session.h"
 #include "platform/nbt/nbt.h"
@@ -72,7 +74,15 @@ private:
     // The session failed (rc the return code): hung up, one box.
     void fail(int rc);
     void release();
-    SessionLink link() { return SessionLink{net_, data_ncb_, session_, settings_.answer_timeout}; }
+    // What a file's transfer does between its blocks: the break check, now and then.
+    std::function<void()> break_check();
+    static constexpr int64_t kBreakCheckMs = 20;
+    SessionLink link() {
+        SessionLink l{net_, data_ncb_, session_, settings_.answer_timeout};
+        l.late = &late_drive_lists_;
+        l.late_size = kDriveListSize;
+        return l;
+    }
 
     panes::Session& s_;
     platform::NbtTransport& net_;
@@ -82,6 +92,9 @@ private:
     bool open_ = false, name_added_ = false, broken_ = false;
     bool listing_ = false;  // a listing's records are still coming
     size_t listed_ = 0;     // records of the running listing
+    // Drive lists asked for and not yet come: a server may answer after the client stopped
+    // waiting, and that answer must not be taken for the next request's.
+    size_t late_drive_lists_ = 0;
 };
 
 // Back to local: NetBIOS mode and the server flag cleared, pane 1 on the current local drive's

@@ -19,11 +19,17 @@ struct SessionLink {
     NCB& ncb;
     uint8_t session;
     uint8_t receive_timeout = 0;  // in units of 500 ms, as the NCB counts; 0: no time-out
+    // Answers that may still come for requests that stopped waiting for them: while *late is
+    // above 0, a message of late_size bytes where another size is awaited is one of them,
+    // dropped (and counted off), so that the session stays in step.
+    size_t* late = nullptr;
+    size_t late_size = 0;
     // Takes what woke a receive (a key, a break, a signal) before the receive goes on; it may
     // end the program. Without it a wake-up ends the receive with 0Bh.
     std::function<void()> woken{};
-    // Called after each data block of a file sent or received (the screen and Ctrl-C stay alive
-    // during a long transfer); may be empty.
+    // Called between the data blocks of a file sent or received (after each block received,
+    // after each group of blocks sent), so that the screen and Ctrl-C stay alive during a long
+    // transfer; may be empty.
     std::function<void()> between_blocks{};
 };
 

@@ -234,6 +234,11 @@ int send_message(platform::NbtTransport& net, NCB& ncb, uint8_t session, const v
     return ncb.retcode;
 }
 
+int send_messages(platform::NbtTransport& net, uint8_t session, const platform::NbtTransport::Message* messages,
+                  size_t count, size_t& sent) {
+    return return_code(net.send_messages(session, messages, count, sent));
+}
+
 int receive_message(platform::NbtTransport& net, NCB& ncb, uint8_t session, void* buffer, uint16_t length) {
     clear(ncb);
     ncb.command = kNcbReceive;

@@ -90,6 +90,11 @@ int call_session(platform::NbtTransport& net, NCB& ncb, std::string_view remote,
 void listen_session(platform::NbtTransport& net, NCB& ncb, std::string_view remote, std::string_view local,
                     uint8_t rto = 0, uint8_t sto = 0);
 int send_message(platform::NbtTransport& net, NCB& ncb, uint8_t session, const void* buffer, uint16_t length);
+// Messages sent in turn as that many SENDs would send them, with one write to the transport
+// where it can: the return code of the first that did not go whole (0 when all went), sent the
+// count of those that did.
+int send_messages(platform::NbtTransport& net, uint8_t session, const platform::NbtTransport::Message* messages,
+                  size_t count, size_t& sent);
 // ncb.length is then the count received; a shorter message leaves the rest of buffer as it was.
 int receive_message(platform::NbtTransport& net, NCB& ncb, uint8_t session, void* buffer, uint16_t length);
 int hang_up_session(platform::NbtTransport& net, NCB& ncb, uint8_t session);

@@ -426,6 +426,54 @@ private:
     std::thread thread_;
 };
 
+TEST_F(ClientTest, ADriveListThatComesTooLateIsNotTakenForTheNextAnswer) {
+    FindRecord file;
+    file.status = kFindEntry;
+    file.entry.name = "GOOD.TXT";
+    FakeServer fake(server_net);
+    fake.run([&](FakeServer& f) {
+        f.serve_logon(0, file);
+        // Request 6 twice, each answered once the client has given up on it: the first answer
+        // comes before a listing, the second before a file's blocks.
+        f.receive(kRequestSize);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+        f.send(*encode_drive_list("CD"));
+        f.receive(kRequestSize);
+        f.receive(kPathSize);
+        f.send(*encode_find(file));
+        f.send(encode_find_end());
+        f.receive(kRequestSize);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+        f.send(*encode_drive_list("CD"));
+        f.receive(kRequestSize);
+        f.receive(kPathSize);
+        BlockBuffer block{};
+        set_block_count(block, 3);
+        std::memcpy(block_data(block), "abc", 3);
+        f.send(block);
+        set_block_count(block, kBlockEnd);
+        f.send(block);
+        f.receive(kRequestSize);  // and one answered in time
+        f.send(*encode_drive_list("CD"));
+        f.receive(kRequestSize);
+    });
+    log_on("PW");
+    ASSERT_TRUE(client.client_session());
+    EXPECT_FALSE(client.remote_drive_list().has_value());
+    panes::read_directory(client, "C:\\");
+    ASSERT_TRUE(client.client_session());
+    EXPECT_EQ(pane_names(client.pane1), (std::set<std::string>{"GOOD.TXT"}));
+    EXPECT_FALSE(client.remote_drive_list().has_value());
+    ASSERT_TRUE(client.remote_copy_file);
+    console.push_wait(100000000);  // nobody presses a key during the file
+    EXPECT_EQ(client.remote_copy_file(0, "C:\\GOOD.TXT", "C:\\GOOD.TXT", 0, 0x2821, 0x5800), 0);
+    EXPECT_EQ(read_host(client_c.path() / "GOOD.TXT"), "abc");
+    EXPECT_EQ(client.remote_drive_list().value_or("?"), "CD");
+    EXPECT_TRUE(client.client_session());
+    console.push_key('Y');
+    client.net_mode_hook();
+}
+
 TEST_F(ClientTest, EveryRefusedLogonAnswerHasItsBox) {
     struct Case {
         uint16_t answer;

@@ -96,6 +96,21 @@ public:
     // any of it went (the session goes on); timed_out when the peer took none of it for the
     // session's send time-out, which ends the session.
     virtual NbtStatus send(int session, const uint8_t* data, size_t size) = 0;
+    // Messages in turn, as that many sends would put them on the stream, with one write where
+    // the transport can. The status is that of the first that did not go whole; sent counts
+    // those before it that did (all of them when it is cancelled: the wake came before any of
+    // that one went, and the rest can follow; after any other failure the session is over).
+    struct Message {
+        const uint8_t* data;
+        size_t size;
+    };
+    virtual NbtStatus send_messages(int session, const Message* messages, size_t count, size_t& sent) {
+        for (sent = 0; sent < count; ++sent) {
+            NbtStatus st = send(session, messages[sent].data, messages[sent].size);
+            if (st != NbtStatus::ok) return st;
+        }
+        return NbtStatus::ok;
+    }
     // The next message, or the rest of one that did not fit: received tells how many bytes came.
     // cancelled (woken) or timed_out (the session's receive time-out) deliver nothing and keep
     // the session: the next receive gets the message whole.

@@ -9,6 +9,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -134,6 +135,7 @@ public:
     NbtStatus wait_listen(int id, int timeout_ms) override;
     NbtStatus cancel_listen(int id) override;
     NbtStatus send(int session, const uint8_t* data, size_t size) override;
+    NbtStatus send_messages(int session, const Message* messages, size_t count, size_t& sent) override;
     NbtStatus receive(int session, uint8_t* buffer, size_t capacity, size_t& received) override;
     NbtStatus hang_up(int session) override;
     NbtStatus set_timeouts(int session, int receive_ms, int send_ms) override;
@@ -161,6 +163,9 @@ private:
     void queue_release(const NbtName& name);
     bool resolve(const NbtName& remote, uint32_t& ip);
     int new_session_locked(int fd);
+    // Writes the whole of iov (total bytes) to the session's socket: ok, or the failure that
+    // ended the session (cancelled only when the wake came before any byte went).
+    NbtStatus write_messages(Session* s, iovec* iov, size_t iov_count, size_t total);
     // The registered name that a name from the network means, or the end of the table.
     std::map<NbtName, OwnedName>::iterator find_owned_locked(const NbtName& name);
     int free_session_number_locked() const;

@@ -308,6 +308,13 @@ NbtStatus SocketTransport::cancel_listen(int id) {
 }
 
 NbtStatus SocketTransport::send(int session, const uint8_t* data, size_t size) {
+    Message m{data, size};
+    size_t sent = 0;
+    return send_messages(session, &m, 1, sent);
+}
+
+NbtStatus SocketTransport::send_messages(int session, const Message* messages, size_t count, size_t& sent) {
+    sent = 0;
     Session* s;
     {
         std::lock_guard<std::mutex> lock(mu_);
@@ -318,17 +325,37 @@ NbtStatus SocketTransport::send(int session, const uint8_t* data, size_t size) {
         if (s->ended) return s->reader.broken() ? NbtStatus::session_broken : NbtStatus::session_closed;
     }
     // The session record stays while its owner, this thread, uses it.
-    if (size > kMaxSessionLength) return NbtStatus::session_broken;
-    uint8_t head[kSessionHeaderSize];
-    build_session_header(kSessionMessage, static_cast<uint32_t>(size), head);
-    iovec iov[2] = {{head, sizeof head}, {const_cast<uint8_t*>(data), size}};
+    while (sent < count) {
+        // As many messages as one write takes: each a header and its payload.
+        constexpr size_t kBatch = 32;
+        uint8_t heads[kBatch][kSessionHeaderSize];
+        iovec iov[2 * kBatch];
+        size_t n = 0, total = 0;
+        for (; n < kBatch && sent + n < count; ++n) {
+            const Message& m = messages[sent + n];
+            if (m.size > kMaxSessionLength) {
+                if (n == 0) return NbtStatus::session_broken;
+                break;
+            }
+            build_session_header(kSessionMessage, static_cast<uint32_t>(m.size), heads[n]);
+            iov[2 * n] = {heads[n], kSessionHeaderSize};
+            iov[2 * n + 1] = {const_cast<uint8_t*>(m.data), m.size};
+            total += kSessionHeaderSize + m.size;
+        }
+        NbtStatus st = write_messages(s, iov, 2 * n, total);
+        if (st != NbtStatus::ok) return st;
+        sent += n;
+    }
+    return NbtStatus::ok;
+}
+
+NbtStatus SocketTransport::write_messages(Session* s, iovec* iov, size_t iov_count, size_t total) {
     msghdr msg{};
     msg.msg_iov = iov;
-    msg.msg_iovlen = 2;
-    size_t total = sizeof head + size;
+    msg.msg_iovlen = iov_count;
     bool started = false;
-    // One write for header and payload; a rest that did not fit follows. Once part of the
-    // message is out, the wake no longer stops it: only the whole message keeps the stream whole.
+    // One write for all the headers and payloads; a rest that did not fit follows. Once part of
+    // them is out, the wake no longer stops them: only whole messages keep the stream whole.
     while (total > 0) {
         ssize_t n = ::sendmsg(s->fd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n < 0) {

@@ -11,6 +11,9 @@ namespace {
 constexpr size_t kHeaderSize = 12;
 constexpr size_t kMaxEncodedName = 255;  // the whole name with its scope labels
 constexpr size_t kReadBuffer = 4096;  // for skipping keep-alives
+// What the read that ends a message may bring of the messages behind it: a stream of them (a
+// file's blocks) then costs one read for several, not one and a half for each.
+constexpr size_t kReadAhead = 64 * 1024;
 
 uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 uint32_t get32(const uint8_t* p) {
@@ -326,9 +329,9 @@ NbtStatus SessionReader::receive(ByteSource& source, uint8_t* buffer, size_t cap
             continue;
         }
         if (ended_) return fail(ByteSource::kReadFailed);
-        // The next header comes along only with the read that ends this message.
+        // What follows this message comes along only with the read that ends it.
         head_ = tail_ = 0;
-        size_t lookahead = room == remaining_ ? kSessionHeaderSize : 0;
+        size_t lookahead = room == remaining_ ? kReadAhead : 0;
         if (buf_.size() < lookahead) buf_.resize(lookahead);
         long n = source.read2(buffer + received, room, buf_.data(), lookahead, true);
         if (n <= 0 || static_cast<size_t>(n) > room + lookahead) {

@@ -126,9 +126,9 @@ public:
 };
 
 // Splits the stream into session messages, skipping keep-alives. A message longer than the
-// buffer fills it and its rest comes with the next receive. Headers are read on their own (or
-// with the payload before them) and payloads straight into the caller's buffer, so a message
-// is copied once, as a plain stream is. A receive that is woken or times out delivers nothing:
+// buffer fills it and its rest comes with the next receive. A payload that is not buffered yet
+// is read straight into the caller's buffer, together with what follows it up to a limit (the
+// headers and payloads behind it, which the next receives then take from the buffer). A receive that is woken or times out delivers nothing:
 // what it had read of the message is kept and comes with the next receive.
 class SessionReader {
 public:
