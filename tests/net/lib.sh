@@ -21,8 +21,13 @@ fail() {
 
 [ "$(id -u)" -eq 0 ] || skip "network namespaces need root"
 command -v ip >/dev/null || skip "no ip (iproute2)"
+# ip makes /run/netns a shared mount at its first namespace; two tests doing that at once stack
+# two mounts, and a namespace made under the lower one vanishes from sight ("Peer netns
+# reference is invalid"). Namespaces are therefore added one at a time.
+NETNS_LOCK=/tmp/kelpo-netns-add.lock
+netns_add() { flock "$NETNS_LOCK" ip netns add "$1"; }
 probe="knbt-probe-$$"
-ip netns add "$probe" 2>/dev/null || skip "this machine cannot make network namespaces"
+netns_add "$probe" 2>/dev/null || skip "this machine cannot make network namespaces"
 ip netns del "$probe"
 
 # Namespaces of earlier runs whose test process is gone: their processes are stopped first.
@@ -50,7 +55,7 @@ trap net_cleanup EXIT
 # make_ns NAME: a namespace with loopback up; prints its full name.
 make_ns() {
   local ns="$NS_PREFIX$1"
-  ip netns add "$ns"
+  netns_add "$ns"
   ip -n "$ns" link set lo up
   echo "$ns"
 }
