@@ -231,7 +231,7 @@ bool DirectoryWalk::build(EntryList& dirs) {
         char mark = entry->mark;
         if (!is_directory_action(mark) || entry->name == "..") continue;
         if (!started) {
-            s_.ui.screen.show_error_line(22, panes::msg::kTreeReading);
+            s_.ui.screen.show_error_line(layout::kMessageRow, panes::msg::kTreeReading);
             if (!tree::start_dir_tree(tree_, marked_base_)) return false;
             if (!remote_marked()) s_.fs.scan_directory(marked_base_, base_listing);
             started = true;
@@ -250,7 +250,7 @@ bool DirectoryWalk::build(EntryList& dirs) {
         platform::DirectoryHold hold(s_.fs);
         tree::build_dir_tree(tree_, node, list);
     }
-    s_.ui.screen.clear_message_row(22);
+    s_.ui.screen.clear_message_row(layout::kMessageRow);
     return started && tree_.root && tree_.root->first_child;
 }
 

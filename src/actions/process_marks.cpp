@@ -44,10 +44,11 @@ void notice_completion(panes::Session& s) {
     toolkit::Ui& ui = s.ui;
     const auto& c = ui.colors;
     s.flavour.pop_up_notice(s);
-    PopUp window(ui, " KELPO Process completed ", 10, 5, 15, 62);
+    constexpr layout::Box kWindow = layout::kProcessCompletedWindow;
+    PopUp window(ui, " KELPO Process completed ", kWindow);
     int hf = c[config::windo_heading_for], hb = c[config::windo_heading_bck];
-    ui.screen.put_text("All MARK functions completed.  Hit <ESC> to", 12, 7, hf, hb);
-    ui.screen.put_text("   continue ..............", 13, 7, hf, hb);
+    ui.screen.put_text("All MARK functions completed.  Hit <ESC> to", kWindow.top + 2, kWindow.left + 2, hf, hb);
+    ui.screen.put_text("   continue ..............", kWindow.top + 3, kWindow.left + 2, hf, hb);
     ui.screen.hide_cursor();
     while (ui.read_key() != keys::Esc) {
     }
@@ -189,7 +190,8 @@ void finish_run(panes::Session& s, Pane* active, bool refused_equal_paths) {
     panes::draw_stats(s);
     draw_key_bar(s, 0);
     // Shown last: the re-reading of the panes would wipe the message row at once.
-    if (refused_equal_paths) s.ui.screen.show_error_line(22, "Path 1 and Path 2 cannot equal for file Xfer.");
+    if (refused_equal_paths)
+        s.ui.screen.show_error_line(layout::kMessageRow, "Path 1 and Path 2 cannot equal for file Xfer.");
     if (s.flavour.user_elsewhere(s)) notice_completion(s);
     s.ui.idle.reset_idle();
 }

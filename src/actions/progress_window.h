@@ -15,9 +15,6 @@ class PopUp {
 public:
     // Frame in windo_border_for/bck unless frame_fg/frame_bg are given.
     PopUp(toolkit::Ui& ui, std::string_view title, const layout::Box& box, int frame_fg = -1, int frame_bg = -1);
-    PopUp(toolkit::Ui& ui, std::string_view title, int top, int left, int bottom, int right,
-          int frame_fg = -1, int frame_bg = -1)
-        : PopUp(ui, title, {top, left, bottom, right}, frame_fg, frame_bg) {}
     PopUp(toolkit::Ui& ui, std::string_view title, int title_fg, int top, int left, int bottom, int right,
           int frame_fg, int frame_bg, int inside_bg);
     ~PopUp() { close(); }

@@ -76,7 +76,7 @@ std::string run_report(const panes::MarkRunReport& r) {
 // program entry prints the message then.
 [[noreturn]] void end_incomplete(Session& s, const std::string& message) {
     s.exit_message = message;
-    s.ui.screen.set_cursor_pos(24, 1);
+    s.ui.screen.set_cursor_pos(layout::kEndCursorRow, layout::kEndCursorCol);
     throw panes::SessionEnd{kBatchIncomplete};
 }
 

@@ -29,7 +29,7 @@ void show_command_line_help(panes::Session& s, const std::string& doc_path) {
     if (!in) return;
     auto& lists = s.ui.lists;
     constexpr int kId = 1;
-    if (lists.list_create(kId, 3, 3, 18, 76, 0, true) < 0) return;
+    if (lists.list_create(kId, layout::kCommandHelpWindow, 0, true) < 0) return;
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -27,7 +27,6 @@ using panes::Session;
 namespace {
 
 constexpr int kMenuLineLength = 75;
-constexpr int kCommandLength = 63;
 
 constexpr const char* kPause = "$(PAUSE)";
 constexpr const char* kReload = "$(RELOAD)";
@@ -58,8 +57,8 @@ public:
             children_.pause(msg::kHitKey);
             return;
         }
-        s_.ui.screen.clear_message_row(25);
-        s_.ui.screen.show_error_line(25, msg::kHitKey);
+        s_.ui.screen.clear_message_row(layout::kChildKeyRow);
+        s_.ui.screen.show_error_line(layout::kChildKeyRow, msg::kHitKey);
         s_.ui.editor.wait_for_key();
         s_.ui.read_key();
     }
@@ -94,12 +93,13 @@ private:
     bool handed_over_ = false;
 };
 
-void clear_screen(Session& s) { s.ui.windows.wipe_region(8, 0, 0, 1, 1, 25, 80); }
+void clear_screen(Session& s) { s.ui.windows.wipe_region(toolkit::Wipe::kGrowFromCentre, 0, layout::kFullScreen); }
 
 void show_interpreter_notice(Session& s) {
     const auto& c = s.ui.colors;
-    s.ui.screen.put_text(msg::kTypeExit, 1, 1, c[ColorSlot::scrn_oldinfo_for], c[ColorSlot::scrn_oldinfo_bck]);
-    s.ui.screen.set_cursor_pos(2, 1);
+    s.ui.screen.put_text(msg::kTypeExit, layout::kChildHomeRow, layout::kChildHomeCol, c[ColorSlot::scrn_oldinfo_for],
+                         c[ColorSlot::scrn_oldinfo_bck]);
+    s.ui.screen.set_cursor_pos(layout::kChildPromptRow, layout::kChildHomeCol);
 }
 
 // The directory of a pane as a child needs it: the host path, or the DOS path for the server's
@@ -132,11 +132,14 @@ MacroValues take_macro_values(Session& s) {
 // "$(PROMPT)": the line edited in a window before it runs; false when it was left with Esc.
 bool prompt_for_line(Session& s, ExpandedLine& line) {
     const auto& c = s.ui.colors;
-    s.ui.windows.open_window(msg::kEnterParmsTitle, c[ColorSlot::windo_title], 10, 1, 12, 80, c[ColorSlot::windo_border_for],
+    constexpr layout::Box kWindow = layout::kParametersWindow;
+    s.ui.windows.open_window(msg::kEnterParmsTitle, c[ColorSlot::windo_title], kWindow.top, kWindow.left,
+                             kWindow.bottom, kWindow.right, c[ColorSlot::windo_border_for],
                              c[ColorSlot::windo_border_bck], c[ColorSlot::windo_background]);
     std::string text = line.text;
-    int key = s.ui.editor.edit_field('A', kMenuLineLength, text, 0, 11, 3, c[ColorSlot::windo_newinfo_for],
-                                     c[ColorSlot::windo_newinfo_bck], line.prompt_at);
+    int key = s.ui.editor.edit_field('A', kMenuLineLength, text, 0, kWindow.top + 1, kWindow.left + 2,
+                                     c[ColorSlot::windo_newinfo_for], c[ColorSlot::windo_newinfo_bck],
+                                     line.prompt_at);
     s.ui.windows.close_window();
     if (key == keys::Esc) return false;
     line.text = toolkit::trim_right(text);
@@ -183,12 +186,12 @@ void rebuild(Session& s, Pane* active, Selection sel1, Selection sel2) {
 
 std::string read_parameters(Session& s) {
     const auto& c = s.ui.colors;
-    s.ui.screen.show_prompt_line(22, msg::kEnterParms);
+    s.ui.screen.show_prompt_line(layout::kMessageRow, msg::kEnterParms);
     std::string text;
     // Whatever key ends the field, the file is started with what was typed.
-    s.ui.editor.edit_field('A', kCommandLength, text, 0, 20, 3, c[ColorSlot::scrn_newinfo_for],
-                           c[ColorSlot::scrn_newinfo_bck]);
-    s.ui.screen.clear_message_row(22);
+    s.ui.editor.edit_field('A', layout::kCommandWidth, text, 0, layout::kCommandRow, layout::kCommandCol,
+                           c[ColorSlot::scrn_newinfo_for], c[ColorSlot::scrn_newinfo_bck]);
+    s.ui.screen.clear_message_row(layout::kMessageRow);
     return toolkit::trim_right(text);
 }
 
@@ -216,8 +219,8 @@ void report_start_failure(Session& s, int result, const std::string& name) {
     if (result == 0) return;
     std::string text = start_failure_text(result, name);
     if (text.size() > 78) text.resize(78);
-    s.ui.screen.clear_message_row(24);
-    s.ui.screen.show_error_line(24, text);
+    s.ui.screen.clear_message_row(layout::kChildErrorRow);
+    s.ui.screen.show_error_line(layout::kChildErrorRow, text);
 }
 
 namespace {
@@ -252,7 +255,7 @@ void start_interpreter(Session& s, ChildRun& run, const std::string& line) {
     if (interactive)
         show_interpreter_notice(s);
     else
-        s.ui.screen.set_cursor_pos(1, 1);
+        s.ui.screen.set_cursor_pos(layout::kChildHomeRow, layout::kChildHomeCol);
     std::vector<std::string> args;
     if (!interactive) args = {"-c", line};
     // The interactive interpreter has no text to pass: a failure names the interpreter.
@@ -279,7 +282,7 @@ void run_file(Session& s, platform::ChildStarter& children, const std::string& p
     {
         ChildRun run(s, children);
         clear_screen(s);
-        s.ui.screen.set_cursor_pos(1, 1);
+        s.ui.screen.set_cursor_pos(layout::kChildHomeRow, layout::kChildHomeCol);
         std::optional<std::string> host = s.fs.host_path(platform::EntryName(path));
         int result = host ? run.start(*host, split_shell_words(parameters), false) : ENOENT;
         run.failed(result, path);
@@ -335,7 +338,7 @@ MenuRun run_menu_lines(Session& s, ChildRun& run, const std::vector<std::string>
             run.take_back();
             if (expanded.text.size() > static_cast<size_t>(kMenuLineLength)) {
                 // The field cannot show it whole, and a cut line could name another file.
-                s.ui.screen.show_error_line(24, msg::kPromptTooLong);
+                s.ui.screen.show_error_line(layout::kChildErrorRow, msg::kPromptTooLong);
                 break;
             }
             if (!prompt_for_line(s, expanded)) break;

@@ -77,7 +77,7 @@ std::optional<Typed> ask_session(toolkit::Ui& ui, bool server) {
 // Leaving the list without a choice: -1; 0 server, 1 client.
 int ask_mode(toolkit::Ui& ui) {
     auto& lists = ui.lists;
-    if (lists.list_create(kModeList, 7, 30, 4, 20, 1, true) < 0) return -1;
+    if (lists.list_create(kModeList, layout::kNetBiosModeWindow, 1, true) < 0) return -1;
     lists.list_add(kModeList, "Server Mode");
     lists.list_add(kModeList, "Client Mode");
     lists.list_show(kModeList, "NetBios Mode");

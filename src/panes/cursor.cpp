@@ -15,8 +15,8 @@ int last_index(const Pane& p) { return p.last_dir + p.last_file + 1; }
 // direction -1 moves the lines up (a new line comes in at the bottom).
 void scroll_list(Session& s, int direction) {
     const Pane& p = *s.active_pane;
-    int left = s.display_dual ? p.list_left : 3;
-    int right = s.display_dual ? p.list_right : 65;
+    int left = s.display_dual ? p.list_left : layout::kLongMarkCol;
+    int right = s.display_dual ? p.list_right : layout::kLongListRight;
     s.ui.screen.scroll_region(direction, 1, kFirstListRow, left, kLastListRow, right,
                               s.ui.colors[ColorSlot::scrn_background]);
 }

@@ -29,7 +29,8 @@ void view_entry(Session& s, FileEntry* entry) {
     if (!entry || !s.view_file_hook || server_pane_refuses(s)) return;
     std::string shown = toolkit::join_path(s.active_pane->path, entry->name);
     platform::EntryName file = platform::EntryName::in(toolkit::trim_right(s.active_pane->path), entry->host());
-    if (s.view_file_hook(file, shown) != 0) s.ui.screen.show_error_line(22, shown + msg::kCannotOpen);
+    if (s.view_file_hook(file, shown) != 0)
+        s.ui.screen.show_error_line(layout::kMessageRow, shown + msg::kCannotOpen);
 }
 
 // The keys that act alike in both modes; false when the key is not one of them.
@@ -84,10 +85,11 @@ void main_loop_step(Session& s) {
         pane.cmd_mode = true;
         std::string text = s.command_text;
         s.ui.editor.take_mouse = true;
-        s.last_key = s.ui.editor.edit_field('A', 63, text, 0, 20, 3, s.ui.colors[scrn_newinfo_for],
+        s.last_key = s.ui.editor.edit_field('A', layout::kCommandWidth, text, 0, layout::kCommandRow,
+                                            layout::kCommandCol, s.ui.colors[scrn_newinfo_for],
                                             s.ui.colors[scrn_newinfo_bck]);
         s.command_text = toolkit::trim_right(toolkit::trim_left(text));
-        s.ui.screen.clear_message_row(22);
+        s.ui.screen.clear_message_row(layout::kMessageRow);
     }
     FileEntry* entry = entry_under_cursor(s);
     switch (s.last_key) {
@@ -99,7 +101,7 @@ void main_loop_step(Session& s) {
             return;
         case k::F1:
             if (s.doc_path.empty())
-                s.ui.screen.show_error_line(22, msg::kNoHelpFile);
+                s.ui.screen.show_error_line(layout::kMessageRow, msg::kNoHelpFile);
             else if (s.command_help_hook)
                 s.command_help_hook(s.doc_path);
             return;
@@ -124,7 +126,7 @@ void pane_mode(Session& s) {
         s.field_count = s.display_dual ? 2 : 9;
         Pane& pane = *s.active_pane;
         if (!pane.has_entries()) {
-            s.ui.screen.show_error_line(22, msg::kNoFiles);
+            s.ui.screen.show_error_line(layout::kMessageRow, msg::kNoFiles);
             return;
         }
         FileEntry* entry = entry_under_cursor(s);
@@ -187,8 +189,8 @@ void toggle_scan(Session& s) {
     if (s.scan_mode) {
         s.scan_mode = false;
         draw_main_key_bar(s, 0);
-        s.ui.screen.put_text(std::string(s.command_text.size(), ' '), 20, 3, s.ui.colors[scrn_newinfo_for],
-                             s.ui.colors[scrn_newinfo_bck]);
+        s.ui.screen.put_text(std::string(s.command_text.size(), ' '), layout::kCommandRow, layout::kCommandCol,
+                             s.ui.colors[scrn_newinfo_for], s.ui.colors[scrn_newinfo_bck]);
         s.command_text.clear();
     } else {
         draw_main_key_bar(s, 2);

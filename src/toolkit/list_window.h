@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "toolkit/screen_layout.h"
+
 namespace kelpo::toolkit {
 
 class Ui;
@@ -39,6 +41,11 @@ public:
     // 0, or -1 when all ten slots are taken. An id that a slot already holds takes that slot
     // over (as list_destroy would, then create).
     int list_create(int id, int top, int left, int height, int width, int selection_mode, bool has_window);
+    // The same for a list at a fixed place, given by its frame.
+    int list_create(int id, const layout::Box& frame, int selection_mode, bool has_window) {
+        return list_create(id, frame.top, frame.left, frame.bottom - frame.top, frame.right - frame.left,
+                           selection_mode, has_window);
+    }
     // Index of the new item (text cut to 80 characters); -1 for an unknown id.
     int list_add(int id, std::string_view text);
     int list_check(int id, int index);

@@ -126,12 +126,16 @@ inline constexpr Box kMarkHelpWindow{2, 6, 24, 55};
 inline constexpr int kFieldHelpLeft = 6, kFieldHelpRight = 76;  // the field help's rows follow the field
 // The command line's and the user menu's.
 inline constexpr Box kParametersWindow{10, 1, 12, 80};
+inline constexpr Box kCommandHelpWindow{3, 3, 21, 79};
+// The main menu opens here, and so does a sub-menu that would reach below row 24 or column 80.
+inline constexpr int kMenuTop = 4, kMenuLeft = 5, kMenuLastRow = 24;
 inline constexpr int kMenuHelpTop = 4, kMenuHelpLeft = 4;  // to column 80, as deep as its lines
 // The tree's.
 inline constexpr Box kTreeWindow{4, 1, 24, 80};
 inline constexpr Box kTreeHelpWindow{2, 15, 23, 65};
 // The NetBIOS session's.
 inline constexpr Box kNetBiosSessionWindow{10, 23, 17, 51};
+inline constexpr Box kNetBiosModeWindow{7, 30, 11, 50};
 inline constexpr Box kServerWindow{10, 10, 15, 70};
 // The toolkit's.
 inline constexpr Box kViewerWindow = kFullScreen;

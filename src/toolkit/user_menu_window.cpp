@@ -84,8 +84,8 @@ void UserMenuRunner::draw_item(const Level& level, int index, bool current) {
 void UserMenuRunner::draw_level(Level& level, int depth) {
     const config::ColorScheme& colors = ui_.colors;
     int items = menu_at(level)->item_count();
-    if (level.top + items + 1 > 24) level.top = 4;
-    if (level.left + kMenuWidth - 1 >= 80) level.left = 5;
+    if (level.top + items + 1 > layout::kMenuLastRow) level.top = layout::kMenuTop;
+    if (level.left + kMenuWidth - 1 >= layout::kScreenCols) level.left = layout::kMenuLeft;
     int rc = ui_.windows.open_window(window_title(depth), colors[ColorSlot::menu_title], level.top, level.left,
                                      level.top + items + 1, level.left + kMenuWidth - 1,
                                      colors[ColorSlot::menu_border_for], colors[ColorSlot::menu_border_bck],
@@ -137,7 +137,7 @@ bool UserMenuRunner::run_user_menu(std::vector<std::string>& commands) {
     if (!path_valid()) path_.clear();
     if (path_.empty()) {
         if (menu_.menus[0].item_count() == 0) return finish(false);
-        path_.push_back({0, 0, 4, 5});
+        path_.push_back({0, 0, layout::kMenuTop, layout::kMenuLeft});
     }
     opened_.clear();
     for (size_t d = 0; d < path_.size(); ++d) draw_level(path_[d], static_cast<int>(d));

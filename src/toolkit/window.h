@@ -83,11 +83,6 @@ public:
 
     // Blanks the region (foreground 7 on bg, clipped to the screen) in the given sweep.
     void wipe_region(Wipe sweep, int bg, const layout::Box& region);
-    // The same with bare numbers (pattern 1-9, a delay that is not used); for callers that
-    // still pass them.
-    void wipe_region(int pattern, int /*delay*/, int bg, int top, int left, int bottom, int right) {
-        wipe_region(static_cast<Wipe>(pattern), bg, {top, left, bottom, right});
-    }
 
 private:
     void draw_frame_step(const SweepRect& r, bool growing, uint8_t border, uint8_t inside);
