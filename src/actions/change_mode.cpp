@@ -26,6 +26,8 @@ constexpr std::array<AttributeLetter, 5> kAttributeLetters = {{
     {'S', platform::kAttrShareable},
 }};
 
+constexpr const char* kModeRefused = "Attributes not changed.";
+
 // While the pass draws entry lines, the pane's old-info colours are the window's.
 class EntryColours {
 public:
@@ -59,12 +61,12 @@ uint8_t changed_attributes(uint8_t attr, const std::vector<std::string>& changes
     return attr;
 }
 
-void apply_attribute_changes(panes::Session& s, panes::FileEntry& entry, const std::string& directory) {
+platform::DosResult apply_attribute_changes(panes::Session& s, panes::FileEntry& entry, const std::string& directory) {
     entry.attr = changed_attributes(entry.attr, s.attribute_changes);
     platform::EntryName name = entry_name(directory, entry);
     auto attr = static_cast<uint8_t>(entry.attr & ~platform::kAttrDirectory);
-    s.fs.guarded(name, platform::DiskArea::directory, platform::IoSide::write,
-                 [&] { return s.fs.set_attributes(name, attr); });
+    return s.fs.guarded(name, platform::DiskArea::directory, platform::IoSide::write,
+                        [&] { return s.fs.set_attributes(name, attr); });
 }
 
 PassResult change_mode_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files) {
@@ -76,8 +78,14 @@ PassResult change_mode_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryLi
     for (st.entry_index = 0; st.entry_index <= last; ++st.entry_index) {
         panes::FileEntry& entry = *files[static_cast<size_t>(st.entry_index)];
         if (entry.mark == 'H') {
-            apply_attribute_changes(mp.s, entry, pane.path);
+            platform::DosResult r = apply_attribute_changes(mp.s, entry, pane.path);
             panes::draw_entry_long(mp.s, entry, next_progress_row(mp));
+            // The window says nothing of a refused change; the run's report counts it, and the
+            // entry is left B as not done.
+            if (r != platform::DosResult::ok) {
+                entry.mark = kMarkNotDone;
+                count_failure(mp, kModeRefused);
+            }
         }
         if (check_stop_key(mp)) {
             window.close();

@@ -9,6 +9,7 @@
 
 #include "actions/later_passes.h"
 #include "actions/passes.h"
+#include "actions/progress_window.h"
 #include "panes/directory.h"
 #include "panes/main_screen.h"
 #include "panes/pane_display.h"
@@ -49,9 +50,19 @@ std::string with_path(const char* text, const std::string& path) {
     return out;
 }
 
+// What a refusal's box says, in one line for the run's report: its first paragraph, or the
+// title and the path when that is the path alone.
+std::string refusal_reason(const char* title, const char* text, const std::string& path) {
+    std::string first = with_path(text, path);
+    first = first.substr(0, first.find("\r\r"));
+    return first == path ? std::string(title) + ": " + path : first;
+}
+
+// Every box of the pass refuses a directory: it counts in the run's report.
 void show_box(MarkProcessor& mp, const char* title, const char* text, const std::string& path) {
     before_prompt(mp);
     toolkit::message_box(mp.s.ui, title, with_path(text, path), 0);
+    count_refusal(mp, refusal_reason(title, text, path));
 }
 
 // The other pane's lists become what its directory holds (the copy pass asks about existing
@@ -151,6 +162,8 @@ public:
     bool build(EntryList& dirs);
     bool confirm();
     void walk();
+    // The view was left without F5: no marked directory was done.
+    void cancel();
 
 private:
     bool refused(const panes::FileEntry& entry, char mark, const std::vector<platform::ScanEntry>& base_listing);
@@ -158,10 +171,14 @@ private:
     // The node's directory on the other side, made (with the levels above it) when missing;
     // nullopt when its path would be too long.
     std::optional<std::string> output_of(const DirTreeNode* node);
-    void too_long(const std::string& path);
+    // The node's directory is passed over: said once a run, counted each time.
+    void too_long(const DirTreeNode* node, const std::string& path);
+    // The marked directory that node belongs to was not wholly done: its entry is left B.
+    void leave_undone(const DirTreeNode* node);
     // The node's directory could not be read: said, and its marked directory's entry left B.
     void report_unread(DirTreeNode* node, const std::string& path);
-    void run_files(char action);
+    // False when the action was not carried out at all (E or N without a password).
+    bool run_files(char action);
     // The node the walk comes to after node (whether active or not), nullptr after the last.
     static const DirTreeNode* walked_after(const DirTreeNode* node);
     // Has the listing of the next active node read while node's files are worked on.
@@ -195,10 +212,18 @@ panes::FileEntry* DirectoryWalk::marked_entry(const DirTreeNode* node) {
     return it == marked_entries_.end() ? nullptr : it->second.get();
 }
 
+void DirectoryWalk::leave_undone(const DirTreeNode* node) {
+    if (panes::FileEntry* e = marked_entry(node)) e->mark = kMarkNotDone;
+}
+
 void DirectoryWalk::report_unread(DirTreeNode* node, const std::string& path) {
     node->unread = true;
-    if (panes::FileEntry* e = marked_entry(node)) e->mark = kMarkNotDone;
+    leave_undone(node);
     show_box(mp_, kRefusedTitle, kUnreadText, path);
+}
+
+void DirectoryWalk::cancel() {
+    for (auto& [node, entry] : marked_entries_) entry->mark = kMarkNotDone;
 }
 
 bool DirectoryWalk::refused(const panes::FileEntry& entry, char mark,
@@ -237,10 +262,16 @@ bool DirectoryWalk::build(EntryList& dirs) {
             started = true;
         }
         entry->mark = ' ';
-        if (refused(*entry, mark, base_listing)) continue;
+        if (refused(*entry, mark, base_listing)) {
+            entry->mark = kMarkNotDone;
+            continue;
+        }
         if (mark == 'E' || mark == 'N') encrypt_seen_ = true;
         DirTreeNode* node = nullptr;
-        if (tree::create_dir_tree_node(entry->name, tree_.root, node) != 0) break;
+        if (tree::create_dir_tree_node(entry->name, tree_.root, node) != 0) {
+            entry->mark = kMarkNotDone;  // the entries after it keep their marks
+            break;
+        }
         node->host_name = entry->host();
         node->action = mark;
         marked_entries_[node] = entry;
@@ -274,7 +305,7 @@ std::optional<std::string> DirectoryWalk::output_of(const DirTreeNode* node) {
     if (!parent_path) return std::nullopt;
     std::string path = toolkit::join_path(*parent_path, node->name);
     if (path.size() > platform::kMaxDosPath) {
-        too_long(path);
+        too_long(node, path);
         return std::nullopt;
     }
     if (!s_.netbios_session || marked_is_path1()) {
@@ -289,8 +320,10 @@ std::optional<std::string> DirectoryWalk::output_of(const DirTreeNode* node) {
                 s_.fs.guarded(name, platform::DiskArea::directory, platform::IoSide::write,
                               [&] { return s_.fs.make_directory(name, &from); }) != platform::DosResult::ok ||
                 s_.fs.entry_info(name, found, true) != platform::DosResult::ok) {
-                // Its files fail in the copy routine and are reported there.
+                // Its files fail in the copy routine and are reported there; an empty one
+                // fails all the same.
                 show_box(mp_, kCreateTitle, kCreateText, path);
+                leave_undone(node);
                 found.name.clear();
             } else {
                 made_.insert(node);
@@ -302,12 +335,16 @@ std::optional<std::string> DirectoryWalk::output_of(const DirTreeNode* node) {
     return path;
 }
 
-void DirectoryWalk::too_long(const std::string& path) {
-    if (!too_long_shown_) show_box(mp_, kTooLongTitle, kTooLongText, path);
+void DirectoryWalk::too_long(const DirTreeNode* node, const std::string& path) {
+    if (too_long_shown_)
+        count_refusal(mp_, refusal_reason(kTooLongTitle, kTooLongText, path));
+    else
+        show_box(mp_, kTooLongTitle, kTooLongText, path);
     too_long_shown_ = true;
+    leave_undone(node);
 }
 
-void DirectoryWalk::run_files(char action) {
+bool DirectoryWalk::run_files(char action) {
     PassResult result = PassResult::done;
     // The outputs of encrypting and squeezing a directory of Path 1 take the entries' attributes.
     OutputAttributes attributes = marked_is_path1() ? OutputAttributes::from_entry : OutputAttributes::fresh;
@@ -319,8 +356,8 @@ void DirectoryWalk::run_files(char action) {
         case 'M': result = copy_move_pass(mp_, marked_, other_, marked_.file_list, direction_); break;
         case 'E':
         case 'N':
-            if (have_password_)
-                result = encrypt_pass(mp_, marked_, marked_.file_list, marked_.path, other_.path, false, attributes);
+            if (!have_password_) return false;
+            result = encrypt_pass(mp_, marked_, marked_.file_list, marked_.path, other_.path, false, attributes);
             break;
         case 'S':
         case 'U':
@@ -329,13 +366,14 @@ void DirectoryWalk::run_files(char action) {
         default: break;
     }
     if (result == PassResult::quit) quit_ = true;  // Q at a prompt ends the walk as well
+    return true;
 }
 
 void DirectoryWalk::work_on(DirTreeNode* node) {
     char action = node->action;
     std::string path = tree::node_path(marked_base_, node);
     if (path.size() > platform::kMaxDosPath) {
-        too_long(path);
+        too_long(node, path);
         return;
     }
     // Nothing is made for a directory whose files and subdirectories are not known, so it is
@@ -359,10 +397,10 @@ void DirectoryWalk::work_on(DirTreeNode* node) {
     read_next_ahead(node);
     panes::draw_header(s_);
     panes::mark_all_files(s_, action, "*.*");
-    run_files(action);
+    bool carried_out = run_files(action);
     for (const panes::EntryRef& e : marked_.file_list)
-        if (e->mark == kMarkNotDone) {
-            if (panes::FileEntry* top = marked_entry(node)) top->mark = kMarkNotDone;
+        if (e->mark == kMarkNotDone || (!carried_out && e->mark == action)) {
+            leave_undone(node);
             break;
         }
 }
@@ -431,13 +469,21 @@ PassResult directory_pass(MarkProcessor& mp, Pane& marked, Pane& other, EntryLis
         if (is_directory_action(e->mark) && e->name != "..") any = true;
     if (!any) return PassResult::done;
 
+    PassResult result = PassResult::done;
     {
         ShownActive shown(s, marked);
         DirectoryWalk walk(mp, marked, other, direction, tree);
-        if (walk.build(dirs) && walk.confirm()) walk.walk();
+        if (walk.build(dirs)) {
+            if (walk.confirm()) {
+                walk.walk();
+            } else {
+                walk.cancel();
+                result = PassResult::quit;  // as a Q: the pass ended before its work
+            }
+        }
     }
     tree::release_dir_tree(tree);
-    return PassResult::done;
+    return result;
 }
 
 }  // namespace kelpo::actions

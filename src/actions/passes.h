@@ -59,7 +59,7 @@ int print_file(panes::Session& s, platform::Printer& printer, const platform::En
 // Applies the session's attribute changes to every entry marked H. Done or stopped.
 PassResult change_mode_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files);
 // Applies the attribute changes (+R, -A, ...) to the entry and to directory\name.
-void apply_attribute_changes(panes::Session& s, panes::FileEntry& entry, const std::string& directory);
+platform::DosResult apply_attribute_changes(panes::Session& s, panes::FileEntry& entry, const std::string& directory);
 // The attribute byte after the changes, in list order (a later item for the same bit wins).
 uint8_t changed_attributes(uint8_t attr, const std::vector<std::string>& changes);
 

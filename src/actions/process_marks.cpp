@@ -160,8 +160,10 @@ bool run_copy_move_passes(MarkProcessor& mp) {
 void run_directory_passes(MarkProcessor& mp) {
     Pane& p1 = mp.s.pane1;
     Pane& p2 = mp.s.pane2;
-    if (!mp.state.stop_requested) directory_pass(mp, p2, p1, p2.dir_list, CopyDirection::path2_to_path1);
-    if (!mp.state.stop_requested) directory_pass(mp, p1, p2, p1.dir_list, CopyDirection::path1_to_path2);
+    if (!mp.state.stop_requested)
+        note_result(mp.s, directory_pass(mp, p2, p1, p2.dir_list, CopyDirection::path2_to_path1));
+    if (!mp.state.stop_requested)
+        note_result(mp.s, directory_pass(mp, p1, p2, p1.dir_list, CopyDirection::path1_to_path2));
 }
 
 // Both panes back at the paths the run began with and read again from disk, their marks gone.

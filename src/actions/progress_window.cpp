@@ -84,6 +84,11 @@ void count_failure(MarkProcessor& mp, std::string_view text) {
     if (report.failures++ == 0) report.first_error = toolkit::trim_right(std::string(text));
 }
 
+void count_refusal(MarkProcessor& mp, std::string_view reason) {
+    panes::MarkRunReport& report = mp.s.last_run;
+    if (report.refused++ == 0) report.first_refusal = std::string(reason);
+}
+
 FileProgress::FileProgress(MarkProcessor& mp, uint64_t size, int col)
     : mp_(mp), size_(size), row_(mp.state.progress_row), col_(std::min(col, kProgressRight - kWidth)),
       start_ms_(mp.s.ui.system_clock.monotonic_ms()) {}

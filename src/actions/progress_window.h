@@ -59,6 +59,8 @@ void write_progress_line(MarkProcessor& mp, std::string_view text);
 void write_progress_error(MarkProcessor& mp, std::string_view text, std::string_view reported = {});
 // A failure of the run that shows no error text (a file that could not be deleted).
 void count_failure(MarkProcessor& mp, std::string_view text);
+// A directory the run refused with a box and did nothing with; reason is what the box said.
+void count_refusal(MarkProcessor& mp, std::string_view reason);
 
 // How far the work on one long file has come, on the file's line of the progress window: the
 // bytes done and the percentage of the file's size, in the window's colours, shown once the file

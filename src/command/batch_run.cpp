@@ -63,13 +63,24 @@ std::string unreadable_source(Session& s) {
 }
 
 // What the run did and what it left, in one line: "2 marked, 1 not done, 1 failed (Error
-// Writing file.)".
+// Writing file.)", "1 marked, 1 not done, 1 directory refused (C:\SRC\T holds the other path.)".
 std::string run_report(const panes::MarkRunReport& r) {
     std::string text = std::to_string(r.marked) + " marked";
     if (r.left_marked > 0) text += ", " + std::to_string(r.left_marked) + " not done";
     if (r.failures > 0) text += ", " + std::to_string(r.failures) + " failed (" + r.first_error + ")";
+    if (r.refused > 0)
+        text += ", " + std::to_string(r.refused) + (r.refused == 1 ? " directory" : " directories") + " refused (" +
+                r.first_refusal + ")";
     if (r.ended_early) text += ", stopped before the end";
     return text;
+}
+
+// What a command that acts at once could not do: "MD failed (Directory not created.)", "TOUCH
+// failed for 1 of 2 (The file's date and time could not be changed.)".
+std::string command_report(const std::string& keyword, const CommandResult& r) {
+    std::string text = keyword + " failed";
+    if (r.of > 0) text += " for " + std::to_string(r.failed) + " of " + std::to_string(r.of);
+    return text + " (" + r.error + ")";
 }
 
 // The end of a run that left work undone; the terminal goes back as the program ends, so the
@@ -129,7 +140,7 @@ ParsedArguments parse_arguments(Session& s, const std::vector<std::string>& argu
 
     if (!positional.empty()) {
         out.line = platform::upper_ascii(positional[0]) + " ";
-        out.what = platform::upper_ascii(positional[0]);
+        out.what = out.keyword = platform::upper_ascii(positional[0]);
         out.code = look_up_command(out.line);
         if (out.code < 0) {
             out.why = "Unknown command " + positional[0];
@@ -199,7 +210,10 @@ void run_batch(Session& s, platform::ChildStarter& children, const panes::Startu
     // Unless a NetBIOS session goes on from here: the command's marks, then their processing.
     if (!s.netbios_session) {
         if (std::string why = unreadable_source(s); !why.empty()) end_incomplete(s, parsed.what + ": " + why);
-        if (parsed.code >= 0) run_internal_command(s, children, parsed.code, parsed.line);
+        if (parsed.code >= 0) {
+            CommandResult done = run_internal_command(s, children, parsed.code, parsed.line);
+            if (!done.ok()) end_incomplete(s, parsed.what + ": " + command_report(parsed.keyword, done));
+        }
         s.last_run = {};
         if (s.process_marks_hook) s.process_marks_hook();
         if (!s.last_run.complete()) end_incomplete(s, parsed.what + ": " + run_report(s.last_run));

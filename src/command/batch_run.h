@@ -14,13 +14,15 @@ class ChildStarter;
 
 namespace kelpo::command {
 
-// The exit status of a batch run that left work undone: an entry failed or was not reached, or
-// the source could not be read. Invalid arguments end with 1, a finished run with 0.
+// The exit status of a batch run that left work undone: an entry failed or was not reached, a
+// marked directory was refused, a command that acts at once (MD, CD, DIR, TOUCH) failed, or the
+// source could not be read. Invalid arguments end with 1, a finished run with 0.
 inline constexpr int kBatchIncomplete = 2;
 
 struct ParsedArguments {
     int code = -1;          // the command's code, -1 when no command was given
     std::string why;        // what made the arguments invalid; empty when they are valid
+    std::string keyword;    // the command as typed, in capitals ("MD")
     std::string what;       // the run in words ("COPY C:\SRC\*.TXT to D:\DST") for its report
     std::string line;       // the command as an internal command takes it: its keyword, or " " and the mask
     bool valid() const { return why.empty(); }

@@ -12,21 +12,26 @@
 
 namespace kelpo::command {
 
-void change_directory_command(panes::Session& s, const std::string& argument) {
+CommandResult change_directory_command(panes::Session& s, const std::string& argument) {
     std::string typed = one_name(argument);
     std::string resolved;
-    if (panes::ensure_output_directory(s, typed, true, &resolved) != 0) return;
-    panes::move_pane_to(s, resolved, true);
+    CommandResult result;
+    if (panes::ensure_output_directory(s, typed, true, &resolved, &result.error) != 0) return result;
+    if (panes::move_pane_to(s, resolved, true) == panes::kDirectoryUnreadable)
+        result.error = resolved + " cannot be read";
     panes::reset_cursor(s);
     panes::redraw_header(s);
     panes::redraw_volume_figures(s, *s.active_pane);
     panes::draw_list(s);
+    return result;
 }
 
-void make_directory_command(panes::Session& s, const std::string& argument) {
+CommandResult make_directory_command(panes::Session& s, const std::string& argument) {
     std::string typed = one_name(argument);
-    panes::ensure_output_directory(s, typed, true);
+    CommandResult result;
+    panes::ensure_output_directory(s, typed, true, nullptr, &result.error);
     panes::draw_list(s);
+    return result;
 }
 
 }  // namespace kelpo::command

@@ -25,20 +25,19 @@ constexpr MarkingCommand kMarkingCommands[] = {
 
 }  // namespace
 
-void run_internal_command(panes::Session& s, platform::ChildStarter& children, int code, std::string& line) {
+CommandResult run_internal_command(panes::Session& s, platform::ChildStarter& children, int code, std::string& line) {
     std::string argument = command_argument(line);
     for (const MarkingCommand& m : kMarkingCommands) {
         if (m.code != code) continue;
-        mark_command(s, m.letter, argument, m.with_subdirectories);
-        return;
+        return mark_command(s, m.letter, argument, m.with_subdirectories);
     }
     switch (code) {
-        case kCd: change_directory_command(s, argument); return;
-        case kChmod: change_mode_command(s, line); return;
-        case kDir: directory_mask_command(s, argument); return;
-        case kMd: make_directory_command(s, argument); return;
-        case kDos: run_command(s, children, RunMode::command_line, toolkit::trim_right(line)); return;
-        default: return;  // reserved keywords and codes without one
+        case kCd: return change_directory_command(s, argument);
+        case kChmod: change_mode_command(s, line); return {};
+        case kDir: return directory_mask_command(s, argument);
+        case kMd: return make_directory_command(s, argument);
+        case kDos: run_command(s, children, RunMode::command_line, toolkit::trim_right(line)); return {};
+        default: return {};  // reserved keywords and codes without one
     }
 }
 

@@ -10,6 +10,7 @@
 #include "panes/drives.h"
 #include "panes/main_screen.h"
 #include "panes/pane_display.h"
+#include "panes/pane_messages.h"
 #include "panes/session.h"
 #include "platform/ascii.h"
 #include "toolkit/screen_layout.h"
@@ -47,14 +48,17 @@ std::string target_of(const panes::Pane& pane, const std::string& argument, bool
 
 }  // namespace
 
-void mark_command(panes::Session& s, char letter, const std::string& argument, bool with_subdirectories) {
+CommandResult mark_command(panes::Session& s, char letter, const std::string& argument, bool with_subdirectories) {
     std::string pattern = target_of(*s.active_pane, argument, with_subdirectories);
     if (with_subdirectories) panes::mark_dirs(s, letter, pattern);
-    panes::mark_all_files(s, letter, pattern);
+    panes::MarkedFiles marked = panes::mark_all_files(s, letter, pattern);
     if (with_subdirectories) {
         s.dir_mask = "*.*";
         panes::draw_header(s);
     }
+    CommandResult result;
+    if (marked.untouched > 0) result = {panes::msg::kTouchFailed, marked.untouched, marked.matched};
+    return result;
 }
 
 void change_mode_command(panes::Session& s, std::string& line) {
@@ -65,7 +69,7 @@ void change_mode_command(panes::Session& s, std::string& line) {
     line = saved;
 }
 
-void directory_mask_command(panes::Session& s, const std::string& argument) {
+CommandResult directory_mask_command(panes::Session& s, const std::string& argument) {
     std::string mask = pattern_of(argument);
     // A plain name shows the entry it names, whatever the pane shows now.
     std::string typed = one_name(argument);
@@ -76,13 +80,16 @@ void directory_mask_command(panes::Session& s, const std::string& argument) {
     if (mask.empty()) mask = "*.*";
     if (mask.size() > kMaskLength) {
         s.ui.screen.show_error_line(layout::kMessageRow, msg::kMaskTooLong);
-        return;
+        return {msg::kMaskTooLong};
     }
     s.dir_mask = mask;
     panes::draw_header(s);
-    panes::move_pane_to(s, s.active_pane->path, true);
+    CommandResult result;
+    if (panes::move_pane_to(s, s.active_pane->path, true) == panes::kDirectoryUnreadable)
+        result.error = toolkit::trim_right(s.active_pane->path) + " cannot be read";
     panes::reset_cursor(s);
     panes::draw_list(s);
+    return result;
 }
 
 }  // namespace kelpo::command

@@ -37,8 +37,10 @@ std::string make_absolute(Session& s, const std::string& path);
 // make_absolute takes it relative to: what exists as its DOS names, the rest as typed.
 platform::DosResult resolve_typed_path(Session& s, const std::string& typed, platform::TypedPath& out);
 std::string cut_last_component(const std::string& path);
-// 0 when the directory exists or was created; -1 otherwise. resolved receives the absolute path.
-int ensure_output_directory(Session& s, const std::string& path, bool ask, std::string* resolved = nullptr);
+// 0 when the directory exists or was created; -1 otherwise, and why receives the message shown.
+// resolved receives the absolute path.
+int ensure_output_directory(Session& s, const std::string& path, bool ask, std::string* resolved = nullptr,
+                            std::string* why = nullptr);
 // Moves the active pane to the directory chosen in the tree (nothing while no tree view is wired).
 void tree_select(Session& s, const std::string& start);
 

@@ -166,13 +166,15 @@ void mark_field(Session& s, FileEntry* entry) {
         dispatch_pane_key(s, entry);
 }
 
-void mark_all_files(Session& s, char letter, std::string_view mask) {
-    if (net_refuses_mark(s, letter)) return;
+MarkedFiles mark_all_files(Session& s, char letter, std::string_view mask) {
+    MarkedFiles out;
+    if (net_refuses_mark(s, letter)) return out;
     Pane& pane = *s.active_pane;
     for (const EntryRef& e : pane.file_list) {
         if (is_excluded(s, e->name) || toolkit::match_wildcard(e->name, mask) != 0) continue;
+        ++out.matched;
         if (letter == 'T') {
-            touch_entry(s, *e, false);
+            if (touch_entry(s, *e, false) != 0) ++out.untouched;
         } else if (letter == ' ') {
             uncount_mark(*pane.stats, e->mark, e->size);
             e->mark = ' ';
@@ -183,6 +185,7 @@ void mark_all_files(Session& s, char letter, std::string_view mask) {
     }
     draw_list(s);
     draw_stats(s);
+    return out;
 }
 
 void mark_dirs(Session& s, char letter, std::string_view mask) {

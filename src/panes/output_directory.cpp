@@ -60,17 +60,20 @@ size_t dos_length(const platform::TypedPath& where) {
 
 }  // namespace
 
-int ensure_output_directory(Session& s, const std::string& typed, bool ask, std::string* resolved) {
+int ensure_output_directory(Session& s, const std::string& typed, bool ask, std::string* resolved,
+                            std::string* why) {
+    toolkit::Screen& scr = s.ui.screen;
+    auto refuse = [&](const char* message) {
+        scr.show_error_line(layout::kMessageRow, message);
+        if (why) *why = message;
+        return -1;
+    };
     platform::TypedPath where;
     bool taken_apart = resolve_typed_path(s, typed, where) == platform::DosResult::ok;
     std::string path = taken_apart ? joined(where) : make_absolute(s, typed);
     if (resolved) *resolved = path;
     if (is_root(path)) return 0;
-    toolkit::Screen& scr = s.ui.screen;
-    if ((taken_apart ? dos_length(where) : path.size()) > platform::kMaxDosPath) {
-        scr.show_error_line(layout::kMessageRow, msg::kPathTooLong);
-        return -1;
-    }
+    if ((taken_apart ? dos_length(where) : path.size()) > platform::kMaxDosPath) return refuse(msg::kPathTooLong);
     platform::FindData found;
     if (taken_apart && where.rest.empty() && find_directory(s, path, found)) return 0;
 
@@ -79,16 +82,10 @@ int ensure_output_directory(Session& s, const std::string& typed, bool ask, std:
         s.ui.editor.wait_for_key();
         int key = s.ui.read_key();
         scr.clear_message_row(layout::kMessageRow);
-        if (key != 'Y' && key != 'y') {
-            scr.show_error_line(layout::kMessageRow, msg::kNotCreated);
-            return -1;
-        }
+        if (key != 'Y' && key != 'y') return refuse(msg::kNotCreated);
     }
     // Nothing to make: a file stands there, or the way to it cannot be taken.
-    if (!taken_apart || where.rest.empty()) {
-        scr.show_error_line(layout::kMessageRow, msg::kNotCreated);
-        return -1;
-    }
+    if (!taken_apart || where.rest.empty()) return refuse(msg::kNotCreated);
     std::string partial = where.dos_path();
     for (const std::string& name : where.rest) {
         std::string parent = partial;
@@ -99,10 +96,8 @@ int ensure_output_directory(Session& s, const std::string& typed, bool ask, std:
             s.fs.guarded(dir, platform::DiskArea::directory, platform::IoSide::write,
                          [&] { return s.fs.make_directory(dir); }) != platform::DosResult::ok ||
             s.fs.resolve_typed(parent, name, made) != platform::DosResult::ok || !made.rest.empty() ||
-            !find_directory(s, made.dos_path(), found)) {
-            scr.show_error_line(layout::kMessageRow, msg::kNotCreated);
-            return -1;
-        }
+            !find_directory(s, made.dos_path(), found))
+            return refuse(msg::kNotCreated);
         partial = made.dos_path();
         show_created(s, parent, found);
     }

@@ -55,7 +55,12 @@ void uncount_mark(PaneStats& stats, char old_mark, uint64_t size);
 void count_mark(Session& s, Pane& pane, char old_mark, char new_mark, uint64_t size);
 void uncount_mark(Session& s, Pane& pane, char old_mark, uint64_t size);
 void clear_stats(Session& s, Pane& pane);
-void mark_all_files(Session& s, char letter, std::string_view mask);
+// The files a marking of all at once matched (not excluded), and for T those it could not touch.
+struct MarkedFiles {
+    int matched = 0;
+    int untouched = 0;
+};
+MarkedFiles mark_all_files(Session& s, char letter, std::string_view mask);
 void mark_dirs(Session& s, char letter, std::string_view mask);
 bool is_excluded(const Session& s, std::string_view name);
 // 0 when the file's date and time were set to now, -1 when the file could not be changed.

@@ -26,15 +26,19 @@ struct SessionEnd {
 
 // What the last F5 run did, for a batch run to report: the entries it was given, those it left
 // marked (failed, or never reached because the run was stopped or a Q answer ended a pass), the
-// failures it met on the way (each error it showed and each file it could not delete, also
-// inside marked directories) and the first error's text.
+// failures it met on the way (each error it showed, each file it could not delete and each
+// attribute change refused, also inside marked directories) and the first error's text; and the
+// directories it refused with a box (a link, a copy into or onto itself, one it could not read,
+// make on the other side or reach within the length of a path) with the first box's reason.
 struct MarkRunReport {
     int marked = 0;
     int left_marked = 0;
     int failures = 0;
+    int refused = 0;
     bool ended_early = false;
     std::string first_error;
-    bool complete() const { return left_marked == 0 && failures == 0 && !ended_early; }
+    std::string first_refusal;
+    bool complete() const { return left_marked == 0 && failures == 0 && refused == 0 && !ended_early; }
 };
 
 inline constexpr char kShiftMark = 0x18;  // the up arrow that stands for Shift in the key bar
