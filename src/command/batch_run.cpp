@@ -148,9 +148,9 @@ ParsedArguments parse_arguments(Session& s, const std::vector<std::string>& argu
         }
     }
     if (positional.size() >= 2) {
-        std::string directory, mask;
-        split_source(positional[1], directory, mask);
-        mask = platform::upper_ascii(mask);  // a mask is matched against the DOS names
+        std::string directory, typed_name, mask;
+        split_source(positional[1], directory, typed_name);
+        mask = platform::upper_ascii(typed_name);  // a mask is matched against the DOS names
         if (mask.size() > kMaxMask) {
             out.why = "File mask too long: " + mask;
             return out;
@@ -163,6 +163,9 @@ ParsedArguments parse_arguments(Session& s, const std::vector<std::string>& argu
         s.pane1.path = path;
         s.dir_mask = mask;
         out.line = " " + mask;
+        // CD and MD take a path, which in a batch run a bare name would take from the current
+        // directory: they get the source whole, its last name as typed.
+        if (out.code == kCd || out.code == kMd) out.line = " " + toolkit::join_path(path, typed_name);
         out.what += " " + toolkit::join_path(path, mask);
     }
     if (positional.size() >= 3) {

@@ -124,6 +124,78 @@ TEST_F(BatchRun, ARunThatLeavesWorkUndoneEndsWithStatusTwoAndSaysWhat) {
     EXPECT_TRUE(fs::is_empty(d("DST")));
 }
 
+// A marked directory refused with a box, a tree view left without F5, and a command that acts at
+// once and fails: each leaves work undone, which the status and the line say.
+TEST_F(BatchRun, ARefusedDirectoryOrAFailedCommandEndsWithStatusTwoAndSaysWhich) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<int> keys;
+        const char* said;
+    } cases[] = {
+        {{"COPYSUB", "C:\\SRC\\T", "C:\\SRC\\T\\IN"},
+         {keys::Enter},
+         "COPYSUB C:\\SRC\\T to C:\\SRC\\T\\IN: 1 marked, 1 not done, 1 directory refused (C:\\SRC\\T holds the "
+         "other path.)"},
+        {{"CS", "C:\\SRC\\*.*", "C:\\SRC"},
+         {keys::Enter, keys::Enter},
+         "CS C:\\SRC\\*.* to C:\\SRC: 3 marked, 3 not done, 2 directories refused (C:\\SRC\\E would go onto itself: "
+         "both paths show the same directory.)"},
+        // The output of the empty E cannot be made: a file stands there.
+        {{"CS", "C:\\SRC\\E", "D:\\DST", "/A"},
+         {keys::Enter},
+         "CS C:\\SRC\\E to D:\\DST: 1 marked, 1 not done, 1 directory refused (Could not Create the Output Path "
+         "D:\\DST\\E.)"},
+        {{"RD", "C:\\SRC\\T"}, {keys::Esc}, "RD C:\\SRC\\T: 1 marked, 1 not done, stopped before the end"},
+        {{"MD", "C:\\SRC\\A.TXT"}, {'y'}, "MD C:\\SRC\\A.TXT: MD failed (Directory not created.)"},
+        {{"MKDIR", "C:\\SRC\\NEW"}, {'n'}, "MKDIR C:\\SRC\\NEW: MKDIR failed (Directory not created.)"},
+        {{"CD", "C:\\NOPE"}, {'n'}, "CD C:\\NOPE: CD failed (Directory not created.)"},
+    };
+    for (const Case& run : cases) {
+        fs::remove_all(c("SRC"));
+        fs::remove_all(d("DST"));
+        write(c("SRC/A.TXT"), "a");
+        write(c("SRC/T/IN/t.txt"), "t");
+        fs::create_directories(c("SRC/E"));
+        write(d("DST/E"), "a file");
+        session.exit_message.clear();
+        for (int k : run.keys) console.push_key(k);
+        console.push_wait(100000000);
+        EXPECT_EQ(start(run.args), command::kBatchIncomplete) << run.said;
+        EXPECT_EQ(session.exit_message, run.said);
+        EXPECT_EQ(read(c("SRC/T/IN/t.txt")), "t") << run.said;
+        EXPECT_EQ(read(d("DST/E")), "a file") << run.said;
+        EXPECT_FALSE(fs::exists(c("SRC/NEW"))) << run.said;
+    }
+}
+
+TEST_F(BatchRun, WhatSucceedsStillEndsWithStatusZero) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<int> keys;
+        fs::path made;  // what the run leaves, when it makes something
+    } cases[] = {
+        {{"MD", "C:\\SRC\\NEW"}, {'y'}, c("SRC/NEW")},
+        {{"MD", "C:\\SRC\\T"}, {}, c("SRC/T")},  // there already
+        {{"CD", "C:\\SRC\\T"}, {}, {}},
+        {{"DIR", "C:\\SRC\\*.TXT"}, {}, {}},
+        {{"TOUCH", "C:\\SRC\\*.*"}, {}, {}},
+        {{"CS", "C:\\SRC\\T", "D:\\DST", "/A"}, {}, d("DST/T/t.txt")},
+        {{"CHMOD", "C:\\SRC\\*.TXT", "+R"}, {}, {}},
+    };
+    for (const Case& run : cases) {
+        fs::remove_all(c("SRC"));
+        write(c("SRC/A.TXT"), "a");
+        write(c("SRC/T/t.txt"), "t");
+        fs::create_directories(d("DST"));
+        session.exit_message.clear();
+        for (int k : run.keys) console.push_key(k);
+        console.push_wait(100000000);
+        EXPECT_EQ(start(run.args), 0) << run.args[0] << ": " << session.exit_message;
+        EXPECT_TRUE(session.exit_message.empty()) << session.exit_message;
+        if (!run.made.empty()) EXPECT_TRUE(fs::exists(run.made)) << run.made;
+    }
+}
+
 TEST_F(BatchRun, ExcludedFilesStayAndAMissingDestinationIsCreatedAfterYes) {
     write(c("SRC/KEEP.BAK"), "k");
     write(c("SRC/GO.TXT"), "g");
