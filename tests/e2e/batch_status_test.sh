@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The exit status of batch runs and the line on standard error that stays once the terminal is
-# back: a finished run, a source that cannot be read, entries that fail on the way, and invalid
-# arguments.
+# back: a finished run, a source that cannot be read, entries that fail on the way, marked
+# directories refused with a box, commands that act at once and fail, and invalid arguments.
 source "$(dirname "$0")/lib.sh"
 
 drive="$E2E_TMP/drive"
@@ -9,8 +9,9 @@ kelpo="$(printf %q "$BUILD_DIR/kelpo")"
 
 fresh_drive() {
   rm -rf "$drive"
-  mkdir -p "$drive/SRC" "$drive/DST"
+  mkdir -p "$drive/SRC/T/IN" "$drive/DST"
   printf 'small' >"$drive/SRC/A.TXT"
+  printf 't' >"$drive/SRC/T/T.TXT"
   head -c 200000 /dev/zero >"$drive/SRC/BIG.DAT"
 }
 
@@ -48,6 +49,15 @@ batch_case "write error" 2 "2 marked, 1 not done, 1 failed (Error Writing file.)
   "COPY 'C:\\SRC\\*.*' 'C:\\DST'" "Processing Error" Enter
 [ "$(cat "$drive/DST/A.TXT")" = small ] || fail "write error: A.TXT not copied"
 [ ! -e "$drive/DST/BIG.DAT" ] || fail "write error: a part of BIG.DAT is left"
+batch_case "directory into itself" 2 \
+  "kelpo: COPYSUB C:\\SRC\\T to C:\\SRC\\T\\IN: 1 marked, 1 not done, 1 directory refused (C:\\SRC\\T holds the other path.)" \
+  "" "COPYSUB 'C:\\SRC\\T' 'C:\\SRC\\T\\IN'" "holds the other path" Enter
+[ -z "$(ls "$drive/SRC/T/IN")" ] || fail "directory into itself: something was copied"
+batch_case "md made" 0 "" "" "MD 'C:\\DST\\New'" "Create it?" y
+[ -d "$drive/DST/New" ] || fail "md made: no DST/New"
+batch_case "md onto a file" 2 "kelpo: MD C:\\SRC\\A.TXT: MD failed (Directory not created.)" "" \
+  "MD 'C:\\SRC\\A.TXT'" "Create it?" y
+[ -f "$drive/SRC/A.TXT" ] || fail "md onto a file: A.TXT is no file now"
 batch_case "unknown attribute letter" 1 "kelpo: Unknown attribute flag +Q" "" "CHMOD 'C:\\SRC\\*.TXT' +Q" \
   " KELPO tutorial" Escape
 batch_case "invalid option" 1 "kelpo: Unknown option /Z" "" "COPY 'C:\\SRC\\*.*' /Z" " KELPO tutorial" Escape
@@ -61,7 +71,21 @@ if [ "$(id -u)" = 0 ] && unshare -m true 2>/dev/null; then
   batch_case "delete refused" 2 "kelpo: DEL C:\\SRC\\*.TXT: 1 marked, 1 not done, 1 failed (Error deleting file.)" \
     "setpriv --reuid=nobody --regid=nogroup --clear-groups" "DEL 'C:\\SRC\\*.TXT'" "Processing Error" Enter
   [ -e "$drive/SRC/A.TXT" ] || fail "delete refused: A.TXT is gone"
+  nobody="setpriv --reuid=nobody --regid=nogroup --clear-groups"
+  # The same user makes nothing in a directory of root's, and changes no file of root's.
+  batch_case "md refused" 2 "kelpo: MD C:\\SRC\\NEW: MD failed (Directory not created.)" \
+    "$nobody" "MD 'C:\\SRC\\NEW'" "Create it?" y
+  [ ! -e "$drive/SRC/NEW" ] || fail "md refused: SRC/NEW was made"
+  batch_case "output directory refused" 2 \
+    "kelpo: COPYSUB C:\\SRC\\T to C:\\DST: 1 marked, 1 not done, 1 failed (Error opening Output.), 2 directories refused (Could not Create the Output Path C:\\DST\\T.)" \
+    "$nobody" "COPYSUB 'C:\\SRC\\T' 'C:\\DST' /A" "Could not Create" Enter "Processing Error" Enter \
+    "C:\\DST\\T\\IN." Enter
+  batch_case "chmod refused" 2 "kelpo: CHMOD C:\\SRC\\*.TXT: 1 marked, 1 not done, 1 failed (Attributes not changed.)" \
+    "$nobody" "CHMOD 'C:\\SRC\\*.TXT' +R"
+  batch_case "touch refused" 2 \
+    "kelpo: TOUCH C:\\SRC\\*.TXT: TOUCH failed for 1 of 1 (The file's date and time could not be changed.)" \
+    "$nobody" "TOUCH 'C:\\SRC\\*.TXT'"
 else
-  echo "disk full and delete cases skipped: they need root"
+  echo "disk full and refused-by-rights cases skipped: they need root"
 fi
 echo "PASS batch_status"
