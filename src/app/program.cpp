@@ -83,7 +83,8 @@ bool answer_standard_option(int argc, char** argv, const std::string& name) {
         "  !mask       leave out the files that match the mask\n"
         "  +X, -X      set or clear attribute X (A, H, R, S, Y) for CHMOD\n"
         "Exit status: 0 done, 1 invalid arguments, 2 work left undone (an entry failed or was not\n"
-        "reached, or the source could not be read; one line on standard error says what),\n"
+        "reached, a marked directory was refused, MD, CD or TOUCH failed, or the source could not\n"
+        "be read; one line on standard error says what),\n"
         "255 ended after a device error.\n"
         "Drives come from KELPO_DRIVES (for example C=/;H=/home/ann); see kelpo(1).\n",
         name.c_str());

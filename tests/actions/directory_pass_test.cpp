@@ -121,6 +121,9 @@ TEST_F(DirectoryPass, LeavingTheViewWithoutF5ChangesNothing) {
     run();
     EXPECT_TRUE(fs::exists(src("T/a.txt")));
     EXPECT_FALSE(fs::exists(dst("T")));
+    // As a Q answer: the run tells of an early end and of the directory not done.
+    EXPECT_TRUE(session.last_run.ended_early);
+    EXPECT_EQ(session.last_run.left_marked, 1);
 }
 
 TEST_F(DirectoryPass, UnattendedRunsShowNoView) {
@@ -144,6 +147,9 @@ TEST_F(DirectoryPass, ADirectoryHoldingTheOtherPathIsRefusedAndLeftAsItWas) {
     EXPECT_TRUE(seen("C:\\SRC\\T holds the other path."));
     EXPECT_FALSE(seen("Directory tree for"));
     EXPECT_TRUE(fs::is_empty(src("T/IN")));
+    EXPECT_EQ(session.last_run.refused, 1);
+    EXPECT_EQ(session.last_run.first_refusal, "C:\\SRC\\T holds the other path.");
+    EXPECT_EQ(session.last_run.left_marked, 1);
 }
 
 TEST_F(DirectoryPass, TheOtherPathReachedThroughALinkIsRefusedToo) {
@@ -173,6 +179,8 @@ TEST_F(DirectoryPass, BothPanesOnOneDirectoryRefuseACopyButNotADelete) {
     EXPECT_TRUE(seen("C:\\SRC\\T would go onto itself"));
     EXPECT_TRUE(fs::exists(src("T/a.txt")));
     EXPECT_FALSE(fs::exists(src("U")));
+    EXPECT_EQ(session.last_run.refused, 1);  // T alone; U was done
+    EXPECT_FALSE(session.last_run.complete());
 }
 
 TEST_F(DirectoryPass, AMarkedLinkToADirectoryIsNeverWalked) {
@@ -200,6 +208,25 @@ TEST_F(DirectoryPass, AFileInTheWayOfAnOutputDirectoryIsReportedAndKept) {
     EXPECT_TRUE(seen(" C:\\DST\\T. "));
     EXPECT_EQ(read_file(dst("T")), "a file");
     EXPECT_TRUE(fs::exists(src("T/a.txt")));
+}
+
+// Directories past 63 characters of path: one box a run, each of them counted as refused.
+TEST_F(DirectoryPass, DirectoriesTooDeepArePassedOverAndCounted) {
+    std::string deep = "T";
+    for (int level = 1; level <= 8; ++level) deep += "/LEVEL00" + std::to_string(level);
+    write_file(src(deep + "/f.txt"), "f");
+    write_file(src("T/LEVEL001/ok.txt"), "ok");
+    load_both();
+    session.unattended_mode = true;
+    mark_dir(session.pane1, "T", 'C');
+    answer(k::Enter);  // the one Path Too Long box
+    run();
+    EXPECT_EQ(read_file(dst("T/LEVEL001/ok.txt")), "ok");
+    EXPECT_FALSE(fs::exists(dst(deep)));
+    EXPECT_EQ(session.last_run.refused, 2);  // LEVEL007 and LEVEL008
+    EXPECT_EQ(session.last_run.first_refusal.rfind("Path Too Long: C:\\SRC\\T\\LEVEL001", 0), 0u)
+        << session.last_run.first_refusal;
+    EXPECT_EQ(session.last_run.left_marked, 1);
 }
 
 TEST_F(DirectoryPass, EncryptedDirectoriesAskThePasswordOnce) {
@@ -299,6 +326,8 @@ TEST_F(DirectoryPass, AnUnreadableSubdirectoryIsReportedAndLeftInPlace) {
         console.before_key = nullptr;
         fs::permissions(src("T/LOCK"), fs::perms::owner_all);
         EXPECT_TRUE(seen("C:\\SRC\\T\\LOCK could not be read."));
+        EXPECT_EQ(session.last_run.refused, 1);
+        EXPECT_EQ(session.last_run.first_refusal, "C:\\SRC\\T\\LOCK could not be read.");
         ASSERT_TRUE(marked);
         EXPECT_EQ(marked->mark, 'B');
         EXPECT_EQ(read_file(dst("T/a.txt")), "a");
