@@ -192,7 +192,9 @@ TEST_F(BatchRun, WhatSucceedsStillEndsWithStatusZero) {
         console.push_wait(100000000);
         EXPECT_EQ(start(run.args), 0) << run.args[0] << ": " << session.exit_message;
         EXPECT_TRUE(session.exit_message.empty()) << session.exit_message;
-        if (!run.made.empty()) EXPECT_TRUE(fs::exists(run.made)) << run.made;
+        if (!run.made.empty()) {
+            EXPECT_TRUE(fs::exists(run.made)) << run.made;
+        }
     }
 }
 
