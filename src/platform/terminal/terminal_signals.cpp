@@ -74,10 +74,18 @@ void write_all(int fd, const char* p, size_t left) {
     }
 }
 
+// Async-signal-safe. A terminal that is not the process's controlling one has no foreground
+// for it: no job control applies to it.
+bool foreground() {
+    if (g_tty_fd < 0) return false;
+    pid_t group = ::tcgetpgrp(g_tty_fd);
+    return group < 0 ? errno == ENOTTY : group == ::getpgrp();
+}
+
 // Async-signal-safe: the terminal back in the shell's modes, if the console holds it and the
 // process is in the foreground (otherwise the shell has it, and it is not ours to touch).
 void release_terminal() {
-    if (!g_held || g_tty_fd < 0 || ::tcgetpgrp(g_tty_fd) != ::getpgrp()) return;
+    if (!g_held || !foreground()) return;
     g_held = 0;
     const Release& r = g_release[g_release_in_use.load()];
     write_all(g_tty_fd, r.bytes, r.size);
@@ -197,7 +205,7 @@ void ConsoleSignals::note_shell_modes() {
     publish(r);
 }
 
-bool ConsoleSignals::in_foreground() { return g_tty_fd >= 0 && ::tcgetpgrp(g_tty_fd) == ::getpgrp(); }
+bool ConsoleSignals::in_foreground() { return foreground(); }
 
 void ConsoleSignals::install(int tty_fd) {
     if (g_wake_fd < 0) g_wake_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);

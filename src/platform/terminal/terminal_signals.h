@@ -57,7 +57,8 @@ public:
     // The terminal's modes now are the shell's, to be set again at a stop (after the shell had
     // the terminal while the program was stopped, as curses' def_shell_mode).
     static void note_shell_modes();
-    // Whether the process is in the terminal's foreground, so that the terminal is its to use.
+    // Whether the process is in the terminal's foreground (or the terminal is not its controlling
+    // one, where no job control applies), so that the terminal is its to use.
     static bool in_foreground();
 
 private:

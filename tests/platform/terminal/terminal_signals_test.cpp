@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -26,9 +27,13 @@ constexpr bool kSanitized = true;  // its SEGV handler, chained to, reports and 
 constexpr bool kSanitized = false;
 #endif
 
-int* volatile g_nowhere = nullptr;  // volatile: the compiler cannot see the fault coming
-
-void fault() { *g_nowhere = 1; }
+// A store to a page without access: a real fault, which no sanitizer check sees coming (as it
+// would a null pointer).
+void fault() {
+    void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED) ::_exit(102);
+    *static_cast<volatile int*>(page) = 1;
+}
 void call_abort() { std::abort(); }
 
 std::string read_all(int fd) {
