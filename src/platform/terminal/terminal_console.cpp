@@ -155,11 +155,7 @@ void TerminalConsole::take_back_after_stop() {
     if (!screen_ || suspended_) return;  // a child has the terminal: resume() takes it back
     if (!ConsoleSignals::in_foreground()) {
         // Continued in the background (bg): the terminal stays the shell's until a continue in
-        // the foreground (fg); a stop that no handler saw (SIGSTOP) is given back here.
-        if (ConsoleSignals::held()) {
-            ConsoleSignals::hold(false);
-            display_.invalidate();
-        }
+        // the foreground (fg).
         stopped_out_ = true;
         return;
     }
