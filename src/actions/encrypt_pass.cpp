@@ -42,11 +42,12 @@ bool ask_encrypt_again(MarkProcessor& mp) {
     PopUp window(ui, " Encrypting file again ", kWindow);
     ui.screen.put_text("Files are already encrypted,", kWindow.top + 2, kWindow.left + 2, c[windo_heading_for],
                        c[windo_heading_bck]);
-    ui.screen.put_text("do you wish to encrypt them again? (Y)es, (N)o...,", kWindow.top + 3, kWindow.left + 2,
-                       c[windo_heading_for],
-                       c[windo_heading_bck]);
+    constexpr int kQuestionRow = kWindow.top + 3;
+    ui.screen.put_text("do you wish to encrypt them again? (Y)es, (N)o...,", kQuestionRow, kWindow.left + 2,
+                       c[windo_heading_for], c[windo_heading_bck]);
     ui.screen.hide_cursor();
-    int key = ui.read_key();
+    // A click on "(Y)es" or "(N)o" answers as its key.
+    int key = ui.read_choice_key(kQuestionRow);
     return key == 'Y' || key == 'y';
 }
 

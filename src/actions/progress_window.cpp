@@ -136,11 +136,13 @@ int check_stop_key(MarkProcessor& mp) {
     before_prompt(mp);
     constexpr layout::Box kWindow = layout::kKeyboardInterruptWindow;
     PopUp window(ui, " keyboard interrupt ", kWindow);
-    ui.screen.put_text("do you want to stop processing?  (Y) or (N)", kWindow.top + 2, kWindow.left + 2,
+    constexpr int kQuestionRow = kWindow.top + 2;
+    ui.screen.put_text("do you want to stop processing?  (Y) or (N)", kQuestionRow, kWindow.left + 2,
                        c[windo_heading_for], c[windo_heading_bck]);
     while (ui.console.poll_key(0)) ui.console.read_key();  // the keys that were typed ahead
     for (;;) {
-        int key = ui.read_key();
+        // A click on "(Y)" or "(N)" answers as its key.
+        int key = ui.read_choice_key(kQuestionRow);
         key = platform::upper_ascii(key);
         if (key == 'Y') {
             window.close();

@@ -182,6 +182,12 @@ struct ActionsFixture : ::testing::Test {
         console.push_key(key);
     }
 
+    // A left click that a prompt reads (after the same pause), at row and col of the screen.
+    void answer_click(int row, int col) {
+        console.push_wait(5);
+        console.push_mouse({platform::MouseEvent::Kind::kClick, row, col, 0, false});
+    }
+
     int run() {
         idle();
         return actions::process_marks(session, printer);

@@ -6,6 +6,7 @@
 #include "support/squeeze_inputs.h"
 #include "support/tmpfs_mount.h"
 #include "toolkit/keys.h"
+#include "toolkit/screen_layout.h"
 
 namespace kelpo::testing {
 namespace {
@@ -138,6 +139,39 @@ TEST_F(PassFixture, EncryptingAgainAsksAndNoEndsThePass) {
     answer('n');
     run();
     EXPECT_FALSE(fs::exists(dst("B.TXT")));
+}
+
+// A click on "(Y)es" or "(N)o" answers as the key; one elsewhere on the row is passed over.
+TEST_F(PassFixture, EncryptingAgainTakesClicksOnItsChoices) {
+    constexpr int kRow = layout::kEncryptAgainWindow.top + 3, kTextCol = layout::kEncryptAgainWindow.left + 2;
+    const std::string question = "do you wish to encrypt them again? (Y)es, (N)o...,";
+    write_file(src("A.TXT"), "data");
+    load_both();
+    mark(session.pane1, "A.TXT", 'E');
+    password("p");
+    run();
+    fs::copy_file(dst("A.TXT"), src("B.TXT"));
+    fs::remove(dst("A.TXT"));
+
+    struct Case {
+        const char* choice;
+        bool encrypted;
+    };
+    for (Case k : {Case{"(Y)es", true}, Case{"(N)o", false}}) {
+        SCOPED_TRACE(k.choice);
+        fs::remove(dst("B.TXT"));
+        load_both();
+        mark(session.pane1, "B.TXT", 'E');
+        password("p");
+        int col = kTextCol + static_cast<int>(question.find(k.choice));
+        answer_click(kRow, kTextCol + 8);  // on "wish"
+        answer_click(kRow, col + 3);
+        console.screens.clear();
+        run();
+        EXPECT_EQ(fs::exists(dst("B.TXT")), k.encrypted);
+        ASSERT_FALSE(console.screens.empty());
+        EXPECT_EQ(RecordingConsole::text_at(console.screens.back(), kRow, col, 3), std::string(k.choice, 3));
+    }
 }
 
 TEST_F(PassFixture, SqueezeIntoPath2ShowsTheCompressionAndUnsqueezesInPlace) {

@@ -3,6 +3,7 @@
 #include "actions/progress_window.h"
 #include "actions/actions_fixture.h"
 #include "toolkit/keys.h"
+#include "toolkit/screen_layout.h"
 
 namespace kelpo::testing {
 namespace {
@@ -77,6 +78,31 @@ TEST_F(ProcessMarks, NoAtTheKeyboardInterruptGoesOnAfterAnInvalidKey) {
     EXPECT_TRUE(fs::exists(dst("A.TXT")));
     EXPECT_TRUE(fs::exists(dst("B.TXT")));
     EXPECT_TRUE(seen("invalid selection...  must be Y, or N...."));
+}
+
+// The question's choices take clicks as the other boxes' do: one beside them is passed over, one
+// on "(N)" goes on and one on "(Y)" stops.
+TEST_F(ProcessMarks, ClicksOnTheKeyboardInterruptChoicesAnswerIt) {
+    constexpr int kRow = layout::kKeyboardInterruptWindow.top + 2, kTextCol = layout::kKeyboardInterruptWindow.left + 2;
+    const std::string question = "do you want to stop processing?  (Y) or (N)";
+    const int yes = kTextCol + static_cast<int>(question.find("(Y)")), no = kTextCol + static_cast<int>(question.find("(N)"));
+    for (const char* n : {"A.TXT", "B.TXT", "C.TXT", "D.TXT"}) write_file(src(n), n);
+    load_both();
+    for (const char* n : {"A.TXT", "B.TXT", "C.TXT", "D.TXT"}) mark(session.pane1, n, 'D');
+    console.push_wait(1);  // the check before A finds nothing
+    console.push_key('x');  // typed while A is deleted
+    answer_click(kRow, kTextCol + 3);  // on "you"
+    answer_click(kRow, no + 1);
+    console.push_wait(1);
+    console.push_key('x');  // typed while a later file is deleted
+    answer_click(kRow, yes + 2);
+    run();
+    EXPECT_FALSE(fs::exists(src("A.TXT")));
+    EXPECT_FALSE(fs::exists(src("B.TXT")));  // the run went on after "(N)"
+    EXPECT_TRUE(fs::exists(src("D.TXT")));   // and stopped at "(Y)"
+    EXPECT_FALSE(seen("invalid selection"));
+    ASSERT_FALSE(console.screens.empty());
+    EXPECT_EQ(RecordingConsole::text_at(console.screens.back(), kRow, yes, 3), "(Y)");
 }
 
 TEST_F(ProcessMarks, CountersAreClearedAndThePathsKept) {

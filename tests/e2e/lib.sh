@@ -165,6 +165,82 @@ wait_ended() {
   fail "program did not end"
 }
 
+# start_job DIR COMMAND...: as start_program, with the command run as a job of a small
+# job-control shell, in a process group of its own in the terminal's foreground (in a bare tmux
+# pane the kernel drops a stop, since no shell could continue it). When the job stops, the shell
+# takes the terminal and $E2E_TMP/stopped tells how the job left it ("stopped SIGNAL cooked", or
+# "raw" when in the program's modes); continue_job gives it the terminal back and continues it,
+# as fg does. $E2E_TMP/ended tells how it ended, as with start_reporting.
+start_job() {
+  local dir="$1"; shift
+  rm -f "$E2E_TMP/ended" "$E2E_TMP/stopped" "$E2E_TMP/continue"
+  cat >"$E2E_TMP/job.pl" <<'PL'
+use strict;
+use POSIX qw(:sys_wait_h :termios_h setpgid tcsetpgrp getpgrp);
+my $out = shift;
+sub put { my ($name, $text) = @_; open(my $f, ">", "$out/$name.part") or die; print $f $text; close $f;
+          rename "$out/$name.part", "$out/$name"; }
+$SIG{TTOU} = 'IGNORE';  # this shell sets the terminal's group from the background
+my $pid = fork // die;
+if ($pid == 0) {
+  setpgid(0, 0);
+  tcsetpgrp(0, $$);
+  $SIG{TTOU} = 'DEFAULT';
+  exec { $ARGV[0] } @ARGV or POSIX::_exit(127);
+}
+setpgid($pid, $pid);
+tcsetpgrp(0, $pid);
+while (waitpid($pid, WUNTRACED) == $pid) {
+  my $s = ${^CHILD_ERROR_NATIVE};  # $? says nothing of a stop
+  if (WIFSTOPPED($s)) {
+    tcsetpgrp(0, getpgrp());
+    my $t = POSIX::Termios->new;
+    $t->getattr(0);
+    my $cooked = ($t->getlflag & ICANON) && ($t->getlflag & ECHO);
+    put("stopped", "stopped " . WSTOPSIG($s) . ($cooked ? " cooked" : " raw"));
+    select(undef, undef, undef, 0.05) until -e "$out/continue";
+    unlink "$out/continue", "$out/stopped";
+    tcsetpgrp(0, $pid);
+    kill 'CONT', -$pid;
+    next;
+  }
+  put("ended", WIFSIGNALED($s) ? "signal " . WTERMSIG($s) : "status " . WEXITSTATUS($s));
+  last;
+}
+PL
+  start_program "$dir" perl "$E2E_TMP/job.pl" "$E2E_TMP" "$@"
+}
+
+# wait_stopped [SECONDS]: until a job started by start_job has stopped; prints how it left the
+# terminal.
+wait_stopped() {
+  local limit="${1:-10}" i
+  for ((i = 0; i < limit * 20; i++)); do
+    if [ -s "$E2E_TMP/stopped" ]; then cat "$E2E_TMP/stopped"; return 0; fi
+    sleep 0.05
+  done
+  fail "program did not stop"
+}
+
+continue_job() { touch "$E2E_TMP/continue"; }
+
+# pane_flags: the modes the program has set in the pane: mouse reporting (any, SGR), the
+# alternate screen, keypad mode (cursor keys, keypad), the cursor shown; "00 0 00 1" is a terminal
+# as a shell has it.
+pane_flags() {
+  tmux -L "$E2E_SOCKET" display-message -p -t "$E2E_SESSION" \
+    '#{mouse_any_flag}#{mouse_sgr_flag} #{alternate_on} #{keypad_cursor_flag}#{keypad_flag} #{cursor_flag}'
+}
+# wait_pane_flags FLAGS [SECONDS]
+wait_pane_flags() {
+  local want="$1" limit="${2:-10}" i
+  for ((i = 0; i < limit * 20; i++)); do
+    [ "$(pane_flags)" = "$want" ] && return 0
+    sleep 0.05
+  done
+  fail "pane flags $(pane_flags), expected $want"
+}
+
 # program_pid NAME: the process id of the program NAME that runs in the pane.
 program_pid() {
   local name="$1" pids next p depth

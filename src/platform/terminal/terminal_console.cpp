@@ -1,8 +1,10 @@
 // The ncursesw console. Curses sets the terminal up and gives it back (its modes, the alternate
 // screen, keypad mode) and reads the keys (terminal_input.cpp); the screen is drawn by
-// TerminalScreen, one write per update; signals only set flags (ConsoleSignals), acted on at the
+// TerminalScreen, one write per update; signals set flags (ConsoleSignals), acted on at the
 // program's safe points. The terminal is given back on destruction, at exit and on an uncaught
-// exception, and handed over to a child and taken back by suspend() and resume() below.
+// exception, and handed over to a child and taken back by suspend() and resume() below. A stop
+// (SIGTSTP) and a fatal signal give it back from their handlers, with bytes prepared here; after
+// a stop it is taken back whole at the next safe point.
 #include "platform/terminal/terminal_console.h"
 
 #include <langinfo.h>
@@ -29,6 +31,9 @@ constexpr const char* kFallbackTerminal = "xterm";
 // one, which the key decoder reads as well.
 constexpr const char* kMouseOn = "\033[?1000h\033[?1006h";
 constexpr const char* kMouseOff = "\033[?1006l\033[?1000l";
+// xterm's focus reports (pkelpo's foreground test).
+constexpr const char* kFocusOn = "\033[?1004h";
+constexpr const char* kFocusOff = "\033[?1004l";
 
 // Whether the program takes the mouse: on a terminal whose terminfo has mouse reports, unless
 // KELPO_MOUSE=0 leaves it to the terminal (its own selection).
@@ -52,8 +57,10 @@ bool TerminalConsole::open(FILE* in, FILE* out, const char* term) {
     decoder_ = KeyDecoder(utf8);
 
     std::string type = terminfo::choose_terminal_type(term, out_fd_);
-    // Our handlers go in first, so that curses installs none of its own.
-    signals_.install();
+    // Our handlers go in first, so that curses installs none of its own. Its SIGTSTP handler in
+    // particular would end and restart curses inside the handler and repaint only its own
+    // (empty) windows, knowing nothing of the mouse and focus reports or of the cells drawn here.
+    signals_.install(out_fd_);
     screen_ = type.empty() ? nullptr : newterm(type.c_str(), out, in);
     if (!screen_) {
         // A terminal type this system has no entry for: nearly every emulator speaks xterm.
@@ -89,12 +96,15 @@ bool TerminalConsole::open(FILE* in, FILE* out, const char* term) {
     display_.set_size(LINES, COLS);
     g_resized = 0;
     g_break_signal = 0;
+    prepare_release();
+    ConsoleSignals::hold(true);
     return true;
 }
 
 void TerminalConsole::close() {
     if (!screen_) return;
-    if (!suspended_) {
+    ConsoleSignals::hold(false);
+    if (!suspended_ && !stopped_out_) {
         // Taken back from a child but not drawn since: curses runs again first, so that it can end.
         if (isendwin()) doupdate();
         set_mouse_reporting(false);
@@ -118,6 +128,7 @@ void TerminalConsole::apply_new_size() {
         // Curses keeps its own idea of the size, for where it leaves the cursor at the end. (Not
         // resizeterm: that also queues a resize key, which would only ask for this once more.)
         resize_term(ws.ws_row, ws.ws_col);
+        prepare_release();
     }
     // Every cell again; the terminal may have moved its cursor while it reflowed.
     display_.invalidate();
@@ -129,6 +140,46 @@ void TerminalConsole::set_mouse_reporting(bool on) {
     mouse_reporting_ = on;
 }
 
+void TerminalConsole::prepare_release() {
+    // The reports off whether or not they are on just now: a terminal that reports the mouse or
+    // the focus knows the sequences, and a handler cannot tell what has been sent.
+    std::string bytes;
+    if (mouse_wanted_) bytes += kMouseOff;
+    if (focus_wanted_) bytes += kFocusOff;
+    bytes += display_.release_bytes();
+    ConsoleSignals::set_release_bytes(bytes);
+}
+
+void TerminalConsole::take_back_after_stop() {
+    g_continued = 0;
+    if (!screen_ || suspended_) return;  // a child has the terminal: resume() takes it back
+    if (!ConsoleSignals::in_foreground()) {
+        // Continued in the background (bg): the terminal stays the shell's until a continue in
+        // the foreground (fg).
+        stopped_out_ = true;
+        return;
+    }
+    if (!ConsoleSignals::held()) {
+        // The handler gave the terminal back: the modes the shell left while the program was
+        // stopped are the shell's from now on, as after curses' own stop.
+        def_shell_mode();
+        ConsoleSignals::note_shell_modes();
+    }
+    // Curses does not know that the terminal was given back: it ends too, so that its next
+    // update starts the terminal whole (alternate screen, keypad mode), as after a child.
+    endwin();
+    reset_prog_mode();
+    keypad(input_, TRUE);
+    stopped_out_ = false;
+    curses_pending_ = true;
+    mouse_reporting_ = false;  // sent again with curses' start
+    focus_on_ = false;
+    // The window may have changed size meanwhile; the whole screen is drawn again either way.
+    display_.invalidate();
+    g_resized = 1;
+    ConsoleSignals::hold(true);
+}
+
 void TerminalConsole::repaint() {
     // Something else may have written to the terminal: nothing of its state is taken for granted.
     display_.invalidate();
@@ -136,7 +187,8 @@ void TerminalConsole::repaint() {
 }
 
 void TerminalConsole::update() {
-    if (!screen_ || suspended_) return;
+    if (g_continued) take_back_after_stop();
+    if (!screen_ || suspended_ || stopped_out_) return;
     if (g_resized) {
         g_resized = 0;
         apply_new_size();
@@ -158,12 +210,13 @@ void TerminalConsole::update() {
 
 void TerminalConsole::send_focus_mode(bool on) {
     if (focus_on_ == on) return;
-    display_.add_output(on ? "\033[?1004h" : "\033[?1004l");
+    display_.add_output(on ? kFocusOn : kFocusOff);
     focus_on_ = on;
 }
 
 void TerminalConsole::report_focus() {
     focus_wanted_ = true;
+    if (screen_) prepare_release();
     // Sent with the next update; one after a child takes the terminal back sends it again.
     if (screen_ && !suspended_ && !curses_pending_) send_focus_mode(true);
 }
@@ -180,6 +233,7 @@ void TerminalConsole::beep() {
 
 void TerminalConsole::suspend() {
     if (!screen_ || suspended_) return;
+    ConsoleSignals::hold(false);  // the child's from here: a stop leaves it alone
     // The child gets a cursor it can see, plain attributes, the cursor at the bottom left and
     // no mouse or focus reports.
     set_mouse_reporting(false);
@@ -198,6 +252,7 @@ void TerminalConsole::resume() {
     // sent in its forms.
     keypad(input_, TRUE);
     suspended_ = false;
+    ConsoleSignals::hold(true);
     // Curses takes the terminal back (alternate screen, keypad mode) at the next update.
     curses_pending_ = true;
     // A Ctrl-C typed while the child ran was meant for the child.

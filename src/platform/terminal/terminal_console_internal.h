@@ -46,6 +46,12 @@ private:
     void bind_terminfo_keys();
     // The terminal's mouse reporting on (in SGR form) or off, with the next output.
     void set_mouse_reporting(bool on);
+    // Prepares what the stop and fatal handlers write to give the terminal back, for the
+    // terminal as it is set up now (its size, the reports asked for).
+    void prepare_release();
+    // After SIGCONT: the terminal taken back whole (curses' modes, the reports, every cell), as
+    // after a child; while the process is in the background it stays the shell's.
+    void take_back_after_stop();
     void apply_new_size();
     // The screen cannot be shown: what is typed now is typed blind.
     bool too_small() const { return display_.too_small(); }
@@ -72,7 +78,7 @@ private:
     // 1: a key is waiting; 0: none; -1: none will be looked for now (an end or break request
     // comes first).
     int input_state() const;
-    bool redraw_due() const { return g_resized || repaint_requested_; }
+    bool redraw_due() const { return g_resized || repaint_requested_ || g_continued; }
 
     RealClock own_clock_;
     const Clock* clock_;
@@ -82,6 +88,9 @@ private:
     WINDOW* input_ = nullptr;  // keys are read through a pad, which curses never refreshes itself
     int in_fd_ = 0, out_fd_ = 1;
     bool suspended_ = false;
+    // A stop gave the terminal back and the process was continued in the background: nothing is
+    // drawn or read until it is continued in the foreground.
+    bool stopped_out_ = false;
     // Curses has output of its own to send (the start-up strings, taking the terminal back after
     // a child): it goes out at the next update, before the screen.
     bool curses_pending_ = true;

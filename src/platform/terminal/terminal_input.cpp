@@ -55,7 +55,8 @@ TerminalConsole::Wait TerminalConsole::wait_readable(int timeout_ms) {
     pollfd p{in_fd_, POLLIN, 0};
     int ms = timeout_ms < 0 ? 0 : timeout_ms;
     timespec ts{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
-    int r = ::ppoll(&p, 1, &ts, &old);
+    // In the background after a stop the input is the shell's: only a signal ends the wait.
+    int r = ::ppoll(&p, stopped_out_ ? 0 : 1, &ts, &old);
     sigprocmask(SIG_SETMASK, &old, nullptr);
     if (r < 0) return Wait::kInterrupted;  // a signal: the caller looks at the flags
     if (r == 0) return Wait::kTimeout;
@@ -84,7 +85,7 @@ bool TerminalConsole::readable_now() {
 }
 
 void TerminalConsole::pump() {
-    if (!screen_ || suspended_) return;
+    if (!screen_ || suspended_ || stopped_out_) return;
     throttle_.looked();
     // Curses holds no input of its own once wgetch has said there is none, so one poll tells
     // whether there is anything to read.

@@ -106,6 +106,21 @@ void TerminalScreen::prepare_hand_over(bool at_bottom) {
     if (at_bottom && rows_ > 0) move_to(rows_ - 1, 0);
 }
 
+std::string TerminalScreen::release_bytes() const {
+    std::string out;
+    std::string* sink = g_sink;
+    g_sink = &out;
+    emit(caps_.sgr0);
+    if (!reset_colors_) emit(caps_.op);
+    if (caps_.am && !caps_.xenl && caps_.rmam) emit(caps_.smam);  // the drawing may have been cut between the two
+    if (rows_ > 0) emit(tiparm(caps_.cup, rows_ - 1, 0));
+    emit(caps_.cnorm);
+    emit(caps_.rmkx);
+    emit(caps_.rmcup);
+    g_sink = sink;
+    return out;
+}
+
 void TerminalScreen::setup_colors() {
     int colors = has_colors() ? caps_.colors : 0;
     mode_ = choose_color_mode(colors, std::getenv("NO_COLOR"), std::getenv("COLORTERM"));

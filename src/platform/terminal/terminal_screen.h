@@ -65,6 +65,10 @@ public:
     // Plain attributes and a visible cursor, for a terminal handed over; at_bottom also puts the
     // cursor on the last row, at the left.
     void prepare_hand_over(bool at_bottom);
+    // The bytes that give the terminal back as curses' end would, with no curses call: plain
+    // attributes and colours, automatic margins, the cursor seen on the last row at the left,
+    // keypad mode off and the alternate screen left. For signal handlers, made beforehand.
+    std::string release_bytes() const;
     // Adds bytes of the console's own to the output, as they are.
     void add_output(std::string_view bytes) { out_ += bytes; }
     // Sends the output in one write and empties it.

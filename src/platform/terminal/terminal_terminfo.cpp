@@ -47,6 +47,8 @@ constexpr Entry kTable[] = {
     {"bold", Kind::kString, &Capabilities::bold, "bold on: a bright foreground where there are fewer than 16 colours"},
     {"blink", Kind::kString, &Capabilities::blink, "blink on: a bright background where there are fewer than 16 colours"},
     {"rev", Kind::kString, &Capabilities::rev, "reverse video on: a light background on a monochrome terminal"},
+    {"rmkx", Kind::kString, &Capabilities::rmkx, "keypad mode off: the terminal given back from a stop or fatal signal"},
+    {"rmcup", Kind::kString, &Capabilities::rmcup, "leaves the alternate screen: the terminal given back from a stop or fatal signal"},
     {"kf13", Kind::kString, &Capabilities::kf13, "shifted F1: tells VT220 function keys from xterm's"},
     {"kmous", Kind::kString, &Capabilities::kmous, "the start of a mouse report: the terminal reports the mouse"},
     {"am", Kind::kFlag, &Capabilities::am, "automatic margins: writing the last column moves to the next row"},

@@ -17,6 +17,9 @@ struct Capabilities {
     // Colours and video attributes.
     const char *setaf = nullptr, *setab = nullptr, *op = nullptr, *sgr0 = nullptr, *sgr = nullptr,
                *bold = nullptr, *blink = nullptr, *rev = nullptr;
+    // What a handler writes to give the terminal back without curses: keypad mode off, the
+    // alternate screen left.
+    const char *rmkx = nullptr, *rmcup = nullptr;
     // What the keyboard and the mouse send.
     const char *kf13 = nullptr, *kmous = nullptr;
     bool am = false, xenl = false, msgr = false, bce = false;

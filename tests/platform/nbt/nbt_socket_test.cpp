@@ -173,7 +173,7 @@ TEST(NbtSocket, ListenWokenByInputAndSignals) {
     ASSERT_EQ(::pipe(pipe_fds), 0);
     n.server->set_wake({pipe_fds[0], [] { return signal_pending(); }});
     ConsoleSignals signals;
-    signals.install();
+    signals.install(-1);  // no terminal to give back
     int id = 0;
     ASSERT_EQ(n.server->listen(name("RCV-T"), name("SRV-T"), id), NbtStatus::pending);
     struct Case {
