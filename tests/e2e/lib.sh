@@ -155,15 +155,19 @@ SH
   start_program "$dir" bash "$E2E_TMP/report.sh" "$E2E_TMP" "$@"
 }
 
-# wait_ended [SECONDS]: until a command started by start_reporting has ended; prints how.
-wait_ended() {
-  local limit="${1:-10}" i
+# wait_report NAME WHAT [SECONDS]: until the report file NAME is written; prints it, or fails
+# with "program did not WHAT".
+wait_report() {
+  local name="$1" what="$2" limit="${3:-10}" i
   for ((i = 0; i < limit * 20; i++)); do
-    if [ -s "$E2E_TMP/ended" ]; then cat "$E2E_TMP/ended"; return 0; fi
+    if [ -s "$E2E_TMP/$name" ]; then cat "$E2E_TMP/$name"; return 0; fi
     sleep 0.05
   done
-  fail "program did not end"
+  fail "program did not $what"
 }
+
+# wait_ended [SECONDS]: until a command started by start_reporting has ended; prints how.
+wait_ended() { wait_report ended end "${1:-10}"; }
 
 # start_job DIR COMMAND...: as start_program, with the command run as a job of a small
 # job-control shell, in a process group of its own in the terminal's foreground (in a bare tmux
@@ -213,14 +217,7 @@ PL
 
 # wait_stopped [SECONDS]: until a job started by start_job has stopped; prints how it left the
 # terminal.
-wait_stopped() {
-  local limit="${1:-10}" i
-  for ((i = 0; i < limit * 20; i++)); do
-    if [ -s "$E2E_TMP/stopped" ]; then cat "$E2E_TMP/stopped"; return 0; fi
-    sleep 0.05
-  done
-  fail "program did not stop"
-}
+wait_stopped() { wait_report stopped stop "${1:-10}"; }
 
 continue_job() { touch "$E2E_TMP/continue"; }
 
