@@ -162,6 +162,8 @@ public:
     bool build(EntryList& dirs);
     bool confirm();
     void walk();
+    // Whether a Q at a prompt of the walk's file passes ended it.
+    bool quit() const { return quit_; }
     // The view was left without F5: no marked directory was done.
     void cancel();
 
@@ -476,6 +478,7 @@ PassResult directory_pass(MarkProcessor& mp, Pane& marked, Pane& other, EntryLis
         if (walk.build(dirs)) {
             if (walk.confirm()) {
                 walk.walk();
+                if (walk.quit()) result = PassResult::quit;
             } else {
                 walk.cancel();
                 result = PassResult::quit;  // as a Q: the pass ended before its work

@@ -14,7 +14,8 @@ PassResult encrypt_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& 
 PassResult squeeze_pass(MarkProcessor& mp, panes::Pane& pane, panes::EntryList& files, const std::string& input_path,
                         const std::string& output_path, OutputAttributes attributes);
 // direction: path2_to_path1 when the marked pane is Path 2. Quit when the tree view was left
-// without F5: the marked directories are then left B.
+// without F5 (the marked directories are then left B), or when a Q at a prompt of the walk's
+// file passes ended the walk.
 PassResult directory_pass(MarkProcessor& mp, panes::Pane& marked, panes::Pane& other, panes::EntryList& dirs,
                           CopyDirection direction);
 

@@ -126,6 +126,23 @@ TEST_F(DirectoryPass, LeavingTheViewWithoutF5ChangesNothing) {
     EXPECT_EQ(session.last_run.left_marked, 1);
 }
 
+TEST_F(DirectoryPass, AQAnswerInsideTheWalkEndsItAndTellsOfAnEarlyEnd) {
+    write_file(src("A/a.txt"), "a");
+    write_file(src("Z/z.txt"), "z");
+    write_file(dst("A/a.txt"), "old");
+    load_both();
+    mark_dir(session.pane1, "A", 'C');
+    mark_dir(session.pane1, "Z", 'C');
+    console.push_key(k::F5);
+    answer('q');  // A's file exists: no further file, no further directory
+    run();
+    EXPECT_EQ(read_file(dst("A/a.txt")), "old");
+    EXPECT_FALSE(fs::exists(dst("Z/z.txt")));
+    // As a Q in a pass of files: the run's report tells of the early end.
+    EXPECT_TRUE(session.last_run.ended_early);
+    EXPECT_FALSE(session.last_run.complete());
+}
+
 TEST_F(DirectoryPass, UnattendedRunsShowNoView) {
     write_file(src("T/S/a.txt"), "a");
     load_both();
