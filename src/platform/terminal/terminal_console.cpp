@@ -234,7 +234,7 @@ bool TerminalConsole::focused() {
 }
 
 void TerminalConsole::beep() {
-    if (!screen_ || suspended_) return;
+    if (!screen_ || suspended_ || stopped_out_) return;  // a child's terminal, or the shell's
     ::beep();  // curses flashes the screen where the terminal has no bell
 }
 

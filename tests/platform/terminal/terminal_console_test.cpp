@@ -307,9 +307,9 @@ TEST_F(TerminalConsoleTest, ColoursGoAsTheyChangeAndRunsAsRepeats) {
 // Continued in the background after a stop, the console leaves the terminal to the shell; a
 // resize that comes meanwhile waits for the continue in the foreground, and a wait for a key
 // still waits (and ends at its time) instead of turning round and round on the redraw it cannot
-// make. The console runs in a child whose controlling terminal is a pseudo-terminal, with
+// make, and a beep is not sent to the shell's terminal. The console runs in a child whose controlling terminal is a pseudo-terminal, with
 // another process group in its foreground, as the shell's after "bg".
-TEST(TerminalConsoleStop, InTheBackgroundAResizeLeavesTheWaitsWaiting) {
+TEST(TerminalConsoleStop, InTheBackgroundTheConsoleLeavesTheTerminalAlone) {
     int master = posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(master, 0);
     ASSERT_EQ(grantpt(master), 0);
@@ -347,6 +347,9 @@ TEST(TerminalConsoleStop, InTheBackgroundAResizeLeavesTheWaitsWaiting) {
         auto t = std::chrono::steady_clock::now();
         bool key = console->poll_key(300);
         auto waited = std::chrono::steady_clock::now() - t;
+        ::write(tty, "<bg>", 4);
+        console->beep();
+        ::write(tty, "<end>", 5);
         ::kill(shell, SIGKILL);
         if (key) ::_exit(103);
         if (waited < std::chrono::milliseconds(250)) ::_exit(104);
@@ -354,16 +357,24 @@ TEST(TerminalConsoleStop, InTheBackgroundAResizeLeavesTheWaitsWaiting) {
     }
     // The console's output is read away meanwhile, so that it never blocks.
     int status = 0;
-    for (;;) {
-        pid_t r = ::waitpid(pid, &status, WNOHANG);
-        if (r == pid) break;
-        ASSERT_EQ(r, 0);
+    std::string sent;
+    for (bool ended = false;;) {
         pollfd p{master, POLLIN, 0};
         if (::poll(&p, 1, 20) > 0) {
             char buf[4096];
-            if (::read(master, buf, sizeof buf) <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ssize_t got = ::read(master, buf, sizeof buf);
+            if (got > 0) sent.append(buf, static_cast<size_t>(got));
+            if (got > 0) continue;
         }
+        if (ended) break;
+        pid_t r = ::waitpid(pid, &status, WNOHANG);
+        ASSERT_GE(r, 0);
+        ended = r == pid;
     }
+    size_t bg = sent.find("<bg>"), end = sent.find("<end>");
+    ASSERT_NE(bg, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(sent.substr(bg, end - bg), "<bg>") << "sent to the shell's terminal";
     EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     if (WIFEXITED(status)) {
         EXPECT_EQ(WEXITSTATUS(status), 0);
