@@ -24,11 +24,14 @@ bool is_directory(const std::string& dir) {
 }
 
 // An interactive shell run as the child may leave the terminal to its own process group; the
-// program takes it back, as a shell does after a job.
+// program takes it back, as a shell does after a job. Not from the shell that started the
+// program: that one has it when the program was stopped while the child ran and continued in
+// the background, and keeps it until the program is continued in the foreground.
 void take_terminal_back() {
     if (!::isatty(STDIN_FILENO)) return;
     pid_t own = ::getpgrp();
-    if (::tcgetpgrp(STDIN_FILENO) == own) return;
+    pid_t holder = ::tcgetpgrp(STDIN_FILENO);
+    if (holder == own || holder == ::getpgid(::getppid())) return;
     sigset_t ttou, old;
     sigemptyset(&ttou);
     sigaddset(&ttou, SIGTTOU);

@@ -2,7 +2,17 @@
 // that fail.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <csignal>
+#include <chrono>
+#include <string>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -47,6 +57,52 @@ TEST(SpawnStarter, FailedStartsGiveTheirErrnoAndEndedChildrenNone) {
     EXPECT_EQ(starter.run("/bin/sh", {"-c", "kill -KILL $$"}, ""), 0);
     // A directory that is gone: the child starts in the program's own.
     EXPECT_EQ(starter.run("/bin/sh", {"-c", "true"}, (dir.path() / "gone").string()), 0);
+}
+
+// A job stopped while its child ran and continued in the background ("bg"): the shell has the
+// terminal, and the end of the child does not take it from the shell. A process in a new
+// session plays the shell, on a pseudo-terminal that is its controlling one; its child, in a
+// process group of its own, is the job.
+TEST(SpawnStarter, AJobInTheBackgroundLeavesTheTerminalToTheShellAfterItsChild) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    std::string slave_name = ptsname(master);
+    pid_t shell = ::fork();
+    ASSERT_GE(shell, 0);
+    if (shell == 0) {
+        ::setsid();
+        int tty = ::open(slave_name.c_str(), O_RDWR);
+        if (tty < 0 || ::ioctl(tty, TIOCSCTTY, 0) != 0) ::_exit(100);
+        std::signal(SIGTTOU, SIG_IGN);  // as a job-control shell
+        int ready[2];
+        if (::pipe(ready) != 0) ::_exit(101);
+        pid_t job = ::fork();
+        if (job == 0) {
+            ::setpgid(0, 0);
+            ::dup2(tty, STDIN_FILENO);
+            std::signal(SIGTTOU, SIG_DFL);
+            char go = 0;
+            if (::write(ready[1], &go, 1) != 1) ::_exit(102);
+            SpawnStarter starter;
+            ::_exit(starter.run("/bin/sh", {"-c", "sleep 0.6"}, "") == 0 ? 0 : 103);
+        }
+        ::setpgid(job, job);
+        if (::tcsetpgrp(tty, job) != 0) ::_exit(104);  // started in the foreground
+        char go;
+        if (::read(ready[0], &go, 1) != 1) ::_exit(105);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (::tcsetpgrp(tty, ::getpgrp()) != 0) ::_exit(106);  // stopped, then "bg"
+        int status = 0;
+        if (::waitpid(job, &status, 0) != job || !WIFEXITED(status) || WEXITSTATUS(status) != 0) ::_exit(107);
+        ::_exit(::tcgetpgrp(tty) == ::getpgrp() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(shell, &status, 0), shell);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the job took the terminal from the shell";
+    ::close(master);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/nbt/nbt_socket_internal.h"
+#include "platform/worker_thread.h"
 
 namespace kelpo::platform {
 
@@ -155,9 +156,19 @@ NbtStatus SocketTransport::open_locked() {
         close_fd(listen_done_fd_);
         return NbtStatus::open_failure;
     }
-    opened_ = true;
     stopping_ = false;
-    thread_ = std::thread([this] { service(); });
+    // With every signal blocked: the console's signals must reach the main thread, whose waits
+    // let them in, and not end up here where no wait sees them.
+    thread_ = detail::start_worker([this] { service(); });
+    if (!thread_.joinable()) {
+        close_fd(name_fd_);
+        close_fd(bcast_fd_);
+        close_fd(client_fd_);
+        close_fd(wake_fd_);
+        close_fd(listen_done_fd_);
+        return NbtStatus::open_failure;
+    }
+    opened_ = true;
     return NbtStatus::ok;
 }
 

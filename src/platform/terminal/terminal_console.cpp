@@ -188,7 +188,14 @@ void TerminalConsole::repaint() {
 
 void TerminalConsole::update() {
     if (g_continued) take_back_after_stop();
-    if (!screen_ || suspended_ || stopped_out_) return;
+    if (stopped_out_) {
+        // The terminal is the shell's: a new size or a repaint waits for the continue in the
+        // foreground, which draws everything anyway. Kept pending, it would end every wait at once.
+        g_resized = 0;
+        repaint_requested_ = false;
+        return;
+    }
+    if (!screen_ || suspended_) return;
     if (g_resized) {
         g_resized = 0;
         apply_new_size();
@@ -227,7 +234,7 @@ bool TerminalConsole::focused() {
 }
 
 void TerminalConsole::beep() {
-    if (!screen_ || suspended_) return;
+    if (!screen_ || suspended_ || stopped_out_) return;  // a child's terminal, or the shell's
     ::beep();  // curses flashes the screen where the terminal has no bell
 }
 

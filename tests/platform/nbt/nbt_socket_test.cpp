@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -275,6 +276,29 @@ TEST(NbtSocket, SendTimeOutEndsTheSession) {
     for (int i = 0; i < 2000 && st == NbtStatus::ok; ++i) st = n.client->send(c, msg.data(), msg.size());
     EXPECT_EQ(st, NbtStatus::timed_out);
     EXPECT_EQ(n.client->send(c, msg.data(), 10), NbtStatus::session_broken);
+}
+
+// The console looks at its signal flags with the signals blocked and lets them in only inside
+// its wait, so that one arriving in between still ends that wait. The transport's own thread
+// must not take such a signal meanwhile: it would set the flag where no wait sees it.
+TEST(NbtSocket, TheServiceThreadLeavesTheConsoleSignalsToTheMainThread) {
+    Nodes n;  // the transports' threads run
+    ConsoleSignals signals;
+    signals.install(-1);
+    sigset_t block, old, pending;
+    sigemptyset(&block);
+    sigaddset(&block, SIGWINCH);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &block, &old), 0);
+    g_resized = 0;
+    ::kill(::getpid(), SIGWINCH);
+    std::this_thread::sleep_for(50ms);
+    sigpending(&pending);
+    EXPECT_TRUE(sigismember(&pending, SIGWINCH)) << "taken by another thread";
+    EXPECT_EQ(g_resized, 0);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);  // now it comes here
+    EXPECT_EQ(g_resized, 1);
+    g_resized = 0;
+    signals.restore();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -301,6 +302,84 @@ TEST_F(TerminalConsoleTest, ColoursGoAsTheyChangeAndRunsAsRepeats) {
     out = sent();
     EXPECT_NE(out.find("\x1b[97"), std::string::npos) << testing::PrintToString(out);
     EXPECT_EQ(out.find("C"), std::string::npos) << testing::PrintToString(out);
+}
+
+// Continued in the background after a stop, the console leaves the terminal to the shell; a
+// resize that comes meanwhile waits for the continue in the foreground, and a wait for a key
+// still waits (and ends at its time) instead of turning round and round on the redraw it cannot
+// make, and a beep is not sent to the shell's terminal. The console runs in a child whose controlling terminal is a pseudo-terminal, with
+// another process group in its foreground, as the shell's after "bg".
+TEST(TerminalConsoleStop, InTheBackgroundTheConsoleLeavesTheTerminalAlone) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    winsize ws{};
+    ws.ws_col = 80;
+    ws.ws_row = 25;
+    ioctl(master, TIOCSWINSZ, &ws);
+    std::string slave_name = ptsname(master);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::setsid();
+        int tty = ::open(slave_name.c_str(), O_RDWR);
+        if (tty < 0 || ::ioctl(tty, TIOCSCTTY, 0) != 0) ::_exit(100);
+        for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) std::signal(sig, SIG_DFL);
+        FILE* in = fdopen(tty, "r");
+        FILE* out = fdopen(::dup(tty), "w");
+        auto console = open_terminal_console_on(in, out, "xterm");
+        if (!console) ::_exit(101);
+        console->update();
+        // The shell's job in the foreground.
+        pid_t shell = ::fork();
+        if (shell == 0) {
+            ::setpgid(0, 0);
+            ::pause();
+            ::_exit(0);
+        }
+        ::setpgid(shell, shell);
+        if (::tcsetpgrp(tty, shell) != 0) ::_exit(102);
+        ::kill(::getpid(), SIGCONT);  // as "bg" continues the stopped job
+        console->update();
+        ::kill(::getpid(), SIGWINCH);
+        ::alarm(5);  // a wait that never ends ends here
+        auto t = std::chrono::steady_clock::now();
+        bool key = console->poll_key(300);
+        auto waited = std::chrono::steady_clock::now() - t;
+        ::write(tty, "<bg>", 4);
+        console->beep();
+        ::write(tty, "<end>", 5);
+        ::kill(shell, SIGKILL);
+        if (key) ::_exit(103);
+        if (waited < std::chrono::milliseconds(250)) ::_exit(104);
+        ::_exit(0);
+    }
+    // The console's output is read away meanwhile, so that it never blocks.
+    int status = 0;
+    std::string sent;
+    for (bool ended = false;;) {
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 20) > 0) {
+            char buf[4096];
+            ssize_t got = ::read(master, buf, sizeof buf);
+            if (got > 0) sent.append(buf, static_cast<size_t>(got));
+            if (got > 0) continue;
+        }
+        if (ended) break;
+        pid_t r = ::waitpid(pid, &status, WNOHANG);
+        ASSERT_GE(r, 0);
+        ended = r == pid;
+    }
+    size_t bg = sent.find("<bg>"), end = sent.find("<end>");
+    ASSERT_NE(bg, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(sent.substr(bg, end - bg), "<bg>") << "sent to the shell's terminal";
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    if (WIFEXITED(status)) {
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    ::close(master);
 }
 
 }  // namespace
