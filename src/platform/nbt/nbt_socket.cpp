@@ -148,19 +148,14 @@ NbtStatus SocketTransport::open_locked() {
         ok = ::getsockname(client_fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0;
         client_port_ = ntohs(a.sin_port);
     }
-    if (!ok) {
-        close_fd(name_fd_);
-        close_fd(bcast_fd_);
-        close_fd(client_fd_);
-        close_fd(wake_fd_);
-        close_fd(listen_done_fd_);
-        return NbtStatus::open_failure;
+    if (ok) {
+        stopping_ = false;
+        // With every signal blocked: the console's signals must reach the main thread, whose
+        // waits let them in, and not end up here where no wait sees them.
+        thread_ = detail::start_worker([this] { service(); });
+        ok = thread_.joinable();
     }
-    stopping_ = false;
-    // With every signal blocked: the console's signals must reach the main thread, whose waits
-    // let them in, and not end up here where no wait sees them.
-    thread_ = detail::start_worker([this] { service(); });
-    if (!thread_.joinable()) {
+    if (!ok) {
         close_fd(name_fd_);
         close_fd(bcast_fd_);
         close_fd(client_fd_);
