@@ -149,6 +149,9 @@ private:
     sockaddr_in name_target() const { return endpoint(p_node() ? settings_.wins : bcast_, settings_.name_port); }
     uint8_t broadcast_flag() const { return p_node() ? 0 : kFlagBroadcast; }
     NbtStatus open_locked();
+    // Opened, and local a name of ours that is registered and not in conflict: what a CALL and
+    // a LISTEN need before anything else.
+    NbtStatus open_for_local_locked(const NbtName& local);
     bool open_listener_locked();
     void stop();
     void wake();

@@ -155,14 +155,20 @@ int SocketTransport::new_session_locked(int fd) {
     return n;
 }
 
+NbtStatus SocketTransport::open_for_local_locked(const NbtName& local) {
+    NbtStatus st = open_locked();
+    if (st != NbtStatus::ok) return st;
+    auto it = names_.find(local);
+    if (it == names_.end() || !it->second.registered) return NbtStatus::local_name_not_found;
+    if (it->second.conflict) return NbtStatus::name_conflict;
+    return NbtStatus::ok;
+}
+
 NbtStatus SocketTransport::call(const NbtName& remote, const NbtName& local, int& session) {
     {
         std::lock_guard<std::mutex> lock(mu_);
-        NbtStatus st = open_locked();
+        NbtStatus st = open_for_local_locked(local);
         if (st != NbtStatus::ok) return st;
-        auto it = names_.find(local);
-        if (it == names_.end() || !it->second.registered) return NbtStatus::local_name_not_found;
-        if (it->second.conflict) return NbtStatus::name_conflict;
         if (static_cast<int>(sessions_.size()) >= max_sessions_) return NbtStatus::session_table_full;
     }
     uint32_t ip;
@@ -233,11 +239,8 @@ NbtStatus SocketTransport::call(const NbtName& remote, const NbtName& local, int
 
 NbtStatus SocketTransport::listen(const NbtName& remote, const NbtName& local, int& id) {
     std::lock_guard<std::mutex> lock(mu_);
-    NbtStatus st = open_locked();
+    NbtStatus st = open_for_local_locked(local);
     if (st != NbtStatus::ok) return st;
-    auto it = names_.find(local);
-    if (it == names_.end() || !it->second.registered) return NbtStatus::local_name_not_found;
-    if (it->second.conflict) return NbtStatus::name_conflict;
     size_t waiting = 0;
     for (auto& [n, l] : listens_) waiting += l.result == NbtStatus::pending;
     if (static_cast<int>(sessions_.size() + waiting) >= max_sessions_) return NbtStatus::session_table_full;
