@@ -18,6 +18,7 @@
 #include "platform/dosfs/dosfs.h"
 #include "platform/terminal/headless_console.h"
 #include "platform/printer.h"
+#include "toolkit/keys.h"
 #include "toolkit/ui.h"
 
 namespace kelpo::testing {
@@ -200,6 +201,20 @@ struct ActionsFixture : ::testing::Test {
         for (const auto& sc : console.screens)
             if (sc.find(text) != std::string::npos) return true;
         return false;
+    }
+    // Seen at a key read, between two files, or at the end.
+    bool shown(const std::string& text) const {
+        return seen(text) || console.between_files.find(text) != std::string::npos;
+    }
+    // A typed field: its characters and Enter.
+    void type(const std::string& text) {
+        for (char c : text) answer(static_cast<unsigned char>(c));
+        answer(keys::Enter);
+    }
+    // The password and its validation.
+    void password(const std::string& pw) {
+        type(pw);
+        type(pw);
     }
     // The screen at the n-th key read (0-based), one line per row.
     std::string screen_at_key(size_t n) const { return n < console.screens.size() ? console.screens[n] : ""; }

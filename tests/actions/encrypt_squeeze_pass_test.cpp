@@ -20,19 +20,6 @@ std::string text_of(size_t lines) {
 }
 
 struct PassFixture : ActionsFixture {
-    void type(const std::string& text) {
-        for (char c : text) answer(static_cast<unsigned char>(c));
-        answer(keys::Enter);
-    }
-    // The password and its validation.
-    void password(const std::string& pw) {
-        type(pw);
-        type(pw);
-    }
-    // Seen at a key read, between two files, or at the end.
-    bool shown(const std::string& text) const {
-        return seen(text) || console.between_files.find(text) != std::string::npos;
-    }
     std::vector<std::string> names_in(const fs::path& dir) {
         std::vector<std::string> names;
         for (auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());

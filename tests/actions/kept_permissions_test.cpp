@@ -51,17 +51,6 @@ struct KeptPermissions : ActionsFixture {
         EXPECT_EQ(st.st_gid, privileged ? kOtherGroup : ::getegid()) << p;
         EXPECT_EQ(note(p), "kept") << p;
     }
-    void type(const std::string& text) {
-        for (char c : text) answer(static_cast<unsigned char>(c));
-        answer(keys::Enter);
-    }
-    void password(const std::string& pw) {
-        type(pw);
-        type(pw);
-    }
-    bool shown(const std::string& text) const {
-        return seen(text) || console.between_files.find(text) != std::string::npos;
-    }
 };
 
 TEST_F(KeptPermissions, CopiesTakeTheSourceBitsLessTheUmaskAndMovesKeepEverything) {
