@@ -74,6 +74,14 @@ bool Client::request(uint16_t code) {
     return open_;
 }
 
+bool Client::request(uint16_t code, const uint8_t* data, size_t size) {
+    if (!request(code)) return false;
+    SessionLink l = link();
+    int rc = send_exact(l, data, size);
+    if (rc != kNrcOk) fail(rc);
+    return open_;
+}
+
 int Client::logon(const ClientSettings& settings) {
     settings_ = settings;
     broken_ = false;
@@ -186,13 +194,7 @@ bool Client::finish_listing() {
 
 int Client::find_first(const std::string& pattern, platform::FindData& out) {
     auto m = encode_path(listing_directory(pattern));
-    if (!m || !request(kRequestReadDirectory)) return -1;
-    SessionLink l = link();
-    int rc = send_exact(l, m->data(), m->size());
-    if (rc != kNrcOk) {
-        fail(rc);
-        return -1;
-    }
+    if (!m || !request(kRequestReadDirectory, m->data(), m->size())) return -1;
     listing_ = true;
     listed_ = 0;
     return find_next(out);
@@ -227,11 +229,10 @@ int Client::find_next(platform::FindData& out) {
 
 int Client::change_drive(int drive, std::string& path, platform::VolumeInfo& figures) {
     auto d = encode_drive(drive);
-    if (!d || !request(kRequestDrivePath)) return -1;
+    if (!d || !request(kRequestDrivePath, d->data(), d->size())) return -1;
     SessionLink l = link();
     Message<kPathSize> m{};
-    int rc = send_exact(l, d->data(), d->size());
-    if (rc == kNrcOk) rc = receive_exact(l, m.data(), m.size());
+    int rc = receive_exact(l, m.data(), m.size());
     if (rc != kNrcOk) {
         fail(rc == kWrongSize ? kNrcIncomplete : rc);
         return -1;
@@ -275,13 +276,8 @@ int Client::copy_file(int direction, const std::string& server_path, const platf
     if (direction == 0) {
         auto m = encode_path(server_path);
         if (!m) return kCopyInput;
-        if (!request(kRequestCopyFile)) return kCopyRead;
+        if (!request(kRequestCopyFile, m->data(), m->size())) return kCopyRead;
         SessionLink l = link();
-        int rc = send_exact(l, m->data(), m->size());
-        if (rc != kNrcOk) {
-            fail(rc);
-            return kCopyRead;
-        }
         l.between_blocks = break_check();
         ReceiveStamp stamp;
         stamp.date = date;
@@ -300,13 +296,8 @@ int Client::copy_file(int direction, const std::string& server_path, const platf
     header.path = server_path;
     auto m = encode_catch(header);
     if (!m) return kCopyOutput;
-    if (!request(kRequestCatchFile)) return kCopyWrite;
+    if (!request(kRequestCatchFile, m->data(), m->size())) return kCopyWrite;
     SessionLink l = link();
-    int rc = send_exact(l, m->data(), m->size());
-    if (rc != kNrcOk) {
-        fail(rc);
-        return kCopyWrite;
-    }
     l.between_blocks = break_check();
     switch (send_file_blocks(l, s_.fs, local)) {
         case kSendOk: return 0;

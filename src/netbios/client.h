@@ -71,6 +71,8 @@ private:
     // Reads what is left of a listing that was not read to its end.
     bool finish_listing();
     bool request(uint16_t code);
+    // The request word and the message that goes with it: false once the session has broken.
+    bool request(uint16_t code, const uint8_t* data, size_t size);
     // The session failed (rc the return code): hung up, one box.
     void fail(int rc);
     void release();
