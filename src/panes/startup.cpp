@@ -45,12 +45,7 @@ void show_drive_problems(Session& s) {
 
 void init_state(Session& s) {
     auto& clock = s.ui.clock;
-    clock.time_row = 1;
-    clock.time_col = 34;
-    clock.weekday_row = 3;
-    clock.weekday_col = 29;
-    clock.date_row = 3;
-    clock.date_col = 39;
+    clock.place(toolkit::ClockPlaces{});  // the main screen's
     s.exclude_masks.clear();
     s.attribute_changes.clear();
     s.history.reset();

@@ -19,12 +19,12 @@ enum Direction : int { kUp = 0, kLeft = 1, kDown = 2, kRight = 3 };
 
 // Where the travelling group stands: the clock's three positions and the message's.
 struct Group {
-    int time_row = 10, time_col = 35, weekday_row = 11, weekday_col = 36, date_row = 12, date_col = 35;
+    ClockPlaces clock{10, 35, 11, 36, 12, 35};
     int msg_row = 13, msg_col = 30;
 
     bool at_limit(int direction) const {
         switch (direction) {
-        case kUp: return time_row <= 1;
+        case kUp: return clock.time_row <= 1;
         case kLeft: return msg_col <= 1;
         case kDown: return msg_row >= layout::kScreenRows;
         default: return msg_col >= 56;
@@ -33,8 +33,8 @@ struct Group {
     void step(int direction) {
         int dr = direction == kUp ? -1 : direction == kDown ? 1 : 0;
         int dc = direction == kLeft ? -1 : direction == kRight ? 1 : 0;
-        time_row += dr, weekday_row += dr, date_row += dr, msg_row += dr;
-        time_col += dc, weekday_col += dc, date_col += dc, msg_col += dc;
+        clock.time_row += dr, clock.weekday_row += dr, clock.date_row += dr, msg_row += dr;
+        clock.time_col += dc, clock.weekday_col += dc, clock.date_col += dc, msg_col += dc;
     }
 };
 
@@ -50,8 +50,7 @@ void FieldEditor::run_screen_blanker() {
     const uint8_t saved_bg = ui.colors[config::scrn_oldinfo_bck];
     ui.colors[config::scrn_oldinfo_for] = 7;
     ui.colors[config::scrn_oldinfo_bck] = 0;
-    const std::array<int, 6> saved_pos = {clock.time_row, clock.time_col, clock.weekday_row,
-                                          clock.weekday_col, clock.date_row, clock.date_col};
+    const ClockPlaces saved_places = clock.places();
     const bool clock_shown = clock.clock_visible;
     int cursor_row = 1, cursor_col = 1;
     screen.get_cursor_pos(cursor_row, cursor_col);
@@ -71,17 +70,12 @@ void FieldEditor::run_screen_blanker() {
         screen.scroll_region(-1, layout::kScreenRows, kScreen.top, kScreen.left, kScreen.bottom, kScreen.right, 0);
 
     Group g;
-    auto place = [&] {
-        clock.time_row = g.time_row, clock.time_col = g.time_col;
-        clock.weekday_row = g.weekday_row, clock.weekday_col = g.weekday_col;
-        clock.date_row = g.date_row, clock.date_col = g.date_col;
-    };
     auto draw = [&] {
         clock.draw_clock_time();
         clock.draw_clock_date();
         screen.put_text(kBlankerMessage, g.msg_row, g.msg_col, 7, 0);
     };
-    place();
+    clock.place(g.clock);
     draw();
 
     for (;;) {
@@ -90,12 +84,12 @@ void FieldEditor::run_screen_blanker() {
             idle.move_request = false;
             {
                 ClockHidden hidden(clock);
-                int right = std::min(g.time_col + kGroupWidth, layout::kScreenCols);
-                ui.windows.wipe_region(Wipe::kRowsFromEdges, 0, {g.time_row, g.msg_col, g.msg_row, right});
+                int right = std::min(g.clock.time_col + kGroupWidth, layout::kScreenCols);
+                ui.windows.wipe_region(Wipe::kRowsFromEdges, 0, {g.clock.time_row, g.msg_col, g.msg_row, right});
                 for (int tries = 0; tries < 4 && g.at_limit(idle.direction); ++tries)
                     idle.direction = (idle.direction + 1) % 4;
                 g.step(idle.direction);
-                place();
+                clock.place(g.clock);
             }
             draw();
         }
@@ -105,9 +99,7 @@ void FieldEditor::run_screen_blanker() {
 
     ui.colors[config::scrn_oldinfo_for] = saved_fg;
     ui.colors[config::scrn_oldinfo_bck] = saved_bg;
-    clock.time_row = saved_pos[0], clock.time_col = saved_pos[1];
-    clock.weekday_row = saved_pos[2], clock.weekday_col = saved_pos[3];
-    clock.date_row = saved_pos[4], clock.date_col = saved_pos[5];
+    clock.place(saved_places);
     clock.clock_visible = clock_shown;
     if (windowed) ui.windows.close_window();
     else screen.video().cells() = *saved_cells;

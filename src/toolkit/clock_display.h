@@ -22,6 +22,13 @@ struct IdleState {
     void reset_idle() { seconds = 0; minutes = 0; }
 };
 
+// Where the clock's three parts stand on the screen.
+struct ClockPlaces {
+    int time_row = layout::kClockTimeRow, time_col = layout::kClockTimeCol;
+    int weekday_row = layout::kClockDateRow, weekday_col = layout::kClockWeekdayCol;
+    int date_row = layout::kClockDateRow, date_col = layout::kClockDateCol;
+};
+
 class ClockDisplay {
 public:
     explicit ClockDisplay(Ui& ui) : ui_(ui) {}
@@ -33,6 +40,13 @@ public:
     int time_row = layout::kClockTimeRow, time_col = layout::kClockTimeCol;
     int weekday_row = layout::kClockDateRow, weekday_col = layout::kClockWeekdayCol;
     int date_row = layout::kClockDateRow, date_col = layout::kClockDateCol;
+
+    ClockPlaces places() const { return {time_row, time_col, weekday_row, weekday_col, date_row, date_col}; }
+    void place(const ClockPlaces& p) {
+        time_row = p.time_row, time_col = p.time_col;
+        weekday_row = p.weekday_row, weekday_col = p.weekday_col;
+        date_row = p.date_row, date_col = p.date_col;
+    }
 
     // Most seconds one call catches up on; after a longer stall the clock is set from the system.
     static constexpr int kMaxCatchUp = 60;

@@ -207,7 +207,7 @@ int view_file(Ui& ui, platform::DosFs& fs, const platform::EntryName& file, std:
     if (buf.byte_at(0) < 0) return buf.end() == 0 ? kViewEmpty : kViewCannotOpen;
 
     ClockDisplay& clock = ui.clock;
-    const ClockDisplay saved = clock;
+    const ClockPlaces saved = clock.places();
     int cursor_row = 0, cursor_col = 0;
     {
         ClockHidden hidden(clock);
@@ -251,12 +251,7 @@ int view_file(Ui& ui, platform::DosFs& fs, const platform::EntryName& file, std:
     {
         ClockHidden hidden(clock);
         ui.windows.close_window();
-        clock.time_row = saved.time_row;
-        clock.time_col = saved.time_col;
-        clock.weekday_row = saved.weekday_row;
-        clock.weekday_col = saved.weekday_col;
-        clock.date_row = saved.date_row;
-        clock.date_col = saved.date_col;
+        clock.place(saved);
     }
     clock.draw_clock_time();
     clock.draw_clock_date();
