@@ -22,21 +22,16 @@ inline int read_directory(Session& s, const std::string& path, bool whole = fals
     return read_directory(s, *s.active_pane, path, whole);
 }
 void free_entries(Pane& pane);
-inline void free_entries(Session& s) { free_entries(*s.active_pane); }
 void copy_pane1_to_pane2(Session& s);
 // The general form: to takes from's entries, counts, cursor, figures and statistics record.
 void copy_pane(Pane& from, Pane& to);
-// pane (the active one without it) shares the other pane's entries, keeping its cursor and field.
+// pane shares the other pane's entries, keeping its cursor and field.
 void take_other_entries(Session& s, Pane& pane);
-inline void take_other_entries(Session& s) { take_other_entries(s, *s.active_pane); }
 // pane's statistics record after a reading: the one it shares with the other pane while both
 // show the same path, else its own, cleared.
 void settle_stats(Session& s, Pane& pane);
-inline void settle_stats(Session& s) { settle_stats(s, *s.active_pane); }
-// Gives each pane that shares pane's record (the active one without it) one of its own, then
-// settles pane's.
+// Gives each pane that shares pane's record one of its own, then settles pane's.
 void rearrange_stats(Session& s, Pane& pane);
-inline void rearrange_stats(Session& s) { rearrange_stats(s, *s.active_pane); }
 // Negative, 0 or positive as a sorts before, with or after b under sort_key and sort_order.
 int compare_entries(const Session& s, const FileEntry& a, const FileEntry& b);
 void sort_entries(Session& s, Pane& pane);
