@@ -41,17 +41,13 @@ constexpr size_t kLateRoom = 64;
 
 int receive_exact(SessionLink& link, void* buffer, size_t size) {
     for (;;) {
+        // While late answers are owed, one of their size is dropped; a shorter message awaited
+        // is received into room enough for one.
         bool watch = link.late && *link.late > 0 && link.late_size != size && link.late_size <= kLateRoom;
-        if (!watch) {
-            int rc = receive_one(link, buffer, size);
-            if (rc == kNrcIncomplete) return kWrongSize;
-            if (rc == kNrcOk && link.ncb.length != size) return kWrongSize;
-            return rc;
-        }
         uint8_t room[kLateRoom];
-        bool small = size < link.late_size;
+        bool small = watch && size < link.late_size;
         int rc = receive_one(link, small ? room : buffer, small ? sizeof room : size);
-        if (rc == kNrcOk && link.ncb.length == link.late_size) {
+        if (watch && rc == kNrcOk && link.ncb.length == link.late_size) {
             --*link.late;
             continue;
         }
